@@ -1,0 +1,122 @@
+#include "app/application.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "platform/core/startup.h"
+#include "platform/core/world.h"
+#include "platform/math/random.h"
+#include "platform/storage/directories.h"
+#include "platform/storage/preferences.h"
+
+namespace orra::app {
+
+namespace {
+
+std::atomic<bool> gStopSignal{false};
+
+extern "C" void OnStopSignal(int) {
+    gStopSignal.store(true);
+}
+
+void InstallSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+std::uint64_t SeedFromClock() {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
+void RegisterStartupHooks() {
+    // Layers above the engine add their hooks here as they arrive.
+}
+
+int RunApplication(const Options& options) {
+    if (!options.logFile.empty() && !eng::Log::SetLogFile(options.logFile)) {
+        eng::Log::Error("Cannot open the log file '" + options.logFile + "'");
+        return 1;
+    }
+    gStopSignal.store(false);
+    InstallSignalHandlers();
+
+    eng::StorageDirectories::Settings dirs;
+    dirs.dataDirOverride = options.dataDir;
+    eng::StorageDirectories::Configure(dirs);
+    const std::uint64_t seed = options.seedGiven ? options.seed : SeedFromClock();
+    eng::Random::InitGlobal(seed);
+
+    RegisterStartupHooks();
+    eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
+
+    // A fixed frame delta drives a manual clock: the whole run, real-time waits included, is then
+    // a function of the frame count and the seed.
+    eng::ManualRealClock manualClock;
+    eng::WorldSettings ws;
+    ws.seed = seed;
+    if (options.fixedDt) {
+        ws.realClock = &manualClock;
+    }
+    auto world = std::make_unique<eng::World>(ws);
+    eng::Log::Info(std::string("Back ends: ") + (options.headless ? "headless (null renderer, null audio)"
+                                                                  : "null renderer (no window back end yet)"));
+
+    eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
+    eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
+    world->ChangeScene("Start");
+    world->CreateObject("Game");
+    eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
+
+    const double targetFrame = 1.0 / 60.0;
+    const auto runStart = std::chrono::steady_clock::now();
+    std::int64_t frames = 0;
+    while (!world->quitRequested()) {
+        if (gStopSignal.load()) {
+            eng::Log::Info("Stop signal received: quitting");
+            break;
+        }
+        if (options.frames && frames >= *options.frames) {
+            break;
+        }
+        if (options.seconds) {
+            double elapsed = options.fixedDt
+                                 ? static_cast<double>(frames) * *options.fixedDt
+                                 : std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+            if (elapsed >= *options.seconds) {
+                break;
+            }
+        }
+        auto frameStart = std::chrono::steady_clock::now();
+        if (options.fixedDt) {
+            world->Frame(*options.fixedDt);
+        } else {
+            world->Frame();
+            // Without vsync (headless), pace to the target frame rate instead of spinning.
+            auto spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+            if (spent < targetFrame) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(targetFrame - spent));
+            }
+        }
+        ++frames;
+    }
+    world->RequestQuit();
+    if (eng::Result saved = eng::Preferences::Instance().Save(); !saved) {
+        eng::Log::Warning("Preferences not saved: " + saved.message());
+    }
+    eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");
+    world.reset();
+    eng::Log::SetLogFile("");
+    return 0;
+}
+
+} // namespace orra::app

@@ -1,0 +1,32 @@
+#pragma once
+// The command line of `orra`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+
+namespace orra::app {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::int64_t> frames; // stop after this many frames
+    std::optional<double> seconds;      // stop after this much time (game clock in fixed-delta runs)
+    std::optional<double> fixedDt;      // deterministic frame delta in seconds
+    std::string dataDir;                // empty: the XDG folders
+    std::string resourcesDir;           // empty: found next to the executable
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
+    std::string logFile;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. A failure's message is the one-line error to print.
+eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args);
+
+std::string HelpText();
+
+} // namespace orra::app

@@ -1,0 +1,55 @@
+// The command line: every switch, its values and the errors.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace orra::app {
+namespace {
+
+TEST(Options, ReadsEverySwitchInBothForms) {
+    auto o = ParseOptions({"--headless", "--frames", "60", "--seconds=2.5", "--fixed-dt", "0.02", "--data-dir",
+                           "/tmp/d", "--resources=/r", "--seed", "18446744073709551615", "--log-file", "log.txt"});
+    ASSERT_TRUE(o) << o.message();
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(*o->frames, 60);
+    EXPECT_DOUBLE_EQ(*o->seconds, 2.5);
+    EXPECT_DOUBLE_EQ(*o->fixedDt, 0.02);
+    EXPECT_EQ(o->dataDir, "/tmp/d");
+    EXPECT_EQ(o->resourcesDir, "/r");
+    EXPECT_EQ(o->seed, 18446744073709551615ull);
+    EXPECT_TRUE(o->seedGiven);
+    EXPECT_EQ(o->logFile, "log.txt");
+}
+
+TEST(Options, RejectsBadInputWithOneLineNamingTheSwitch) {
+    const std::vector<std::vector<std::string_view>> bad = {
+        {"--nope"},         {"--frames"},         {"--frames", "-1"},  {"--frames", "1.5"}, {"--frames", " 12"},
+        {"--seconds", "x"}, {"--seconds", "nan"}, {"--fixed-dt", "0"}, {"--fixed-dt", "2"}, {"--seed", "-3"},
+        {"--headless=1"},   {"--data-dir", ""},   {"--log-file="},     {"frames"},
+    };
+    for (const auto& args : bad) {
+        auto o = ParseOptions(args);
+        std::string joined;
+        for (auto a : args) {
+            joined += std::string(a) + " ";
+        }
+        EXPECT_FALSE(o) << joined;
+        EXPECT_EQ(o.message().find('\n'), std::string::npos) << o.message();
+        EXPECT_FALSE(o.message().empty()) << joined;
+    }
+}
+
+TEST(Options, HelpListsEverySwitch) {
+    std::string help = HelpText();
+    for (const char* sw : {"--headless", "--frames", "--seconds", "--fixed-dt", "--data-dir", "--resources", "--seed",
+                           "--log-file", "--help"}) {
+        EXPECT_NE(help.find(sw), std::string::npos) << sw;
+    }
+}
+
+} // namespace
+} // namespace orra::app

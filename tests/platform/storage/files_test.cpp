@@ -1,0 +1,307 @@
+#include "platform/storage/files.h"
+
+#include "tests/platform/storage/storage_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace eng::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+class FilesTest : public StorageTest {};
+
+// A process id that belonged to a process which has exited and been reaped.
+pid_t DeadPid() {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FilesTest, WritesAndReadsTextAndBytesIncludingEmbeddedZeros) {
+    const fs::path text = dir() / "a.txt";
+    ASSERT_TRUE(WriteAllText(text, std::string("line\0two\n", 9)));
+    ResultOf<std::string> readText = ReadAllText(text);
+    ASSERT_TRUE(readText) << readText.message();
+    EXPECT_EQ(*readText, std::string("line\0two\n", 9));
+
+    const fs::path bytes = dir() / "b.bin";
+    const std::vector<std::uint8_t> data = {0, 255, 1, 0, 128};
+    ASSERT_TRUE(WriteAllBytes(bytes, data));
+    ResultOf<std::vector<std::uint8_t>> readBytes = ReadAllBytes(bytes);
+    ASSERT_TRUE(readBytes) << readBytes.message();
+    EXPECT_EQ(*readBytes, data);
+
+    ASSERT_TRUE(WriteAllText(text, ""));
+    EXPECT_EQ(ReadAllText(text).value_or("not empty"), "");
+}
+
+TEST_F(FilesTest, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporary) {
+    const fs::path target = dir() / "secret.json";
+    ASSERT_TRUE(WriteAllText(target, "old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+    ASSERT_TRUE(WriteAllText(target, "new"));
+
+    EXPECT_EQ(ReadRaw(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_THAT(Names(dir()), ElementsAre("secret.json"));
+}
+
+TEST_F(FilesTest, InterruptedWriteKeepsThePreviousFileByteIdenticalAndRemovesTheTemporary) {
+    const std::string previous = "{\"gold\":120,\"level\":7}";
+    const std::string next(10000, 'x');
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, next.size() / 2, next.size() - 1}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const fs::path target = dir() / ("save-" + std::to_string(cut) + ".json");
+        ASSERT_TRUE(WriteAllText(target, previous));
+
+        FileFaults::FailWritesAfterBytes(cut);
+        Result r = WriteAllText(target, next);
+        FileFaults::Reset();
+
+        EXPECT_TRUE(r.failed());
+        EXPECT_THAT(r.message(), HasSubstr(target.string()));
+        EXPECT_THAT(r.message(), HasSubstr("Input/output error"));
+        EXPECT_EQ(ReadRaw(target), previous);
+        EXPECT_THAT(Names(dir()), ElementsAre(target.filename().string())) << "a temporary was left behind";
+        fs::remove(target);
+    }
+}
+
+TEST_F(FilesTest, InterruptedFirstWriteAndInterruptedCopyCreateNothing) {
+    FileFaults::FailWritesAfterBytes(3);
+    EXPECT_TRUE(WriteAllText(dir() / "new.txt", "hello").failed());
+
+    FileFaults::Reset();
+    ASSERT_TRUE(WriteAllText(dir() / "source.txt", "hello"));
+    ASSERT_TRUE(WriteAllText(dir() / "copy.txt", "before"));
+    FileFaults::FailWritesAfterBytes(3);
+    EXPECT_TRUE(Copy(dir() / "source.txt", dir() / "copy.txt").failed());
+    FileFaults::Reset();
+
+    EXPECT_EQ(ReadRaw(dir() / "copy.txt"), "before");
+    EXPECT_THAT(Names(dir()), ElementsAre("copy.txt", "source.txt"));
+}
+
+TEST_F(FilesTest, FirstWriteRemovesTemporariesOfDeadProcessesOnly) {
+    const fs::path target = dir() / "profile.json";
+    const std::string dead = ".profile.json.tmp-" + std::to_string(DeadPid()) + "-4";
+    const std::string alive = ".profile.json.tmp-" + std::to_string(::getppid()) + "-9";
+    const std::string otherTarget = ".other.json.tmp-" + std::to_string(DeadPid()) + "-0";
+    for (const std::string& name : {dead, alive, otherTarget}) {
+        WriteRaw(dir() / name, "half a save");
+    }
+
+    ASSERT_TRUE(WriteAllText(target, "{}"));
+
+    std::vector<std::string> expected = {alive, otherTarget, "profile.json"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir()), expected);
+}
+
+TEST_F(FilesTest, FailuresNameThePathAndTheSystemError) {
+    const fs::path missing = dir() / "missing.txt";
+    ResultOf<std::string> read = ReadAllText(missing);
+    ASSERT_FALSE(read);
+    EXPECT_THAT(read.message(), HasSubstr(missing.string()));
+    EXPECT_THAT(read.message(), HasSubstr("No such file or directory"));
+
+    const fs::path noParent = dir() / "no-such-dir" / "file.txt";
+    Result write = WriteAllText(noParent, "x");
+    ASSERT_TRUE(write.failed());
+    EXPECT_THAT(write.message(), HasSubstr(noParent.string()));
+    EXPECT_THAT(write.message(), HasSubstr("No such file or directory"));
+
+    EXPECT_THAT(ReadAllBytes(dir()).message(), HasSubstr("not a regular file"));
+    EXPECT_TRUE(WriteAllText(dir() / "", "x").failed());
+}
+
+TEST_F(FilesTest, ExistsAndDeleteFileTreatLinksAsEntriesAndRefuseDirectories) {
+    const fs::path link = dir() / "dangling";
+    fs::create_symlink(dir() / "nowhere", link);
+    EXPECT_TRUE(Exists(link).value_or(false));
+    EXPECT_FALSE(Exists(dir() / "nowhere").value_or(true));
+
+    EXPECT_TRUE(DeleteFile(link));
+    EXPECT_FALSE(Exists(link).value_or(true));
+    EXPECT_TRUE(DeleteFile(link)) << "deleting what is gone succeeds";
+
+    ASSERT_TRUE(CreateDirectories(dir() / "a" / "b"));
+    EXPECT_TRUE(CreateDirectories(dir() / "a" / "b")) << "an existing directory is fine";
+    EXPECT_THAT(DeleteFile(dir() / "a").message(), HasSubstr("directory"));
+    EXPECT_TRUE(fs::is_directory(dir() / "a" / "b"));
+
+    WriteRaw(dir() / "file", "x");
+    EXPECT_TRUE(CreateDirectories(dir() / "file").failed());
+}
+
+TEST_F(FilesTest, ListFilesReturnsRegularFilesSortedWithoutTemporariesOrFolders) {
+    for (const char* name : {"b.json", "a.json", ".hidden", ".a.json.tmp-12-3"}) {
+        WriteRaw(dir() / name, "x");
+    }
+    fs::create_directory(dir() / "folder");
+
+    ResultOf<std::vector<fs::path>> files = ListFiles(dir());
+    ASSERT_TRUE(files) << files.message();
+    EXPECT_THAT(*files, ElementsAre(dir() / ".hidden", dir() / "a.json", dir() / "b.json"));
+    EXPECT_FALSE(ListFiles(dir() / "missing"));
+}
+
+TEST_F(FilesTest, CopyAndMoveReplaceTheTarget) {
+    WriteRaw(dir() / "a", "alpha");
+    WriteRaw(dir() / "b", "beta");
+
+    ASSERT_TRUE(Copy(dir() / "a", dir() / "b"));
+    EXPECT_EQ(ReadRaw(dir() / "a"), "alpha");
+    EXPECT_EQ(ReadRaw(dir() / "b"), "alpha");
+
+    WriteRaw(dir() / "c", "gamma");
+    ASSERT_TRUE(Move(dir() / "c", dir() / "b"));
+    EXPECT_EQ(ReadRaw(dir() / "b"), "gamma");
+    EXPECT_THAT(Names(dir()), ElementsAre("a", "b"));
+
+    EXPECT_THAT(Copy(dir() / "missing", dir() / "x").message(), HasSubstr("missing"));
+    EXPECT_THAT(Move(dir() / "missing", dir() / "x").message(), HasSubstr("missing"));
+    EXPECT_TRUE(Copy(dir(), dir() / "x").failed()) << "a directory is not copied";
+}
+
+TEST_F(FilesTest, MoveAsideKeepsTheContentAndNeverReplacesAnEarlierAsideFile) {
+    const fs::path prefs = dir() / "prefs.json";
+    WriteRaw(prefs, "first damage");
+    ResultOf<fs::path> first = MoveAside(prefs);
+    ASSERT_TRUE(first) << first.message();
+    EXPECT_THAT(first->filename().string(), MatchesRegex("prefs\\.json\\.corrupt-[0-9]{8}T[0-9]{6}Z"));
+    EXPECT_EQ(first->parent_path(), dir());
+
+    // Usually in the same second, so the stamp clashes; either way both files must survive.
+    WriteRaw(prefs, "second damage");
+    ResultOf<fs::path> second = MoveAside(prefs);
+    ASSERT_TRUE(second) << second.message();
+    EXPECT_NE(*second, *first);
+    EXPECT_THAT(second->filename().string(), MatchesRegex("prefs\\.json\\.corrupt-[0-9]{8}T[0-9]{6}Z(-1)?"));
+
+    EXPECT_EQ(ReadRaw(*first), "first damage");
+    EXPECT_EQ(ReadRaw(*second), "second damage");
+    EXPECT_FALSE(fs::exists(prefs));
+    EXPECT_THAT(MoveAside(prefs).message(), HasSubstr(prefs.string()));
+}
+
+// Layout: HOME=<dir>/home, the app roots in the usual places below it, and an unrelated folder with
+// a sentinel next to them.
+class ClearDirectoryTest : public StorageTest {
+protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        home = dir() / "home";
+        data = home / ".local/share/orra";
+        cache = home / ".cache/orra";
+        outside = dir() / "outside";
+        sibling = home / ".local/share/orra-other";
+        for (const fs::path& d : {data / "saves", cache, outside, sibling}) {
+            fs::create_directories(d);
+        }
+        WriteRaw(outside / "keep.txt", "keep");
+        WriteRaw(sibling / "keep.txt", "keep");
+        WriteRaw(home / "notes.txt", "keep");
+        WriteRaw(data / "prefs.json", "{}");
+        WriteRaw(data / "saves" / "slot1.json", "{}");
+        fs::create_directory_symlink(outside, data / "link-out");
+        SetEnv("HOME", home.string());
+        roots = {data, cache};
+    }
+
+    // Everything outside the roots and everything in the data root as set up.
+    void ExpectNothingDeleted() {
+        for (const fs::path& f : {outside / "keep.txt", sibling / "keep.txt", home / "notes.txt", data / "prefs.json",
+                                  data / "saves" / "slot1.json"}) {
+            EXPECT_TRUE(fs::exists(f)) << f << " was deleted";
+        }
+        EXPECT_TRUE(fs::is_symlink(data / "link-out"));
+    }
+
+    fs::path home, data, cache, outside, sibling;
+    std::vector<fs::path> roots;
+};
+
+TEST_F(ClearDirectoryTest, RefusesPathsOutsideTheAppFolders) {
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::vector<fs::path> roots;
+    };
+    const std::vector<Case> cases = {
+        {"an empty path", fs::path(), roots},
+        {"the file system root", "/", roots},
+        {"the home directory", home, roots},
+        {"a sibling folder whose name starts like the root", sibling, roots},
+        {"a folder outside every root", outside, roots},
+        {"a path leaving the root through ..", data / ".." / "orra-other", roots},
+        {"a symlink inside the root pointing outside", data / "link-out", roots},
+        {"a folder that does not exist", data / "nope", roots},
+        {"a file rather than a folder", data / "prefs.json", roots},
+        {"a folder below home when home is passed as a root", home / ".local", {home}},
+        {"anything when / is passed as a root", outside, {fs::path("/")}},
+        {"anything when no roots are given", data / "saves", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = ClearDirectory(c.path, c.roots);
+        EXPECT_TRUE(r.failed());
+        EXPECT_FALSE(r.message().empty());
+        ExpectNothingDeleted();
+    }
+}
+
+TEST_F(ClearDirectoryTest, ClearingAnAppFolderItselfEmptiesItAndKeepsTheFolder) {
+    Result r = ClearDirectory(data, roots);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(fs::is_empty(data));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt")) << "the link's target survives";
+    EXPECT_TRUE(fs::exists(home / "notes.txt"));
+}
+
+TEST_F(ClearDirectoryTest, DeletesOnlyInsideAndRemovesLinksWithoutFollowingThem) {
+    const fs::path target = data / "saves";
+    fs::create_directories(target / "deep" / "deeper");
+    WriteRaw(target / "deep" / "deeper" / "x.bin", "x");
+    fs::create_directory_symlink(outside, target / "deep" / "to-outside");
+    fs::create_symlink(outside / "keep.txt", target / "file-link");
+    WriteRaw(target / ".hidden", "x");
+
+    Result r = ClearDirectory(data / "saves" / ".." / "saves", roots);
+
+    ASSERT_TRUE(r) << r.message();
+    EXPECT_TRUE(fs::is_directory(target)) << "the folder itself stays";
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(ReadRaw(outside / "keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(data / "prefs.json"));
+    EXPECT_TRUE(fs::is_symlink(data / "link-out"));
+}
+
+TEST_F(ClearDirectoryTest, AcceptsAFolderReachedThroughASymlinkThatStaysInside) {
+    fs::create_directories(cache / "textures");
+    WriteRaw(cache / "textures" / "a.ktx", "x");
+    fs::create_directory_symlink(cache / "textures", dir() / "shortcut");
+
+    ASSERT_TRUE(ClearDirectory(dir() / "shortcut", roots));
+    EXPECT_TRUE(fs::is_empty(cache / "textures"));
+    EXPECT_TRUE(fs::is_symlink(dir() / "shortcut"));
+}
+
+} // namespace
+} // namespace eng::testing
