@@ -360,17 +360,10 @@ void World::CallAwakeAndEnable(std::vector<Component*>& batch) {
 void World::EnableComponent(Component* c) {
     c->inWorld_ = true;
     const std::uint32_t m = c->callbacks_;
-    if (m & kCallbackFixedUpdate) {
-        fixedList_.Add(c);
-    }
-    if (m & kCallbackUpdate) {
-        updateList_.Add(c);
-    }
-    if (m & kCallbackLateUpdate) {
-        lateList_.Add(c);
-    }
-    if (m & kCallbackEndOfFrame) {
-        endList_.Add(c);
+    for (auto [bit, list] : PhaseLists()) {
+        if (m & bit) {
+            list->Add(c);
+        }
     }
     if (!c->started_ && !c->startPending_) {
         if (m & kCallbackStart) {
@@ -386,17 +379,10 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c) {
     c->inWorld_ = false;
     const std::uint32_t m = c->callbacks_;
-    if (m & kCallbackFixedUpdate) {
-        fixedList_.Remove(c);
-    }
-    if (m & kCallbackUpdate) {
-        updateList_.Remove(c);
-    }
-    if (m & kCallbackLateUpdate) {
-        lateList_.Remove(c);
-    }
-    if (m & kCallbackEndOfFrame) {
-        endList_.Remove(c);
+    for (auto [bit, list] : PhaseLists()) {
+        if (m & bit) {
+            list->Remove(c);
+        }
     }
     Guard(c, "OnDisable", [c] { c->OnDisable(); });
 }
@@ -758,28 +744,25 @@ void World::RemoveSystem(EngineSystem* system) {
     std::erase_if(systems_, [system](const SystemEntry& e) { return e.system == system; });
 }
 
-void World::SendApplicationPause(bool paused) {
+template <class F>
+void World::Broadcast(const char* what, F&& call) {
     VisitObjects(false, [&](SceneObject& o) {
         for (std::size_t i = 0; i < o.components_.size(); ++i) {
             Component* c = o.components_[i].get();
             if (c->inWorld_) {
-                Guard(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+                Guard(c, what, [&] { call(*c); });
             }
         }
         return true;
     });
 }
 
+void World::SendApplicationPause(bool paused) {
+    Broadcast("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
 void World::SendApplicationFocus(bool focused) {
-    VisitObjects(false, [&](SceneObject& o) {
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (c->inWorld_) {
-                Guard(c, "OnApplicationFocus", [c, focused] { c->OnApplicationFocus(focused); });
-            }
-        }
-        return true;
-    });
+    Broadcast("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void World::RequestQuit() {
@@ -787,15 +770,7 @@ void World::RequestQuit() {
         return;
     }
     quitRequested_ = true;
-    VisitObjects(false, [&](SceneObject& o) {
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (c->inWorld_) {
-                Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
-            }
-        }
-        return true;
-    });
+    Broadcast("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
     onQuit_.SafeInvoke();
 }
 

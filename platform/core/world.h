@@ -231,6 +231,15 @@ private:
     double Now(TimeKind kind) const;
     template <class F>
     void Guard(Component* c, const char* what, F&& f);
+    // Calls `call` on every enabled component of every active object.
+    template <class F>
+    void Broadcast(const char* what, F&& call);
+    std::array<std::pair<std::uint32_t, CallbackList*>, 4> PhaseLists() {
+        return {{{kCallbackFixedUpdate, &fixedList_},
+                 {kCallbackUpdate, &updateList_},
+                 {kCallbackLateUpdate, &lateList_},
+                 {kCallbackEndOfFrame, &endList_}}};
+    }
 
     WorldSettings settings_;
     HandleTable handles_;

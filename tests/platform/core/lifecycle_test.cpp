@@ -277,6 +277,31 @@ TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(capture.Contains("thrower"));
 }
 
+class AppEvents : public Behaviour {
+public:
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+    void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+    void OnApplicationQuit() override { seen.push_back("quit"); }
+};
+
+TEST_F(LifecycleTest, ApplicationEventsReachActiveComponentsAndQuitHappensOnce) {
+    auto* on = world().CreateObject("on")->AddComponent<AppEvents>();
+    SceneObject* offObject = world().CreateObject("off");
+    auto* off = offObject->AddComponent<AppEvents>();
+    offObject->SetActive(false);
+    int quitHooks = 0;
+    world().onQuit().SubscribeForever([&] { ++quitHooks; });
+    world().SendApplicationPause(true);
+    world().SendApplicationFocus(false);
+    world().RequestQuit();
+    world().RequestQuit();
+    EXPECT_EQ(on->seen, (std::vector<std::string>{"pause", "blur", "quit"}));
+    EXPECT_TRUE(off->seen.empty());
+    EXPECT_EQ(quitHooks, 1);
+    EXPECT_TRUE(world().quitRequested());
+}
+
 TEST_F(LifecycleTest, PersistentObjectsSurviveASceneChange) {
     SceneObject* keep = world().CreateObject("keep");
     world().MakePersistent(keep);
