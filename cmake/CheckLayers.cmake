@@ -16,6 +16,10 @@ set(allowed_platform_render     "${_engine_low};platform/ui;platform/render")
 set(allowed_platform_window     "${_engine_low};platform/ui;platform/render;platform/audio;platform/window")
 set(allowed_platform_testing "platform")
 set(allowed_framework "platform;framework")
+set(allowed_framework_helpers "platform;framework/helpers")
+set(allowed_framework_config "platform;framework/helpers;framework/config")
+set(allowed_framework_http "platform;framework/helpers;framework/config;framework/http")
+set(allowed_framework_ui "platform;framework/helpers;framework/config;framework/ui")
 set(allowed_text      "platform;framework;text")
 set(allowed_audio     "platform;framework;audio")
 set(allowed_widgets   "platform;framework;text;audio;widgets")
@@ -25,7 +29,7 @@ set(allowed_app       "platform;framework;text;audio;widgets;services;game;app")
 
 set(layers platform/base platform/math platform/data platform/storage platform/core platform/resources platform/ui
   platform/physics platform/navigation platform/animation platform/audio platform/render platform/window
-  platform/testing framework text audio widgets services game app)
+  platform/testing framework/helpers framework/config framework/http framework/ui text audio widgets services game app)
 set(tops platform framework text audio widgets services game app)
 
 set(errors "")
