@@ -11,12 +11,15 @@
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
+#include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/preferences.h"
 
 namespace orra::app {
 
 namespace {
+
+constexpr const char* kStartScene = "Scenes/Start";
 
 std::atomic<bool> gStopSignal{false};
 
@@ -50,6 +53,14 @@ int RunApplication(const Options& options) {
     gStopSignal.store(false);
     InstallSignalHandlers();
 
+    eng::RootSearch search;
+    search.switchDir = options.resourcesDir;
+    if (eng::Result found = eng::Resources::Configure(search); !found) {
+        eng::Log::Error("No resources: " + found.message());
+        return 1;
+    }
+    eng::Log::Info("Resources from " + eng::Resources::root().string());
+
     eng::StorageDirectories::Settings dirs;
     dirs.dataDirOverride = options.dataDir;
     eng::StorageDirectories::Configure(dirs);
@@ -73,8 +84,10 @@ int RunApplication(const Options& options) {
 
     eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
     eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
-    world->ChangeScene("Start");
-    world->CreateObject("Game");
+    if (auto scene = eng::Resources::LoadScene(kStartScene); !scene) {
+        eng::Log::Error("The start scene could not be loaded: " + scene.message());
+        return 1;
+    }
     eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
 
     const double targetFrame = 1.0 / 60.0;
