@@ -39,6 +39,11 @@ function(orra_tests name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  # Tests read the build's resource tree: the packaged files plus what build tools generate.
+  add_dependencies(${name} resources_tree)
+  if(TARGET resource_list_asset)
+    add_dependencies(${name} resource_list_asset)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ORRA_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ORRA_RESOURCES=${ORRA_BUILD_RESOURCES}")
 endfunction()

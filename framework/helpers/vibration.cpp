@@ -1,0 +1,107 @@
+#include "framework/helpers/vibration.h"
+
+#include <algorithm>
+
+#include "platform/base/log.h"
+#include "platform/core/world.h"
+#include "platform/storage/preferences.h"
+
+namespace Torvik {
+
+namespace {
+
+struct VibrationState {
+    bool setUp = false;
+    std::shared_ptr<VibratorDevice> device;
+    bool hasEffects = false;
+};
+
+VibrationState& State() {
+    static VibrationState state = [] {
+        eng::World::RegisterStaticReset([] { State() = VibrationState{}; });
+        return VibrationState{};
+    }();
+    return state;
+}
+
+} // namespace
+
+void RecordingVibrator::Vibrate(std::int64_t milliseconds) {
+    calls_.push_back({Call::Vibrate, milliseconds, 0});
+    eng::Log::Info("[Vibration] vibrate " + std::to_string(milliseconds) + " ms");
+}
+
+void RecordingVibrator::VibrateOneShot(std::int64_t milliseconds, int amplitude) {
+    calls_.push_back({Call::OneShot, milliseconds, amplitude});
+    eng::Log::Info("[Vibration] one shot " + std::to_string(milliseconds) + " ms at amplitude " +
+                   std::to_string(amplitude));
+}
+
+void RecordingVibrator::Cancel() {
+    calls_.push_back({Call::Cancel, 0, 0});
+    eng::Log::Info("[Vibration] cancel");
+}
+
+void Vibration::SetDevice(std::shared_ptr<VibratorDevice> device) {
+    VibrationState& s = State();
+    s = VibrationState{};
+    s.device = std::move(device);
+}
+
+VibratorDevice* Vibration::Setup() {
+    VibrationState& s = State();
+    if (!s.setUp) {
+        if (!s.device) {
+            s.device = std::make_shared<RecordingVibrator>();
+        }
+        s.hasEffects = s.device->apiLevel() >= 26;
+        s.setUp = true;
+    }
+    return s.device.get();
+}
+
+bool Vibration::Enabled() {
+    return eng::Preferences::Instance().GetInt(kEnabledKey, 1) > 0;
+}
+
+void Vibration::SetEnabled(bool enabled) {
+    eng::Preferences::Instance().SetInt(kEnabledKey, enabled ? 1 : 0);
+}
+
+bool Vibration::HasVibrator() {
+    VibratorDevice* device = Setup();
+    return device != nullptr && device->hasVibrator();
+}
+
+bool Vibration::HasAmplfire() {
+    VibratorDevice* device = Setup();
+    return device != nullptr && State().hasEffects && device->hasAmplitudeControl();
+}
+
+void Vibration::Vibrate(std::int64_t milliseconds) {
+    Vibrate(milliseconds, 0, false);
+}
+
+void Vibration::Vibrate(std::int64_t milliseconds, int amplitude, bool cancel) {
+    VibratorDevice* device = Setup();
+    if (device == nullptr || !device->hasVibrator() || !Enabled()) {
+        return;
+    }
+    if (cancel) {
+        device->Cancel();
+    }
+    if (amplitude >= 1 && HasAmplfire()) {
+        device->VibrateOneShot(milliseconds, std::clamp(amplitude, 1, 255));
+    } else {
+        device->Vibrate(milliseconds);
+    }
+}
+
+void Vibration::Cancel() {
+    VibratorDevice* device = Setup();
+    if (device != nullptr && device->hasVibrator()) {
+        device->Cancel();
+    }
+}
+
+} // namespace Torvik

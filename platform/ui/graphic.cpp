@@ -1,0 +1,87 @@
+#include "platform/ui/graphic.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/rect_transform.h"
+
+namespace eng {
+
+void Graphic::Awake() {
+    if (sceneObject().GetComponent<RectTransform>() == nullptr) {
+        sceneObject().AddComponent<RectTransform>();
+    }
+}
+
+void Graphic::OnEnable() {
+    SetVerticesDirty();
+}
+
+void Graphic::OnDisable() {
+    SetVerticesDirty();
+}
+
+void Graphic::SetColor(Color c) {
+    if (c != color_) {
+        color_ = c;
+        SetVerticesDirty();
+    }
+}
+
+void Graphic::SetMaterial(UiAsset material) {
+    material_ = std::move(material);
+    SetVerticesDirty();
+}
+
+void Graphic::CrossFadeColor(Color target, float seconds) {
+    if (seconds <= 0) {
+        fadeDuration_ = 0;
+        if (tint_ != target) {
+            tint_ = target;
+            SetVerticesDirty();
+        }
+        return;
+    }
+    if (target == tint_ && !fading()) {
+        return;
+    }
+    fadeFrom_ = tint_;
+    fadeTo_ = target;
+    fadeDuration_ = seconds;
+    fadeElapsed_ = 0;
+}
+
+void Graphic::AdvanceFade(float unscaledDeltaTime) {
+    if (!fading()) {
+        return;
+    }
+    fadeElapsed_ += unscaledDeltaTime;
+    const float t = fadeElapsed_ / fadeDuration_;
+    tint_ = Color::Lerp(fadeFrom_, fadeTo_, t);
+    if (t >= 1) {
+        fadeDuration_ = 0;
+    }
+    SetVerticesDirty();
+}
+
+Color Graphic::drawColor() const {
+    Color c = color_ * tint_;
+    c.a *= CanvasGroup::EffectiveAlpha(sceneObject());
+    return c;
+}
+
+RectTransform* Graphic::rectTransform() const {
+    return sceneObject().GetComponent<RectTransform>();
+}
+
+Canvas* Graphic::canvas() const {
+    Canvas* c = sceneObject().GetComponentInParent<Canvas>(true);
+    return c != nullptr ? c->rootCanvas() : nullptr;
+}
+
+bool Graphic::Raycast(Vector2 screenPoint, const CanvasCamera* camera) const {
+    const RectTransform* rt = rectTransform();
+    return rt != nullptr && rt->RectangleContainsScreenPoint(screenPoint, camera);
+}
+
+} // namespace eng

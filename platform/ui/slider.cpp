@@ -1,0 +1,138 @@
+#include "platform/ui/slider.h"
+
+#include <cmath>
+
+#include "platform/core/scene_object.h"
+#include "platform/math/mathf.h"
+
+namespace eng {
+
+void Slider::OnEnable() {
+    Selectable::OnEnable();
+    value_ = Sanitize(value_);
+    UpdateVisuals();
+}
+
+void Slider::SetRange(float min, float max) {
+    minValue_ = min;
+    maxValue_ = max;
+    Set(value_, true);
+}
+
+void Slider::SetWholeNumbers(bool whole) {
+    wholeNumbers_ = whole;
+    Set(value_, true);
+}
+
+void Slider::SetDirection(SliderDirection direction) {
+    direction_ = direction;
+    UpdateVisuals();
+}
+
+float Slider::Sanitize(float value) const {
+    const float low = Mathf::Min(minValue_, maxValue_);
+    const float high = Mathf::Max(minValue_, maxValue_);
+    float v = std::isnan(value) ? low : Mathf::Clamp(value, low, high);
+    if (wholeNumbers_) {
+        v = std::round(v);
+    }
+    return v;
+}
+
+float Slider::value() const {
+    return Sanitize(value_);
+}
+
+float Slider::normalizedValue() const {
+    if (Mathf::Approximately(minValue_, maxValue_)) {
+        return 0;
+    }
+    return Mathf::InverseLerp(minValue_, maxValue_, value());
+}
+
+void Slider::SetNormalizedValue(float value) {
+    SetValue(Mathf::Lerp(minValue_, maxValue_, value));
+}
+
+void Slider::SetFillRect(RectTransform* fill) {
+    fillRect_ = fill;
+    UpdateVisuals();
+}
+
+void Slider::SetHandleRect(RectTransform* handle) {
+    handleRect_ = handle;
+    UpdateVisuals();
+}
+
+void Slider::Set(float value, bool notify) {
+    const float v = Sanitize(value);
+    const bool changed = v != value_;
+    value_ = v;
+    UpdateVisuals();
+    if (changed && notify) {
+        onValueChanged_.Invoke(v);
+    }
+}
+
+void Slider::UpdateVisuals() {
+    const float n = normalizedValue();
+    const int a = axis();
+    if (RectTransform* fill = fillRect_.get()) {
+        Vector2 min{0, 0};
+        Vector2 max{1, 1};
+        if (reversed()) {
+            min[a] = 1 - n;
+        } else {
+            max[a] = n;
+        }
+        fill->SetAnchors(min, max);
+    }
+    if (RectTransform* handle = handleRect_.get()) {
+        Vector2 min{0, 0};
+        Vector2 max{1, 1};
+        min[a] = max[a] = reversed() ? 1 - n : n;
+        handle->SetAnchors(min, max);
+    }
+}
+
+void Slider::SetFromPointer(const PointerEventData& data) {
+    const RectTransform* track = nullptr;
+    if (const RectTransform* h = handleRect_.get()) {
+        track = h->layoutParent();
+    } else if (const RectTransform* f = fillRect_.get()) {
+        track = f->layoutParent();
+    }
+    if (track == nullptr) {
+        track = sceneObject().GetComponent<RectTransform>();
+    }
+    Vector2 local;
+    if (track == nullptr || !track->ScreenPointToLocalPointInRectangle(data.position, data.pressEventCamera, local)) {
+        return;
+    }
+    const Rect r = track->rect();
+    const int a = axis();
+    const float extent = r.size()[a];
+    if (extent <= 0) {
+        return;
+    }
+    float n = Mathf::Clamp01((local[a] - r.min()[a]) / extent);
+    if (reversed()) {
+        n = 1 - n;
+    }
+    SetNormalizedValue(n);
+}
+
+void Slider::OnPointerDown(PointerEventData& data) {
+    Selectable::OnPointerDown(data);
+    if (IsInteractable()) {
+        SetFromPointer(data);
+    }
+}
+
+void Slider::OnDrag(PointerEventData& data) {
+    if (IsInteractable()) {
+        SetFromPointer(data);
+    }
+}
+
+} // namespace eng

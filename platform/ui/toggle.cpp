@@ -1,0 +1,73 @@
+#include "platform/ui/toggle.h"
+
+namespace eng {
+
+void Toggle::OnEnable() {
+    Selectable::OnEnable();
+    if (ToggleGroup* g = group_.get()) {
+        g->RegisterToggle(*this);
+    }
+    ShowCheckmark();
+}
+
+void Toggle::OnDisable() {
+    if (ToggleGroup* g = group_.get()) {
+        g->UnregisterToggle(*this);
+    }
+    Selectable::OnDisable();
+}
+
+void Toggle::SetGraphic(Graphic* graphic) {
+    graphic_ = graphic;
+    ShowCheckmark();
+}
+
+void Toggle::SetGroup(ToggleGroup* group) {
+    if (ToggleGroup* old = group_.get()) {
+        old->UnregisterToggle(*this);
+    }
+    group_ = group;
+    if (group != nullptr && isActiveAndEnabled()) {
+        group->RegisterToggle(*this);
+        if (isOn_) {
+            group->NotifyToggleOn(*this);
+        }
+    }
+}
+
+void Toggle::OnPointerClick(PointerEventData& data) {
+    if (!IsInteractable()) {
+        return;
+    }
+    data.Use();
+    SetIsOn(!isOn_);
+}
+
+void Toggle::Set(bool on, bool notify) {
+    if (on == isOn_) {
+        return;
+    }
+    isOn_ = on;
+    ToggleGroup* g = group_.get();
+    if (g != nullptr && g->isActiveAndEnabled() && isActiveAndEnabled()) {
+        // The last toggle that is on stays on unless the group allows none.
+        if (!isOn_ && !g->allowSwitchOff() && !g->AnyTogglesOn()) {
+            isOn_ = true;
+        }
+        if (isOn_) {
+            g->NotifyToggleOn(*this, notify);
+        }
+    }
+    ShowCheckmark();
+    if (notify && isOn_ == on) {
+        onValueChanged_.Invoke(isOn_);
+    }
+}
+
+void Toggle::ShowCheckmark() {
+    if (Graphic* g = graphic_.get()) {
+        g->SetEnabled(isOn_);
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,11 @@
+#pragma once
+// Makes the UI components known to templates under their class names ("Image", "Button", ...),
+// with their authored fields. Call once at start-up before loading templates (again is harmless).
+
+#include "platform/resources/component_registry.h"
+
+namespace eng {
+
+void RegisterUiComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+
+} // namespace eng

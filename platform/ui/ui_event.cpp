@@ -1,0 +1,48 @@
+#include "platform/ui/ui_event.h"
+
+#include "platform/base/log.h"
+#include "platform/core/world.h"
+
+namespace eng {
+
+namespace {
+UiEventCalls::Resolver& StoredResolver() {
+    static UiEventCalls::Resolver resolver;
+    return resolver;
+}
+} // namespace
+
+void UiEventCalls::SetResolver(Resolver resolver) {
+    static const bool registered = [] {
+        World::RegisterStaticReset([] { StoredResolver() = nullptr; });
+        return true;
+    }();
+    (void)registered;
+    StoredResolver() = std::move(resolver);
+}
+
+bool UiEventCalls::hasResolver() {
+    return static_cast<bool>(StoredResolver());
+}
+
+void UiEventCalls::Run(const PersistentCall& call, int arg) {
+    SceneObject* target = call.target.get();
+    if (target == nullptr || !target->alive()) {
+        return;
+    }
+    const Resolver& resolver = StoredResolver();
+    if (!resolver) {
+        Log::Warning("UI event call \"" + call.method + "\" on '" + target->name() +
+                     "' skipped: no resolver installed");
+        return;
+    }
+    try {
+        if (!resolver(*target, call.method, arg)) {
+            Log::Warning("UI event call \"" + call.method + "\" on '" + target->name() + "': unknown method");
+        }
+    } catch (const std::exception& e) {
+        Log::Error("Exception in UI event call \"" + call.method + "\" on '" + target->name() + "': " + e.what());
+    }
+}
+
+} // namespace eng
