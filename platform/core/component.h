@@ -19,7 +19,9 @@
 //   OnDestroy()      once, when its object (or the component) is destroyed, if Awake ran
 // Within each phase components run in ascending ExecutionOrder() (ordinary components 0), ties in
 // the order they were created. Fixed, frame, late and end-of-frame callbacks are dispatched only to
-// components whose class overrides them: override them as public members.
+// components whose class overrides them: override them as public members, and give no other member
+// of a component one of these five names (`Start`, `FixedUpdate`, `Update`, `LateUpdate`,
+// `OnEndOfFrame`), not even a private overload: the override check names them and would not compile.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,109 @@
+#include "platform/audio/audio_device.h"
+
+#include <algorithm>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/base/log.h"
+
+namespace eng {
+
+std::vector<float> NullAudioDevice::Pull(int frames) {
+    if (mixer_ == nullptr || frames <= 0) {
+        return {};
+    }
+    std::vector<float> out(static_cast<std::size_t>(frames) * SoftwareMixer::kChannels);
+    mixer_->Mix(out.data(), frames);
+    return out;
+}
+
+namespace {
+
+class SdlAudioDevice final : public AudioDevice {
+public:
+    SdlAudioDevice(SDL_AudioDeviceID device, int sampleRate, bool ownsSubsystem)
+        : device_(device), sampleRate_(sampleRate), ownsSubsystem_(ownsSubsystem) {}
+    ~SdlAudioDevice() override { Close(); }
+    int sampleRate() const override { return sampleRate_; }
+    bool audible() const override { return true; }
+    void Start(SoftwareMixer& mixer) override {
+        SDL_LockAudioDevice(device_);
+        mixer_ = &mixer;
+        SDL_UnlockAudioDevice(device_);
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    void Close() override {
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_); // waits for a callback in flight
+            device_ = 0;
+            if (ownsSubsystem_) {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
+    }
+    static void Callback(void* user, Uint8* stream, int bytes) {
+        auto* self = static_cast<SdlAudioDevice*>(user);
+        auto* out = reinterpret_cast<float*>(stream);
+        const int frames = bytes / static_cast<int>(sizeof(float) * SoftwareMixer::kChannels);
+        if (self->mixer_ == nullptr) {
+            std::fill(out, out + frames * SoftwareMixer::kChannels, 0.0f);
+            return;
+        }
+        self->mixer_->Mix(out, frames);
+        for (int i = 0; i < frames * SoftwareMixer::kChannels; ++i) {
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        }
+    }
+    void SetDevice(SDL_AudioDeviceID device, int sampleRate) {
+        device_ = device;
+        sampleRate_ = sampleRate;
+    }
+
+private:
+    SDL_AudioDeviceID device_;
+    int sampleRate_;
+    bool ownsSubsystem_;
+    SoftwareMixer* mixer_ = nullptr;
+};
+
+std::unique_ptr<AudioDevice> FallBack(const AudioDeviceSettings& settings, const std::string& why) {
+    Log::Warning("Audio: no output device (" + why + "); sound is off for this run");
+    return std::make_unique<NullAudioDevice>(settings.sampleRate);
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> OpenAudioDevice(const AudioDeviceSettings& settings) {
+    if (settings.kind == AudioDeviceKind::Null) {
+        return std::make_unique<NullAudioDevice>(settings.sampleRate);
+    }
+    const bool wasInitialised = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!wasInitialised && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return FallBack(settings, SDL_GetError());
+    }
+    auto device = std::make_unique<SdlAudioDevice>(0, settings.sampleRate, !wasInitialised);
+    SDL_AudioSpec want{};
+    want.freq = settings.sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = SoftwareMixer::kChannels;
+    want.samples = static_cast<Uint16>(std::clamp(settings.bufferFrames, 64, 8192));
+    want.callback = &SdlAudioDevice::Callback;
+    want.userdata = device.get();
+    SDL_AudioSpec have{};
+    // SDL converts format and channels for us; only the rate may differ, and the mixer adapts to it.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (id == 0) {
+        const std::string why = SDL_GetError();
+        if (!wasInitialised) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        return FallBack(settings, why);
+    }
+    device->SetDevice(id, have.freq);
+    Log::Info("Audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + " device at " +
+              std::to_string(have.freq) + " Hz");
+    return device;
+}
+
+} // namespace eng

@@ -1,0 +1,63 @@
+#include "platform/audio/audio_assets.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/resources/component_registry.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/files.h"
+#include "tests/platform/audio/audio_test_helpers.h"
+
+namespace eng::testing {
+namespace {
+
+class AudioAssetsTest : public AudioTest {
+protected:
+    AudioAssetsTest() {
+        root_ = headless().dataDir() / "resources";
+        Write("Configs/AudioMixer.json", kTestMixer);
+        auto wav = EncodeWav16(std::vector<float>(4800, 0.5f), 1, kRate);
+        EXPECT_TRUE(CreateDirectories(root_ / "Sounds").ok());
+        EXPECT_TRUE(WriteAllBytes(root_ / "Sounds/Hum.wav", wav).ok());
+        Resources::SetRoot(root_);
+        RegisterAudioTypes(ComponentRegistry::Global());
+    }
+    void Write(const std::string& path, std::string_view text) {
+        EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).ok());
+        EXPECT_TRUE(WriteAllText(root_ / path, text).ok());
+    }
+    std::filesystem::path root_;
+};
+
+TEST_F(AudioAssetsTest, TemplateSourcePlaysItsClipThroughItsGroup) {
+    Write("Speaker.json", R"({"root": {"name": "Speaker", "components": [
+        {"type": "AudioListener"},
+        {"type": "AudioSource", "fields": {"volume": 0.5, "loop": true, "playOnAwake": true,
+          "clip": {"asset": "Sounds/Hum"}, "mixer": {"asset": "Configs/AudioMixer"}, "outputGroup": "Music"}}]}})");
+    SceneObject* speaker = Resources::Instantiate("Speaker");
+    ASSERT_NE(speaker, nullptr);
+    auto* source = speaker->GetComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->clip(), nullptr);
+    EXPECT_EQ(source->clip()->frames(), 4800);
+    EXPECT_EQ(source->outputAudioMixerGroup().path(), "Master/Music");
+    EXPECT_TRUE(source->isPlaying());
+    auto mixer = Resources::Load<AudioMixer>("Configs/AudioMixer");
+    ASSERT_NE(mixer, nullptr);
+    mixer->SetFloat("MusicVolume", -80.0f);
+    EXPECT_EQ(PullOne(), 0.0f);
+    mixer->SetFloat("MusicVolume", 0.0f);
+    EXPECT_NEAR(PullOne(), 0.25f, 1e-4f);
+}
+
+TEST_F(AudioAssetsTest, UnknownGroupWarnsAndLeavesTheSourceUngrouped) {
+    Write("Speaker.json", R"({"root": {"components": [{"type": "AudioSource", "fields": {
+        "mixer": {"asset": "Configs/AudioMixer"}, "outputGroup": "Nope"}}]}})");
+    LogCapture log;
+    SceneObject* speaker = Resources::Instantiate("Speaker");
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_FALSE(speaker->GetComponent<AudioSource>()->outputAudioMixerGroup().valid());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nope"));
+}
+
+} // namespace
+} // namespace eng::testing
