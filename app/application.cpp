@@ -7,6 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "framework/http/http.h"
+#include "platform/animation/animation_assets.h"
+#include "platform/audio/audio_assets.h"
+#include "platform/audio/audio_system.h"
 #include "platform/base/log.h"
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
@@ -14,6 +18,9 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/preferences.h"
+#include "platform/ui/ui_components.h"
+#include "platform/ui/ui_system.h"
+#include "services/loader/loader.h"
 
 namespace orra::app {
 
@@ -42,7 +49,15 @@ std::uint64_t SeedFromClock() {
 } // namespace
 
 void RegisterStartupHooks() {
-    // Layers above the engine add their hooks here as they arrive.
+    Infrastructure::Loader::RegisterStartupHooks();
+    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Http.Initialize", [] { Torvik::Http::Initialize(); });
+}
+
+void RegisterComponents() {
+    eng::ComponentRegistry& registry = eng::ComponentRegistry::Global();
+    eng::RegisterUiComponents(registry);
+    eng::RegisterAudioTypes(registry);
+    eng::RegisterAnimationTypes(registry);
 }
 
 int RunApplication(const Options& options) {
@@ -67,6 +82,7 @@ int RunApplication(const Options& options) {
     const std::uint64_t seed = options.seedGiven ? options.seed : SeedFromClock();
     eng::Random::InitGlobal(seed);
 
+    RegisterComponents();
     RegisterStartupHooks();
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
@@ -79,6 +95,11 @@ int RunApplication(const Options& options) {
         ws.realClock = &manualClock;
     }
     auto world = std::make_unique<eng::World>(ws);
+    auto ui = std::make_unique<eng::UiSystem>(*world);
+    eng::AudioSystemSettings audioSettings;
+    audioSettings.device.kind = options.headless ? eng::AudioDeviceKind::Null : eng::AudioDeviceKind::Automatic;
+    auto audio = std::make_unique<eng::AudioSystem>(audioSettings);
+    world->AddSystem(audio.get(), eng::AudioSystem::kOrder);
     eng::Log::Info(std::string("Back ends: ") + (options.headless ? "headless (null renderer, null audio)"
                                                                   : "null renderer (no window back end yet)"));
 
@@ -127,6 +148,12 @@ int RunApplication(const Options& options) {
         eng::Log::Warning("Preferences not saved: " + saved.message());
     }
     eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");
+    // The scene goes first (its components may still talk to the systems), then the systems.
+    world->ChangeScene("Closing");
+    world->Frame(0);
+    world->RemoveSystem(audio.get());
+    audio.reset();
+    ui.reset();
     world.reset();
     eng::Log::SetLogFile("");
     return 0;

@@ -19,17 +19,19 @@ set(allowed_framework "platform;framework")
 set(allowed_framework_helpers "platform;framework/helpers")
 set(allowed_framework_config "platform;framework/helpers;framework/config")
 set(allowed_framework_http "platform;framework/helpers;framework/config;framework/http")
-set(allowed_framework_ui "platform;framework/helpers;framework/config;framework/ui")
+set(allowed_framework_motion "platform;framework/helpers;framework/config;framework/motion")
+set(allowed_framework_ui "platform;framework/helpers;framework/config;framework/motion;framework/ui")
 set(allowed_text      "platform;framework;text")
 set(allowed_audio     "platform;framework;audio")
 set(allowed_widgets   "platform;framework;text;audio;widgets")
 set(allowed_services  "platform;framework;text;audio;widgets;services")
+set(allowed_services_loader "platform;framework;services/loader")
 set(allowed_game      "platform;framework;text;audio;widgets;services;game")
 set(allowed_app       "platform;framework;text;audio;widgets;services;game;app")
 
 set(layers platform/base platform/math platform/data platform/storage platform/core platform/resources platform/ui
   platform/physics platform/navigation platform/animation platform/audio platform/render platform/window
-  platform/testing framework/helpers framework/config framework/http framework/ui text audio widgets services game app)
+  platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services game app)
 set(tops platform framework text audio widgets services game app)
 
 set(errors "")

@@ -97,4 +97,9 @@ std::vector<float> AudioSystem::Pull(int frames) {
     return null->Pull(frames);
 }
 
+void AudioSystem::SetListener(AudioListener* listener) {
+    listener_ = listener;
+    lastSearchFrame_ = -1;
+}
+
 } // namespace eng

@@ -54,10 +54,7 @@ public:
     // Holds every voice (output silent) while the application is in the background.
     void SetApplicationPaused(bool paused) { mixer_.SetPaused(paused); }
 
-    void SetListener(AudioListener* listener) {
-        listener_ = listener;
-        lastSearchFrame_ = -1;
-    }
+    void SetListener(AudioListener* listener);
     // The listener 3-D sources are heard from: the one set, else the first active one found.
     AudioListener* listener();
 

@@ -12,7 +12,7 @@
 #include "platform/base/log.h"
 #include "platform/core/time.h"
 #include "platform/testing/world_fixture.h"
-#include "tests/framework/http/loopback_server.h"
+#include "platform/testing/loopback_server.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ protected:
         }
     }
 
-    testing_http::LoopbackServer server;
+    eng::testing::LoopbackServer server;
 };
 
 TEST_F(HttpTest, CreatesOnePersistentInternetObject) {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, HttpReplyTest,
 TEST_F(HttpTest, RetriesARefusedConnectionOneGameSecondApartAndReportsOnce) {
     eng::LogCapture log;
     Outcome out;
-    auto r = Request("http://127.0.0.1:" + std::to_string(testing_http::LoopbackServer::ClosedPort()) + "/x", out);
+    auto r = Request("http://127.0.0.1:" + std::to_string(eng::testing::LoopbackServer::ClosedPort()) + "/x", out);
     r->efforts = 3;
     Http::instance()->Download(r);
     ASSERT_TRUE(PumpUntil([&] { return out.finished(); }, 0.05));

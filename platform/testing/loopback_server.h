@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_http {
+namespace eng::testing {
 
 class LoopbackServer {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<std::string> requests_;
 };
 
-} // namespace testing_http
+} // namespace eng::testing

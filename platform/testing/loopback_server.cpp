@@ -1,4 +1,4 @@
-#include "tests/framework/http/loopback_server.h"
+#include "platform/testing/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testing_http {
+namespace eng::testing {
 
 namespace {
 
@@ -188,4 +188,4 @@ void LoopbackServer::Serve(int fd) {
     ::close(fd);
 }
 
-} // namespace testing_http
+} // namespace eng::testing
