@@ -1,6 +1,31 @@
 #include "framework/helpers/transform_ex.h"
 
+#include "platform/core/world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_camera.h"
+
 namespace Torvik::TransformEx {
+
+namespace {
+void SetLocalZ(eng::Transform& t, float z) {
+    const eng::Vector3 p = t.localPosition();
+    // Written only when it changes, so the transform's version stays put.
+    if (p.z != z) {
+        t.SetLocalPosition({p.x, p.y, z});
+    }
+}
+
+const eng::CanvasCamera* CameraOn(const eng::SceneObject& object) {
+    for (const auto& c : object.components()) {
+        if (c->alive() && c->isActiveAndEnabled()) {
+            if (const auto* camera = dynamic_cast<const eng::CanvasCamera*>(c.get())) {
+                return camera;
+            }
+        }
+    }
+    return nullptr;
+}
+} // namespace
 
 eng::Transform* CopyValuesFrom(eng::Transform* self, const eng::Transform* source) {
     if (self == nullptr || source == nullptr) {
@@ -9,6 +34,14 @@ eng::Transform* CopyValuesFrom(eng::Transform* self, const eng::Transform* sourc
     self->SetLocalScale(source->localScale());
     self->SetLocalRotation(source->localRotation());
     self->SetLocalPosition(source->localPosition());
+    eng::RectTransform* to = AsRectTransform(self);
+    const eng::RectTransform* from = AsRectTransform(source);
+    if (to != nullptr && from != nullptr) {
+        to->SetAnchorMax(from->anchorMax());
+        to->SetAnchorMin(from->anchorMin());
+        to->SetSizeDelta(from->sizeDelta());
+        SetAnchordPosition(to, GetAnchordPosition(from));
+    }
     return self;
 }
 
@@ -73,6 +106,111 @@ eng::Vector3 GetWorldScale(const eng::Transform* self) {
         scale = {scale.x * s.x, scale.y * s.y, scale.z * s.z};
     }
     return scale;
+}
+
+eng::RectTransform* AsRectTransform(const eng::Transform* self) {
+    return self != nullptr ? self->sceneObject().GetComponent<eng::RectTransform>() : nullptr;
+}
+
+eng::Vector3 GetAnchordPosition(const eng::RectTransform* self) {
+    if (self == nullptr) {
+        return eng::Vector3::zero();
+    }
+    return eng::Vector3::FromXY(self->anchoredPosition(), self->transform().localPosition().z);
+}
+
+eng::RectTransform* SetAnchordPosition(eng::RectTransform* self, eng::Vector3 position) {
+    if (self == nullptr) {
+        return nullptr;
+    }
+    self->SetAnchoredPosition(position.xy());
+    SetLocalZ(self->transform(), position.z);
+    return self;
+}
+
+eng::RectTransform* SetAnchordPositionY(eng::RectTransform* self, float y) {
+    if (self == nullptr) {
+        return nullptr;
+    }
+    self->SetAnchoredPosition({self->anchoredPosition().x, y});
+    return self;
+}
+
+eng::RectTransform* SetAnchordHeight(eng::RectTransform* self, float height) {
+    if (self == nullptr) {
+        return nullptr;
+    }
+    self->SetSizeWithCurrentAnchors(eng::RectAxis::Vertical, height);
+    return self;
+}
+
+eng::RectTransform* SetAnchordSize(eng::RectTransform* self, eng::Vector2 size) {
+    if (self == nullptr) {
+        return nullptr;
+    }
+    self->SetSizeWithCurrentAnchors(eng::RectAxis::Horizontal, size.x);
+    self->SetSizeWithCurrentAnchors(eng::RectAxis::Vertical, size.y);
+    return self;
+}
+
+eng::Vector2 LocalPointToLocalPointInRectangle(const eng::RectTransform* self, const eng::RectTransform* destination,
+                                               const eng::CanvasCamera* camera) {
+    if (self == nullptr || destination == nullptr) {
+        return eng::Vector2::zero();
+    }
+    eng::Vector3 centre = eng::Vector3::zero();
+    for (const eng::Vector3& corner : self->GetWorldCorners()) {
+        centre += corner;
+    }
+    centre = centre / 4.0f;
+    const eng::Vector2 screen = eng::RectTransform::WorldToScreenPoint(camera, centre);
+    eng::Vector2 local = eng::Vector2::zero();
+    if (!destination->ScreenPointToLocalPointInRectangle(screen, camera, local)) {
+        return eng::Vector2::zero();
+    }
+    return local;
+}
+
+eng::Vector2 WorldPointToLocalPoint(const eng::RectTransform* self, eng::Vector3 worldPoint,
+                                    const eng::CanvasCamera* camera, const eng::Canvas* canvas) {
+    if (self == nullptr) {
+        return eng::Vector2::zero();
+    }
+    if (camera == nullptr) {
+        camera = MainCamera();
+    }
+    if (canvas == nullptr) {
+        if (eng::Canvas* above = self->sceneObject().GetComponentInParent<eng::Canvas>(true)) {
+            canvas = above->rootCanvas();
+        }
+    }
+    const bool overlay = canvas == nullptr || canvas->renderMode() == eng::RenderMode::ScreenSpaceOverlay;
+    const eng::Vector2 screen = eng::RectTransform::WorldToScreenPoint(camera, worldPoint);
+    eng::Vector2 local = eng::Vector2::zero();
+    if (!self->ScreenPointToLocalPointInRectangle(screen, overlay ? nullptr : camera, local)) {
+        return eng::Vector2::zero();
+    }
+    return local;
+}
+
+const eng::CanvasCamera* MainCamera() {
+    if (!eng::World::HasCurrent()) {
+        return nullptr;
+    }
+    const eng::CanvasCamera* first = nullptr;
+    const eng::CanvasCamera* tagged = nullptr;
+    eng::World::Current().VisitObjects(false, [&](eng::SceneObject& o) {
+        if (const eng::CanvasCamera* camera = CameraOn(o)) {
+            if (first == nullptr) {
+                first = camera;
+            }
+            if (o.CompareTag("MainCamera")) {
+                tagged = camera;
+            }
+        }
+        return tagged == nullptr;
+    });
+    return tagged != nullptr ? tagged : first;
 }
 
 } // namespace Torvik::TransformEx
