@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/http/http.h"
+#include "framework/motion/motion_components.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
 #include "platform/audio/audio_system.h"
@@ -58,6 +59,7 @@ void RegisterComponents() {
     eng::RegisterUiComponents(registry);
     eng::RegisterAudioTypes(registry);
     eng::RegisterAnimationTypes(registry);
+    Torvik::RegisterMotionComponents();
 }
 
 int RunApplication(const Options& options) {

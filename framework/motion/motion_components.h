@@ -1,0 +1,11 @@
+#pragma once
+// Makes the motion components known to templates under their class names ("UiShowHide"), with their
+// authored fields. Call at start-up before loading templates (again is harmless).
+
+#include "platform/resources/component_registry.h"
+
+namespace Torvik {
+
+void RegisterMotionComponents(eng::ComponentRegistry& registry = eng::ComponentRegistry::Global());
+
+} // namespace Torvik
