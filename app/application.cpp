@@ -16,11 +16,15 @@
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_components.h"
+#include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/display.h"
 #include "services/loader/loader.h"
 
 namespace orra::app {
@@ -59,7 +63,28 @@ void RegisterComponents() {
     eng::RegisterUiComponents(registry);
     eng::RegisterAudioTypes(registry);
     eng::RegisterAnimationTypes(registry);
+    eng::RegisterRenderAssets();
+    eng::RegisterRenderComponents(registry);
     Torvik::RegisterMotionComponents();
+}
+
+// `--view TEMPLATE`: the template alone under a turning camera and a light.
+bool ShowTemplate(const std::string& path) {
+    auto subject = eng::Resources::TryInstantiate(path, nullptr);
+    if (!subject) {
+        eng::Log::Error("Cannot show '" + path + "': " + subject.message());
+        return false;
+    }
+    eng::World& world = eng::World::Current();
+    eng::SceneObject* light = world.CreateObject("Viewer Light");
+    light->transform().SetRotation(eng::Quaternion::Euler(50, -30, 0));
+    light->AddComponent<eng::Light>();
+    eng::SceneObject* camera = world.CreateObject("Viewer Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<eng::Camera>();
+    camera->AddComponent<eng::TurntableCamera>()->Frame(**subject);
+    eng::Log::Info("Viewing " + path);
+    return true;
 }
 
 int RunApplication(const Options& options) {
@@ -98,17 +123,46 @@ int RunApplication(const Options& options) {
     }
     auto world = std::make_unique<eng::World>(ws);
     auto ui = std::make_unique<eng::UiSystem>(*world);
+    eng::DisplayOptions displayOptions;
+    displayOptions.headless = options.headless;
+    displayOptions.wantPictures = !options.screenshot.empty();
+    auto display = eng::Display::Create(displayOptions);
+    display->Attach(*world);
     eng::AudioSystemSettings audioSettings;
     audioSettings.device.kind = options.headless ? eng::AudioDeviceKind::Null : eng::AudioDeviceKind::Automatic;
     auto audio = std::make_unique<eng::AudioSystem>(audioSettings);
     world->AddSystem(audio.get(), eng::AudioSystem::kOrder);
-    eng::Log::Info(std::string("Back ends: ") + (options.headless ? "headless (null renderer, null audio)"
-                                                                  : "null renderer (no window back end yet)"));
+    eng::Log::Info("Back ends: " + display->description() +
+                   "; audio: " + (options.headless ? std::string("null device") : std::string("device")));
+
+    int exitCode = 0;
+    if (!options.screenshot.empty()) {
+        eng::ScreenshotRequest shot;
+        shot.path = options.screenshot;
+        shot.frame = options.screenshotFrame.value_or(options.frames.value_or(1));
+        shot.size = {options.screenshotWidth, options.screenshotHeight};
+        const bool quitAfter = !options.frames && !options.seconds;
+        display->renderer().onScreenshotTaken().SubscribeForever([&, quitAfter](const eng::Result& r) {
+            if (!r) {
+                eng::Log::Error("Screenshot failed: " + r.message());
+                exitCode = 1;
+            }
+            if (quitAfter) {
+                eng::World::Current().RequestQuit();
+            }
+        });
+        display->renderer().RequestScreenshot(shot);
+    }
+    // A window paces itself through vsync; the null and offscreen back ends sleep to the frame rate.
+    const bool paced = display->kind() != eng::BackendKind::Window;
 
     eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
     eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
     if (auto scene = eng::Resources::LoadScene(kStartScene); !scene) {
         eng::Log::Error("The start scene could not be loaded: " + scene.message());
+        return 1;
+    }
+    if (!options.view.empty() && !ShowTemplate(options.view)) {
         return 1;
     }
     eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
@@ -137,9 +191,8 @@ int RunApplication(const Options& options) {
             world->Frame(*options.fixedDt);
         } else {
             world->Frame();
-            // Without vsync (headless), pace to the target frame rate instead of spinning.
             auto spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
-            if (spent < targetFrame) {
+            if (paced && spent < targetFrame) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(targetFrame - spent));
             }
         }
@@ -155,10 +208,11 @@ int RunApplication(const Options& options) {
     world->Frame(0);
     world->RemoveSystem(audio.get());
     audio.reset();
+    display.reset();
     ui.reset();
     world.reset();
     eng::Log::SetLogFile("");
-    return 0;
+    return exitCode;
 }
 
 } // namespace orra::app

@@ -23,6 +23,10 @@ const Switch kSwitches[] = {
     {"--resources", "DIR", "load packaged resources from DIR"},
     {"--seed", "N", "seed of the random generator"},
     {"--log-file", "FILE", "append the log to FILE as well"},
+    {"--screenshot", "FILE", "write a PNG picture of a frame to FILE (works without a display)"},
+    {"--screenshot-frame", "N", "the frame to capture (default: the last frame of --frames, else 1)"},
+    {"--screenshot-size", "WxH", "capture at this size instead of the window's"},
+    {"--view", "TEMPLATE", "show one template (a screen, the robot, a level) under a turntable camera"},
     {"--help", nullptr, "show this help and exit"},
 };
 
@@ -104,13 +108,37 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
                 return bad("a whole number, 0 or more");
             }
             o.seedGiven = true;
-        } else if (arg == "--data-dir" || arg == "--resources" || arg == "--log-file") {
+        } else if (arg == "--screenshot-frame") {
+            std::int64_t n = 0;
+            if (!ParseInt(value, n) || n < 1) {
+                return bad("a frame number, 1 or more");
+            }
+            o.screenshotFrame = n;
+        } else if (arg == "--screenshot-size") {
+            const auto x = value.find('x');
+            std::int64_t w = 0;
+            std::int64_t h = 0;
+            if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h) ||
+                w < 16 || h < 16 || w > 8192 || h > 8192) {
+                return bad("a size such as 1080x1920, each side 16 to 8192");
+            }
+            o.screenshotWidth = static_cast<int>(w);
+            o.screenshotHeight = static_cast<int>(h);
+        } else if (arg == "--data-dir" || arg == "--resources" || arg == "--log-file" || arg == "--screenshot" ||
+                   arg == "--view") {
             if (value.empty()) {
                 return bad("a path");
             }
-            std::string& target = arg == "--data-dir" ? o.dataDir : arg == "--resources" ? o.resourcesDir : o.logFile;
+            std::string& target = arg == "--data-dir"     ? o.dataDir
+                                  : arg == "--resources"  ? o.resourcesDir
+                                  : arg == "--log-file"   ? o.logFile
+                                  : arg == "--screenshot" ? o.screenshot
+                                                          : o.view;
             target = std::string(value);
         }
+    }
+    if ((o.screenshotFrame || o.screenshotWidth > 0) && o.screenshot.empty()) {
+        return R::Fail("--screenshot-frame and --screenshot-size need --screenshot FILE");
     }
     return o;
 }
@@ -119,8 +147,8 @@ std::string HelpText() {
     std::string out = "Usage: orra [switches]\n\nA robot cleans or fights its way through short levels.\n\nSwitches:\n";
     for (const Switch& s : kSwitches) {
         std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
-        if (left.size() < 22) {
-            left.resize(22, ' ');
+        if (left.size() < 28) {
+            left.resize(28, ' ');
         } else {
             left += "  ";
         }

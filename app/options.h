@@ -21,6 +21,11 @@ struct Options {
     std::uint64_t seed = 0;
     bool seedGiven = false;
     std::string logFile;
+    std::string screenshot; // write a PNG of frame `screenshotFrame` here
+    std::optional<std::int64_t> screenshotFrame;
+    int screenshotWidth = 0; // 0: the surface size
+    int screenshotHeight = 0;
+    std::string view; // a template to show under a turntable camera
     bool help = false;
 };
 

@@ -40,7 +40,7 @@ function(orra_tests name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
   # Tests read the build's resource tree: the packaged files plus what build tools generate.
-  add_dependencies(${name} resources_tree)
+  add_dependencies(${name} resources_tree orra_fonts)
   if(TARGET resource_list_asset)
     add_dependencies(${name} resource_list_asset)
   endif()

@@ -20,6 +20,10 @@ AudioSystem::AudioSystem(AudioSystemSettings settings)
 }
 
 AudioSystem::~AudioSystem() {
+    // The world keeps plain pointers to its systems: leave it before going away.
+    if (World::HasCurrent()) {
+        World::Current().RemoveSystem(this);
+    }
     device_->Close();
     for (AudioSource* s : sources_) {
         s->system_ = nullptr;

@@ -1,0 +1,15 @@
+# `orra --headless --screenshot FILE --frames 30` writes a PNG without a display.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${ORRA}" --headless --screenshot "${WORK}/shot.png" --frames 30 --data-dir "${WORK}/data"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "orra exited with ${rc}:\n${err}")
+endif()
+if(NOT EXISTS "${WORK}/shot.png")
+  message(FATAL_ERROR "no screenshot was written:\n${err}")
+endif()
+file(READ "${WORK}/shot.png" head LIMIT 8 HEX)
+if(NOT head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "the screenshot is not a PNG (starts with ${head})")
+endif()

@@ -1,0 +1,103 @@
+#pragma once
+// Triangle meshes: shared vertex streams and one index list per material slot (sub-mesh).
+//
+// Winding: a triangle is front-facing when its corners run clockwise as seen from the side its
+// normal points to (left-handed world). Built-in primitives are one unit in size, centred on the
+// origin, except the plane (10x10 units on the XZ plane) and the cone (apex up, base on y = 0).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/math/color.h"
+#include "platform/math/rect.h"
+#include "platform/math/vector.h"
+
+namespace eng {
+
+class Mesh {
+public:
+    Mesh();
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    std::string name;
+
+    const std::vector<Vector3>& vertices() const { return vertices_; }
+    const std::vector<Vector3>& normals() const { return normals_; }
+    const std::vector<Vector2>& uv() const { return uv_; }
+    const std::vector<Color>& colors() const { return colors_; }
+    // Streams other than vertices may be empty (normals are then recomputed on upload: see
+    // RecalculateNormals; UVs read 0; colours read white) or must match the vertex count.
+    void SetVertices(std::vector<Vector3> v);
+    void SetNormals(std::vector<Vector3> n);
+    void SetUVs(std::vector<Vector2> uv);
+    void SetColors(std::vector<Color> c);
+
+    int subMeshCount() const { return static_cast<int>(triangles_.size()); }
+    void SetSubMeshCount(int count);
+    // Indices of sub-mesh `subMesh`, three per triangle; indices past the vertex count are rejected
+    // when the mesh is validated for drawing.
+    void SetTriangles(std::vector<std::uint32_t> indices, int subMesh = 0);
+    const std::vector<std::uint32_t>& triangles(int subMesh = 0) const;
+    std::size_t indexCount() const;
+
+    // Removes every stream and sub-mesh.
+    void Clear();
+    // Smooth normals: each vertex gets the area-weighted mean of the faces that use it.
+    void RecalculateNormals();
+    void RecalculateBounds();
+    const Bounds& bounds() const { return bounds_; }
+
+    // False (with a reason) when a stream length or an index is out of range.
+    Result Validate() const;
+
+    std::uint64_t serial() const { return serial_; }
+    // Bumped by every change; the back end re-uploads a mesh whose version moved.
+    std::uint64_t version() const { return version_; }
+
+    // Wavefront OBJ text: v, vt, vn, f (triangles and polygons, fanned; negative indices), usemtl
+    // starts a new sub-mesh. OBJ files are right-handed and counter-clockwise: z is negated and the
+    // corner order reversed.
+    static ResultOf<std::shared_ptr<Mesh>> FromObj(std::string_view text);
+    static ResultOf<std::shared_ptr<Mesh>> LoadObj(const std::string& path);
+
+private:
+    std::vector<Vector3> vertices_;
+    std::vector<Vector3> normals_;
+    std::vector<Vector2> uv_;
+    std::vector<Color> colors_;
+    std::vector<std::vector<std::uint32_t>> triangles_;
+    Bounds bounds_;
+    std::uint64_t serial_;
+    std::uint64_t version_ = 1;
+};
+
+enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Quad, Cone };
+
+struct Primitives {
+    // Shared, built once; callers must not change them.
+    static std::shared_ptr<Mesh> Get(PrimitiveType type);
+    static std::shared_ptr<Mesh> Create(PrimitiveType type);
+    // "Cube", "Sphere", ... (case-sensitive); null for other names.
+    static std::shared_ptr<Mesh> ByName(std::string_view name);
+
+    static std::shared_ptr<Mesh> Cube();
+    static std::shared_ptr<Mesh> Sphere(int segments = 24, int rings = 16);
+    static std::shared_ptr<Mesh> Cylinder(int segments = 24);
+    static std::shared_ptr<Mesh> Capsule(int segments = 24, int ringsPerCap = 8);
+    static std::shared_ptr<Mesh> Plane(int cells = 10);
+    static std::shared_ptr<Mesh> Quad();
+    // A cone of height 1 and base radius 0.5. UV v runs 0 at the base to 1 at the apex (the cone
+    // material fades along v).
+    static std::shared_ptr<Mesh> Cone(int segments = 24);
+    // Fills `mesh` with a flat fan-shaped cone of vision: apex at the origin, opening along +Z by
+    // `angleDegrees`, reaching `range`, `segments` slices. v runs 0 at the apex to 1 at the rim.
+    static void BuildViewCone(Mesh& mesh, float angleDegrees, float range, int segments);
+};
+
+} // namespace eng

@@ -1,0 +1,16 @@
+#pragma once
+// Makes the renderer's assets and components known to the resource loader and to templates.
+// Call once at start-up, before loading templates (again is harmless).
+//
+// Assets: textures (.png), meshes (.obj), materials (.json, see material.h) and fonts (.ttf).
+// Components: Camera, Light, MeshFilter, MeshRenderer, LineRenderer, TrailRenderer, ParticleSystem,
+// TextMesh, TurntableCamera.
+
+#include "platform/resources/component_registry.h"
+
+namespace eng {
+
+void RegisterRenderAssets();
+void RegisterRenderComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+
+} // namespace eng
