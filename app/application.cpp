@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/animated_render_properties.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
 #include "platform/animation/animation_assets.h"
@@ -65,6 +66,7 @@ void RegisterComponents() {
     eng::RegisterAnimationTypes(registry);
     eng::RegisterRenderAssets();
     eng::RegisterRenderComponents(registry);
+    RegisterAnimatedRenderProperties();
     Torvik::RegisterMotionComponents();
 }
 
