@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "app/animated_render_properties.h"
+#include "app/state_title.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
+#include "framework/ui/framework_ui_components.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
 #include "platform/audio/audio_system.h"
@@ -56,6 +58,7 @@ std::uint64_t SeedFromClock() {
 
 void RegisterStartupHooks() {
     Infrastructure::Loader::RegisterStartupHooks();
+    RegisterFirstState();
     eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Http.Initialize", [] { Torvik::Http::Initialize(); });
 }
 
@@ -68,6 +71,7 @@ void RegisterComponents() {
     eng::RegisterRenderComponents(registry);
     RegisterAnimatedRenderProperties();
     Torvik::RegisterMotionComponents();
+    Torvik::RegisterFrameworkUiComponents();
 }
 
 // `--view TEMPLATE`: the template alone under a turning camera and a light.

@@ -13,4 +13,7 @@ int RunApplication(const Options& options);
 // Registers the start-up hooks of every layer (explicit calls: nothing registers itself).
 void RegisterStartupHooks();
 
+// Registers the template components and asset loaders of every module.
+void RegisterComponents();
+
 } // namespace orra::app

@@ -136,5 +136,4 @@ TEST(ExtensionMethods, TestsMasksAndBlendsClamped) {
     EXPECT_FLOAT_EQ(a.x, 360);
 }
 
-
 } // namespace

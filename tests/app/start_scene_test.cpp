@@ -1,0 +1,38 @@
+// The packaged start scene, loaded with every module's components registered as the app does.
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "framework/ui/game_manager.h"
+#include "platform/render/camera.h"
+#include "platform/resources/resources.h"
+#include "platform/testing/world_fixture.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_system.h"
+
+namespace orra::app {
+namespace {
+
+using StartScene = eng::testing::WorldTest;
+
+TEST_F(StartScene, LoadsWithItsGameCanvasManagerAndMainCamera) {
+    RegisterComponents();
+    ASSERT_TRUE(eng::Resources::Configure());
+    eng::UiSystem ui(world());
+    Torvik::GameManager::SetCanvas(nullptr);
+    auto scene = eng::Resources::LoadScene("Scenes/Start");
+    ASSERT_TRUE(scene.ok()) << scene.message();
+    eng::Canvas* canvas = Torvik::GameManager::canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->sceneObject().name(), "Canvas");
+    EXPECT_EQ(canvas->renderMode(), eng::RenderMode::ScreenSpaceOverlay);
+    EXPECT_EQ(canvas->referenceResolution(), (eng::Vector2{1080, 1920}));
+    EXPECT_NE(world().FindObjectOfType<Torvik::GameManager>(), nullptr);
+    EXPECT_NE(eng::Camera::main(), nullptr);
+    // Scene objects go before the UI system does.
+    world().ChangeScene("Empty");
+    Step();
+}
+
+} // namespace
+} // namespace orra::app
