@@ -19,6 +19,10 @@
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
+#include "platform/navigation/navigation_components.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_components.h"
 #include "platform/render/turntable_camera.h"
@@ -67,6 +71,8 @@ void RegisterComponents() {
     eng::RegisterUiComponents(registry);
     eng::RegisterAudioTypes(registry);
     eng::RegisterAnimationTypes(registry);
+    eng::RegisterPhysicsComponents(registry);
+    eng::RegisterNavigationComponents(registry);
     eng::RegisterRenderAssets();
     eng::RegisterRenderComponents(registry);
     RegisterAnimatedRenderProperties();
@@ -128,6 +134,8 @@ int RunApplication(const Options& options) {
         ws.realClock = &manualClock;
     }
     auto world = std::make_unique<eng::World>(ws);
+    auto physics = std::make_unique<eng::PhysicsWorld>(*world);
+    auto navigation = std::make_unique<eng::NavigationSystem>(*world);
     auto ui = std::make_unique<eng::UiSystem>(*world);
     eng::DisplayOptions displayOptions;
     displayOptions.headless = options.headless;
@@ -216,6 +224,8 @@ int RunApplication(const Options& options) {
     audio.reset();
     display.reset();
     ui.reset();
+    navigation.reset();
+    physics.reset();
     world.reset();
     eng::Log::SetLogFile("");
     return exitCode;

@@ -1,0 +1,12 @@
+#pragma once
+// Makes the physics components nameable in templates.
+// Components: Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider (its mesh is set in
+// code; templates give only its flags).
+
+#include "platform/resources/component_registry.h"
+
+namespace eng {
+
+void RegisterPhysicsComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+
+} // namespace eng

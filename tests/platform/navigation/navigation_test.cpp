@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/nav_mesh_surface.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/testing/world_fixture.h"
+
+namespace eng {
+namespace {
+
+// A 20 x 20 m floor (top at y = 0) with a closed 4 x h x 4 m box standing in its middle.
+NavMeshGeometry FloorWithBox(float height = 2) {
+    NavMeshGeometry g;
+    g.AddBox({0, -0.1f, 0}, {20, 0.2f, 20});
+    g.AddBox({0, height / 2, 0}, {4, height, 4});
+    return g;
+}
+
+bool InsideBoxFootprint(Vector3 p, float half) {
+    return std::fabs(p.x) < half && std::fabs(p.z) < half;
+}
+
+// Horizontal distance from p to the square footprint |x|, |z| <= half.
+float DistanceToFootprint(Vector3 p, float half) {
+    const float dx = std::max(std::fabs(p.x) - half, 0.0f), dz = std::max(std::fabs(p.z) - half, 0.0f);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+TEST(NavMeshBake, APathAroundABoxIsLongerThanTheStraightLineAndAvoidsTheBox) {
+    auto nav = NavMesh::Build(FloorWithBox());
+    ASSERT_TRUE(nav) << nav.message();
+    NavMeshPath path;
+    ASSERT_TRUE((*nav)->CalculatePath({-6, 0, 0}, {6, 0, 0}, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
+    ASSERT_GE(path.corners.size(), 3u);
+
+    EXPECT_GT(path.length(), 12.5f);
+    EXPECT_NEAR(path.corners.front().x, -6, 0.01f);
+    EXPECT_NEAR(path.corners.back().x, 6, 0.01f);
+    // Walk every segment finely: the path keeps about the agent radius (0.4 m; contour simplification
+    // cuts corners by up to a cell or so) from the box.
+    for (std::size_t i = 1; i < path.corners.size(); ++i) {
+        const Vector3 a = path.corners[i - 1], b = path.corners[i];
+        for (int k = 0; k <= 100; ++k) {
+            const Vector3 p = Vector3::Lerp(a, b, static_cast<float>(k) / 100);
+            EXPECT_GT(DistanceToFootprint(p, 2.0f), 0.2f) << "segment " << i << " at " << k;
+        }
+    }
+}
+
+TEST(NavMeshBake, TheFloorInsideAClosedBoxIsNotAnIsland) {
+    // 3 m tall: the walkable top lies farther from the inside floor than the floor outside does.
+    auto nav = NavMesh::Build(FloorWithBox(3));
+    ASSERT_TRUE(nav);
+    NavMeshHit hit;
+    EXPECT_FALSE((*nav)->SamplePosition({0, 0, 0}, 1.0f, hit));
+    ASSERT_TRUE((*nav)->SamplePosition({0, 0, 0}, 3.0f, hit));
+    EXPECT_FALSE(InsideBoxFootprint(hit.position, 2.0f)) << hit.position.x << ", " << hit.position.z;
+    EXPECT_LT(hit.position.y, 0.5f);
+    EXPECT_GT(hit.distance, 2.0f);
+}
+
+TEST(NavMeshBake, TheTopOfALowBoxStaysWalkable) {
+    auto nav = NavMesh::Build(FloorWithBox(2));
+    ASSERT_TRUE(nav);
+    NavMeshHit hit;
+    ASSERT_TRUE((*nav)->SamplePosition({0, 2.5f, 0}, 1.0f, hit));
+    EXPECT_NEAR(hit.position.y, 2.0f, 0.2f);
+    // The debug outline has an edge at the top's height.
+    std::vector<DebugLine> lines;
+    (*nav)->CollectDebugLines(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const DebugLine& l) { return l.from.y > 1.5f; }));
+}
+
+TEST(NavMeshBake, SamplingUsesATrueRadius) {
+    auto nav = NavMesh::Build(FloorWithBox());
+    ASSERT_TRUE(nav);
+    // The floor's corner, eroded by the agent radius, seen from outside it diagonally.
+    const Vector3 probe{10.5f, 0, 10.5f};
+    NavMeshHit corner;
+    ASSERT_TRUE((*nav)->SamplePosition(probe, 3, corner));
+    const float d = corner.distance;
+    // Within Detour's search box of half-size d - 0.05, but farther than that radius.
+    ASSERT_LT(std::fabs(corner.position.x - probe.x), d - 0.05f);
+    ASSERT_LT(std::fabs(corner.position.z - probe.z), d - 0.05f);
+    NavMeshHit hit;
+    EXPECT_FALSE((*nav)->SamplePosition(probe, d - 0.05f, hit));
+    ASSERT_TRUE((*nav)->SamplePosition(probe, d + 0.05f, hit));
+    EXPECT_NEAR(hit.distance, d, 1e-4f);
+    EXPECT_FALSE((*nav)->SamplePosition({50, 0, 50}, 1.0f, hit));
+}
+
+TEST(NavMeshBake, EmptyOrUnwalkableGeometryIsRefused) {
+    EXPECT_FALSE(NavMesh::Build(NavMeshGeometry{}));
+    NavMeshGeometry wall;
+    wall.AddTriangle({0, 0, 0}, {0, 5, 0}, {0, 0, 5}); // vertical
+    const auto built = NavMesh::Build(wall);
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.message().find("nothing is walkable"), std::string::npos) << built.message();
+}
+
+class Agents : public eng::testing::WorldTest {
+protected:
+    Agents() : nav_(std::make_unique<NavigationSystem>(world())) {
+        // The level: colliders the surface bakes from.
+        level_ = world().CreateObject("level");
+        SceneObject* floor = world().CreateObject("floor", &level_->transform());
+        floor->transform().SetPosition({0, -0.1f, 0});
+        floor->AddComponent<BoxCollider>(BoxCollider::Settings{{20, 0.2f, 20}});
+        SceneObject* crate = world().CreateObject("crate", &level_->transform());
+        crate->transform().SetPosition({0, 1, 0});
+        crate->AddComponent<BoxCollider>(BoxCollider::Settings{{4, 2, 4}});
+        NavMeshSurface::Settings s;
+        s.collectChildren = true;
+        surface_ = level_->AddComponent<NavMeshSurface>(s);
+        const Result r = surface_->BuildNavMesh();
+        EXPECT_TRUE(r) << r.message();
+    }
+    ~Agents() override { nav_.reset(); }
+
+    NavMeshAgent* Agent(Vector3 at, NavMeshAgent::Settings s = {}) {
+        SceneObject* o = world().CreateObject("agent");
+        o->transform().SetPosition(at);
+        return o->AddComponent<NavMeshAgent>(s);
+    }
+    // Runs fixed steps (50 Hz) until `done` or `seconds` pass; returns the seconds taken.
+    template <class F>
+    double RunUntil(double seconds, F done) {
+        double t = 0;
+        while (t < seconds && !done()) {
+            Step(1, 0.02);
+            t += 0.02;
+        }
+        return t;
+    }
+
+    std::unique_ptr<NavigationSystem> nav_;
+    SceneObject* level_ = nullptr;
+    NavMeshSurface* surface_ = nullptr;
+};
+
+TEST_F(Agents, AnAgentReachesItsDestinationAndReportsNoDistanceLeft) {
+    NavMeshAgent* agent = Agent({-6, 0, 0});
+    ASSERT_TRUE(agent->isOnNavMesh());
+    NavMeshPath path;
+    ASSERT_TRUE(nav_->CalculatePath({-6, 0, 0}, {6, 0, 0}, path));
+    ASSERT_GE(path.corners.size(), 2u);
+    const Vector3 lastLeg = path.corners.back() - path.corners[path.corners.size() - 2];
+    const Vector3 lastDirection = Vector3{lastLeg.x, 0, lastLeg.z}.normalized();
+    ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
+    Step(1, 0.02);
+    EXPECT_GT(agent->remainingDistance(), 12.5f) << "the path goes round the crate";
+    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
+    EXPECT_LT(agent->remainingDistance(), 0.001f);
+    EXPECT_LT(Vector3::Distance(agent->transform().position(), {6, agent->transform().position().y, 0}), 0.001f);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->velocity(), Vector3::zero());
+    // It turned its node along the last stretch of the walk.
+    EXPECT_GT(Vector3::Dot(agent->transform().forward(), lastDirection), 0.95f);
+}
+
+TEST_F(Agents, SpeedAndStoppingDistanceShapeTheWalk) {
+    NavMeshAgent::Settings s;
+    s.speed = 2;
+    s.acceleration = 100;
+    s.stoppingDistance = 2;
+    NavMeshAgent* agent = Agent({-8, 0, -6}, s);
+    ASSERT_TRUE(agent->SetDestination({8, 0, -6}));
+    RunUntil(1, [] { return false; });
+    EXPECT_NEAR(agent->velocity().magnitude(), 2, 0.05f);
+    RunUntil(15, [&] { return agent->velocity() == Vector3::zero(); });
+    EXPECT_LE(agent->remainingDistance(), 2.0f);
+    EXPECT_GT(agent->remainingDistance(), 1.5f);
+}
+
+TEST_F(Agents, AWarpMidWalkIsNotDraggedBack) {
+    NavMeshAgent* agent = Agent({-8, 0, -6});
+    ASSERT_TRUE(agent->SetDestination({8, 0, -6}));
+    RunUntil(1, [] { return false; });
+    ASSERT_GT(agent->transform().position().x, -6);
+    // Game code snaps the node somewhere else, as a patrol step does.
+    agent->transform().SetPosition({-8, 0, 6});
+    Step(1, 0.02);
+    const Vector3 p = agent->transform().position();
+    EXPECT_LT(Vector3::Distance({p.x, 0, p.z}, {-8, 0, 6}), 0.2f);
+    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
+    EXPECT_NEAR(agent->transform().position().x, 8, 0.001f);
+    EXPECT_NEAR(agent->transform().position().z, -6, 0.001f);
+    // The same through Warp.
+    ASSERT_TRUE(agent->Warp({3, 0, 3}));
+    EXPECT_NEAR(agent->transform().position().x, 3, 0.01f);
+    EXPECT_NEAR(agent->nextPosition().z, 3, 0.01f);
+}
+
+TEST_F(Agents, StoppingKeepsTheDestinationForResuming) {
+    NavMeshAgent* agent = Agent({-8, 0, -6});
+    ASSERT_TRUE(agent->SetDestination({8, 0, -6}));
+    RunUntil(1, [] { return false; });
+    agent->SetIsStopped(true);
+    RunUntil(2, [] { return false; });
+    const Vector3 held = agent->transform().position();
+    RunUntil(1, [] { return false; });
+    EXPECT_LT(Vector3::Distance(agent->transform().position(), held), 0.01f);
+    agent->SetIsStopped(false);
+    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
+    EXPECT_NEAR(agent->transform().position().x, 8, 0.001f);
+}
+
+TEST_F(Agents, AgentsJoinASurfaceEnabledAfterThem) {
+    surface_->SetEnabled(false);
+    NavMeshAgent* agent = Agent({-6, 0, 0});
+    EXPECT_FALSE(agent->isOnNavMesh());
+    EXPECT_FALSE(agent->SetDestination({6, 0, 0}));
+    surface_->SetEnabled(true);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_TRUE(agent->SetDestination({6, 0, 0}));
+    NavMeshHit hit;
+    EXPECT_TRUE(Navigation::SamplePosition({5, 0, 5}, 0.5f, hit));
+}
+
+TEST_F(Agents, ADestinationOffTheMeshIsRefused) {
+    NavMeshAgent* agent = Agent({-6, 0, 0});
+    EXPECT_FALSE(agent->SetDestination({40, 0, 40}));
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->remainingDistance(), std::numeric_limits<float>::infinity());
+}
+
+} // namespace
+} // namespace eng

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_components.h"
+#include "platform/resources/template.h"
+#include "tests/platform/physics/physics_test_support.h"
+
+namespace eng::physics_test {
+namespace {
+
+class PhysicsTemplates : public PhysicsTest {
+protected:
+    PhysicsTemplates() { RegisterPhysicsComponents(); }
+};
+
+TEST_F(PhysicsTemplates, TemplatesSetTheAuthoredFieldsOfBodiesAndColliders) {
+    auto t = Template::Parse(R"({
+      "root": { "name": "bullet", "transform": { "position": [0, 0, 0] },
+        "components": [
+          { "type": "Rigidbody", "fields": { "mass": 2.5, "useGravity": false, "isKinematic": true, "constraints": 112 } },
+          { "type": "SphereCollider", "fields": { "radius": 0.25, "isTrigger": true, "center": { "x": 0, "y": 1, "z": 0 },
+                                                  "material": { "friction": 0.1, "bounciness": 0.9 } } },
+          { "type": "CapsuleCollider", "fields": { "radius": 0.3, "height": 1.5, "direction": 2 } }
+        ] } })",
+                             TemplateSource{"Bullets/Test"});
+    ASSERT_TRUE(t) << t.message();
+    SceneObject* bullet = Instantiate(**t);
+    ASSERT_NE(bullet, nullptr);
+    const Rigidbody* body = bullet->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->mass(), 2.5f);
+    EXPECT_FALSE(body->useGravity());
+    EXPECT_TRUE(body->isKinematic());
+    EXPECT_EQ(body->constraints(), static_cast<std::uint32_t>(kFreezeRotation));
+    const auto* sphere = bullet->GetComponent<SphereCollider>();
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->radius(), 0.25f);
+    EXPECT_TRUE(sphere->isTrigger());
+    EXPECT_EQ(sphere->center(), (Vector3{0, 1, 0}));
+    EXPECT_EQ(sphere->material(), (PhysicsMaterial{0.1f, 0.9f}));
+    const auto* capsule = bullet->GetComponent<CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->direction(), 2);
+    // Live in the physics world as soon as the clone is attached.
+    EXPECT_TRUE(sphere->registered());
+    EXPECT_EQ(sphere->attachedRigidbody(), body);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().Raycast(Ray({0, 1, 5}, Vector3::back()), hit));
+    EXPECT_EQ(hit.collider, sphere);
+}
+
+} // namespace
+} // namespace eng::physics_test
