@@ -11,7 +11,9 @@
 #include "app/state_title.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
+#include "framework/motion/ui_show_hide.h"
 #include "framework/ui/framework_ui_components.h"
+#include "framework/ui/game_manager.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
 #include "platform/audio/audio_system.h"
@@ -27,8 +29,11 @@
 #include "platform/render/render_components.h"
 #include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
+#include "platform/resources/template.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/preferences.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/display.h"
@@ -80,21 +85,39 @@ void RegisterComponents() {
     Torvik::RegisterFrameworkUiComponents();
 }
 
-// `--view TEMPLATE`: the template alone under a turning camera and a light.
+// `--view TEMPLATE`: the template alone. A screen (a template whose root is a UI rectangle) goes under
+// the game canvas and shows itself; anything else stands under a turning camera and a light.
 bool ShowTemplate(const std::string& path) {
-    auto subject = eng::Resources::TryInstantiate(path, nullptr);
+    auto loaded = eng::Resources::Load<eng::Template>(path);
+    if (!loaded) {
+        eng::Log::Error("Cannot show '" + path + "': no such template");
+        return false;
+    }
+    eng::World& world = eng::World::Current();
+    eng::Canvas* canvas = Torvik::GameManager::canvas();
+    auto subject = eng::TryInstantiate(*loaded, nullptr);
     if (!subject) {
         eng::Log::Error("Cannot show '" + path + "': " + subject.message());
         return false;
     }
-    eng::World& world = eng::World::Current();
+    eng::SceneObject& root = **subject;
+    SetFirstStateEnabled(false);
+    if (root.GetComponent<eng::RectTransform>() != nullptr && canvas != nullptr) {
+        root.transform().SetParent(&canvas->transform(), false);
+        Torvik::UiShowHide::ShowAll(root);
+        eng::Log::Info("Viewing the screen " + path);
+        return true;
+    }
+    if (eng::SceneObject* sceneCamera = world.FindWithTag("MainCamera")) {
+        sceneCamera->SetActive(false); // the viewer's camera is the only one
+    }
     eng::SceneObject* light = world.CreateObject("Viewer Light");
     light->transform().SetRotation(eng::Quaternion::Euler(50, -30, 0));
     light->AddComponent<eng::Light>();
     eng::SceneObject* camera = world.CreateObject("Viewer Camera");
     camera->SetTag("MainCamera");
     camera->AddComponent<eng::Camera>();
-    camera->AddComponent<eng::TurntableCamera>()->Frame(**subject);
+    camera->AddComponent<eng::TurntableCamera>()->Frame(root);
     eng::Log::Info("Viewing " + path);
     return true;
 }

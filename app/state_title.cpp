@@ -8,11 +8,19 @@
 
 namespace orra::app {
 
+namespace {
+bool gFirstStateEnabled = true;
+} // namespace
+
+void SetFirstStateEnabled(bool enabled) {
+    gFirstStateEnabled = enabled;
+}
+
 void RegisterFirstState() {
     eng::ComponentRegistry::Global().RegisterWithoutFields<State_Title>("State_Title");
     eng::Startup::Add(eng::StartupPhase::AfterSceneLoad, "OpenFirstState", [] {
         Infrastructure::Loader::AddOnLoadCompleted([] {
-            if (Torvik::GameManager::OpenState<State_Title>(true) != nullptr) {
+            if (gFirstStateEnabled && Torvik::GameManager::OpenState<State_Title>(true) != nullptr) {
                 eng::Log::Info("Opened the first state: State_Title");
             }
         });

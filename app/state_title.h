@@ -10,5 +10,7 @@ class State_Title : public Torvik::GameState {};
 
 // Registers the screen's component and the load-completed listener that opens it.
 void RegisterFirstState();
+// Off while a single template is being viewed.
+void SetFirstStateEnabled(bool enabled);
 
 } // namespace orra::app
