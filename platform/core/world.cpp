@@ -210,10 +210,29 @@ SceneObject* World::CreateDetached(std::string name) {
 }
 
 void World::Attach(SceneObject* detached, Transform* parent) {
-    if (detached == nullptr || !detached->detached() || detached->parent_ != nullptr) {
-        return;
+    Attach(std::vector<SceneObject*>{detached}, parent);
+}
+
+void World::Attach(const std::vector<SceneObject*>& detached, Transform* parent) {
+    // Placed first, then woken as one batch: execution order holds across all the roots.
+    std::vector<SceneObject*> placed;
+    for (SceneObject* o : detached) {
+        if (o == nullptr || !o->detached() || o->parent_ != nullptr) {
+            continue;
+        }
+        if (Reparent(o, parent ? &parent->sceneObject() : nullptr, false, false)) {
+            placed.push_back(o);
+        }
     }
-    Reparent(detached, parent ? &parent->sceneObject() : nullptr, false);
+    std::vector<Component*> enabled;
+    std::vector<Component*> disabled;
+    for (SceneObject* o : placed) {
+        bool parentActive = o->parent_ ? o->parent_->activeInHierarchy_ : o->scene_ != nullptr;
+        CollectActivationChanges(*o, parentActive, enabled, disabled);
+    }
+    if (!enabled.empty()) {
+        CallAwakeAndEnable(enabled);
+    }
 }
 
 std::unique_ptr<SceneObject> World::Detach(SceneObject* o) {
@@ -242,7 +261,7 @@ void World::SetSceneRecursive(SceneObject& o, Scene* scene) {
     }
 }
 
-bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionStays) {
+bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionStays, bool activate) {
     for (SceneObject* p = newParent; p != nullptr; p = p->parent_) {
         if (p == o) {
             Log::Error("Cannot parent '" + o->name() + "' under itself or one of its descendants");
@@ -290,7 +309,9 @@ bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionS
             t.SetLocalScale(worldScale);
         }
     }
-    UpdateHierarchyActivation(*o);
+    if (activate) {
+        UpdateHierarchyActivation(*o);
+    }
     return true;
 }
 

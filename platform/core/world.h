@@ -107,6 +107,9 @@ public:
     SceneObject* CreateDetached(std::string name);
     // Puts a detached object under `parent` (or as a root of the current scene), keeping its local pose.
     void Attach(SceneObject* detached, Transform* parent);
+    // Several detached objects at once; their components wake as one batch, in execution order
+    // across all of them (a scene's roots).
+    void Attach(const std::vector<SceneObject*>& detached, Transform* parent);
 
     // Requests destruction at the end of this frame (step 10). Harmless when repeated or when the
     // object is already gone. Destroying an object destroys its subtree.
@@ -225,7 +228,7 @@ private:
     void CallOnDestroy(SceneObject& o);
     void NotifySystemsDestroyed(SceneObject& o);
     std::unique_ptr<SceneObject> Detach(SceneObject* o);
-    bool Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionStays);
+    bool Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionStays, bool activate = true);
     void SetSceneRecursive(SceneObject& o, Scene* scene);
     void DestroyAllImmediately();
     double Now(TimeKind kind) const;

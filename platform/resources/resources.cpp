@@ -422,9 +422,7 @@ ResultOf<std::vector<SceneObject*>> Resources::LoadScene(std::string_view path) 
     }
     const std::string& p = (*t)->path();
     world.ChangeScene(p.substr(p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1));
-    for (SceneObject* root : *roots) {
-        world.Attach(root, nullptr);
-    }
+    world.Attach(*roots, nullptr);
     return roots;
 }
 

@@ -817,9 +817,7 @@ ResultOf<std::vector<SceneObject*>> InstantiateRoots(const Template& t, Transfor
     World& world = World::Current();
     auto roots = BuildDetached(t, world);
     if (roots) {
-        for (SceneObject* root : *roots) {
-            world.Attach(root, parent);
-        }
+        world.Attach(*roots, parent);
     }
     return roots;
 }

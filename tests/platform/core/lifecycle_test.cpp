@@ -108,6 +108,15 @@ TEST_F(LifecycleTest, ExecutionOrderAppliesToCreationStartAndEveryPhase) {
                                                 "early.OnEndOfFrame", "plain.OnEndOfFrame", "late.OnEndOfFrame"})); //
 }
 
+TEST_F(LifecycleTest, SeveralRootsAttachedTogetherWakeInExecutionOrderAcrossRoots) {
+    SceneObject* a = world().CreateDetached("a");
+    a->AddComponent<Recorder>()->label = "plain";
+    SceneObject* b = world().CreateDetached("b");
+    b->AddComponent<Early>()->label = "early";
+    world().Attach(std::vector<SceneObject*>{a, b}, nullptr);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"early.Awake", "early.OnEnable", "plain.Awake", "plain.OnEnable"}));
+}
+
 TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
     SceneObject* parent = world().CreateObject("parent");
     parent->SetActive(false);
