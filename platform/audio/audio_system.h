@@ -53,6 +53,7 @@ public:
 
     // Holds every voice (output silent) while the application is in the background.
     void SetApplicationPaused(bool paused) { mixer_.SetPaused(paused); }
+    void ApplicationPause(bool paused) override { SetApplicationPaused(paused); }
 
     void SetListener(AudioListener* listener);
     // The listener 3-D sources are heard from: the one set, else the first active one found.

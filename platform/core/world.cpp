@@ -779,6 +779,9 @@ void World::Broadcast(const char* what, F&& call) {
 }
 
 void World::SendApplicationPause(bool paused) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i].system->ApplicationPause(paused);
+    }
     Broadcast("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 

@@ -69,6 +69,8 @@ public:
     virtual void EndOfFrame() {}
     // An object (and its subtree) is about to be freed: drop anything that refers to it.
     virtual void OnObjectDestroyed(SceneObject&) {}
+    // The application went to the background (true) or came back (false); sent before components hear it.
+    virtual void ApplicationPause(bool /*paused*/) {}
 };
 
 enum class TimeKind { Game, Unscaled, Real };

@@ -145,4 +145,10 @@ bool UiSystem::textInputWanted() const {
     });
 }
 
+void UiSystem::ApplicationPause(bool paused) {
+    if (paused) {
+        eventSystem().CancelAll();
+    }
+}
+
 } // namespace eng

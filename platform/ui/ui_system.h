@@ -37,6 +37,8 @@ public:
     static UiSystem* Current();
 
     void UiUpdate() override;
+    // Presses in progress end (without clicks) when the application goes to the background.
+    void ApplicationPause(bool paused) override;
     void OnObjectDestroyed(SceneObject& object) override;
 
     // Runs the layout step alone (code that needs positions before the frame's UI step).

@@ -236,6 +236,21 @@ TEST_F(Buttons, ClickOnlyWhenInteractable) {
     EXPECT_EQ(clicks, 1) << "a non-interactable group above disables it too";
 }
 
+TEST_F(Buttons, APressInProgressEndsWithoutAClickWhenTheAppGoesToTheBackground) {
+    Canvas* canvas = MakeCanvas();
+    Image* image = MakeBox("button", canvas, {0, 0, 200, 100});
+    auto* button = image->sceneObject().AddComponent<Button>();
+    int clicks = 0;
+    button->onClick().AddListener([&] { ++clicks; });
+    Pointer(PointerPhase::Down, {50, 50});
+    Step();
+    world().SendApplicationPause(true);
+    world().SendApplicationPause(false);
+    Pointer(PointerPhase::Up, {50, 50});
+    Step();
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(Buttons, ANonBlockingGroupLetsThePointerReachTheButtonBelow) {
     Canvas* canvas = MakeCanvas();
     auto* button = MakeBox("button", canvas, {0, 0, 200, 100})->sceneObject().AddComponent<Button>();
