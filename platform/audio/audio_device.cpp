@@ -1,6 +1,9 @@
 #include "platform/audio/audio_device.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <SDL.h>
@@ -67,6 +70,32 @@ private:
     SoftwareMixer* mixer_ = nullptr;
 };
 
+#ifdef __linux__
+// True when this machine plainly has nowhere to play sound: no sound server socket and no ALSA
+// card. Asking SDL anyway would make the ALSA library print its own errors before SDL gives up.
+bool NoAudioOutputHere() {
+    if (std::getenv("SDL_AUDIODRIVER") != nullptr || std::getenv("PULSE_SERVER") != nullptr) {
+        return false; // the user chose; let SDL try
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        for (const char* socket : {"pulse/native", "pipewire-0"}) {
+            if (fs::exists(fs::path(runtime) / socket, ec)) {
+                return false;
+            }
+        }
+    }
+    std::ifstream cards("/proc/asound/cards");
+    if (!cards) {
+        return true;
+    }
+    std::string first;
+    std::getline(cards, first);
+    return first.find("no soundcards") != std::string::npos;
+}
+#endif
+
 std::unique_ptr<AudioDevice> FallBack(const AudioDeviceSettings& settings, const std::string& why) {
     Log::Warning("Audio: no output device (" + why + "); sound is off for this run");
     return std::make_unique<NullAudioDevice>(settings.sampleRate);
@@ -78,6 +107,11 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(const AudioDeviceSettings& settings
     if (settings.kind == AudioDeviceKind::Null) {
         return std::make_unique<NullAudioDevice>(settings.sampleRate);
     }
+#ifdef __linux__
+    if (NoAudioOutputHere()) {
+        return FallBack(settings, "no sound card or sound server found");
+    }
+#endif
     const bool wasInitialised = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     if (!wasInitialised && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return FallBack(settings, SDL_GetError());
