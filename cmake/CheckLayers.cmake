@@ -13,6 +13,7 @@ set(allowed_platform_navigation "${_engine_low};platform/physics;platform/naviga
 set(allowed_platform_animation  "${_engine_low};platform/animation")
 set(allowed_platform_audio      "${_engine_low};platform/audio")
 set(allowed_platform_render     "${_engine_low};platform/ui;platform/render")
+set(allowed_platform_native    "${_engine_low};platform/ui;platform/render;platform/audio;platform/window;platform/native")
 set(allowed_platform_window     "${_engine_low};platform/ui;platform/render;platform/audio;platform/window")
 set(allowed_platform_testing "platform")
 set(allowed_framework "platform;framework")
@@ -26,12 +27,15 @@ set(allowed_audio     "platform;framework;audio")
 set(allowed_widgets   "platform;framework;text;audio;widgets")
 set(allowed_services  "platform;framework;text;audio;widgets;services")
 set(allowed_services_loader "platform;framework;services/loader")
+set(allowed_services_bridge "platform;framework;services/bridge")
+set(allowed_services_analytics "platform;framework;services/loader;services/bridge;services/analytics")
+set(allowed_services_profile "platform;framework;services/loader;services/bridge;services/analytics;services/profile")
 set(allowed_game      "platform;framework;text;audio;widgets;services;game")
 set(allowed_app       "platform;framework;text;audio;widgets;services;game;app")
 
 set(layers platform/base platform/math platform/data platform/storage platform/core platform/resources platform/ui
-  platform/physics platform/navigation platform/animation platform/audio platform/render platform/window
-  platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services game app)
+  platform/physics platform/navigation platform/animation platform/audio platform/render platform/native platform/window
+  platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services/bridge services/analytics services/profile services game app)
 set(tops platform framework text audio widgets services game app)
 
 set(errors "")

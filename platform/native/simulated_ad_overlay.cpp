@@ -1,0 +1,107 @@
+#include "platform/native/simulated_ad_overlay.h"
+
+#include <cmath>
+
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace eng {
+
+namespace {
+
+// Above every canvas the game builds.
+constexpr int kSortingOrder = 30000;
+
+RectTransform* Element(const std::string& name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                       Vector2 size = {0, 0}) {
+    SceneObject* o = World::Current().CreateObject(name, &parent);
+    RectTransform* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors(anchorMin, anchorMax);
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetAnchoredPosition({0, 0});
+    rt->SetSizeDelta(size);
+    return rt;
+}
+
+Text* Label(Transform& parent, const std::string& text, int size) {
+    RectTransform* rt = Element("Label", parent, {0, 0}, {1, 1});
+    Text* label = rt->sceneObject().AddComponent<Text>();
+    label->SetText(text);
+    label->SetFontSize(size);
+    label->SetAlignment(TextAnchor::MiddleCenter);
+    label->SetColor(Color::white());
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+} // namespace
+
+SimulatedAdOverlay* SimulatedAdOverlay::Open(Options options) {
+    World& world = World::Current();
+    SceneObject* root = world.CreateObject("SimulatedAd");
+    world.MakePersistent(root);
+    Canvas* canvas = root->AddComponent<Canvas>();
+    canvas->SetRenderMode(RenderMode::ScreenSpaceOverlay);
+    canvas->SetSortingOrder(kSortingOrder);
+    canvas->SetScaleMode(CanvasScaleMode::ScaleWithScreenSize);
+    canvas->SetReferenceResolution({1080, 1920});
+
+    // The shade takes every pointer event: nothing below can be touched while the ad is open.
+    RectTransform* shade = Element("Shade", root->transform(), {0, 0}, {1, 1});
+    shade->sceneObject().AddComponent<Image>()->SetColor({0.05f, 0.05f, 0.08f, 0.92f});
+
+    SimulatedAdOverlay* overlay = root->AddComponent<SimulatedAdOverlay>();
+    overlay->options_ = std::move(options);
+    overlay->remaining_ = std::max(0.0, overlay->options_.seconds);
+    overlay->label_ = Label(shade->transform(), "", 56);
+
+    RectTransform* close = Element("Close", shade->transform(), {1, 1}, {1, 1}, {240, 120});
+    close->SetAnchoredPosition({-150, -100});
+    close->sceneObject().AddComponent<Image>()->SetColor({0.35f, 0.35f, 0.4f, 1.0f});
+    Label(close->transform(), "Close", 48);
+    Ref<SimulatedAdOverlay> ref(overlay);
+    close->sceneObject().AddComponent<Button>()->onClick().AddListener([ref] {
+        if (SimulatedAdOverlay* o = ref.get()) {
+            o->Close();
+        }
+    });
+    overlay->closeButton_ = &close->sceneObject();
+    overlay->Refresh();
+    return overlay;
+}
+
+void SimulatedAdOverlay::Update() {
+    if (closed_) {
+        return;
+    }
+    remaining_ = std::max(0.0, remaining_ - static_cast<double>(Time::unscaledDeltaTime()));
+    Refresh();
+}
+
+void SimulatedAdOverlay::Close() {
+    if (closed_ || !closeShown_) {
+        return;
+    }
+    closed_ = true;
+    if (options_.onClose) {
+        options_.onClose();
+    }
+    World::Current().Destroy(&sceneObject());
+}
+
+void SimulatedAdOverlay::Refresh() {
+    closeShown_ = remaining_ <= 0;
+    closeButton_->SetActive(closeShown_);
+    std::string text = "Simulated " + options_.type + " ad\n" + options_.placement + "\n\n";
+    text += closeShown_ ? std::string("You may close it") : std::to_string(static_cast<int>(std::ceil(remaining_)));
+    if (text != label_->text()) {
+        label_->SetText(std::move(text));
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,342 @@
+#include "platform/native/simulated_plugin.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/log.h"
+#include "platform/core/time.h"
+#include "platform/data/json_reader.h"
+#include "platform/native/simulated_ad_overlay.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/files.h"
+#include "platform/testing/world_fixture.h"
+
+namespace eng {
+namespace {
+
+struct Message {
+    std::string target;
+    std::string method;
+    std::string argument;
+    std::thread::id thread;
+};
+
+// A simulated plug-in on a manual clock with a sink that records what it is sent.
+class SimulatedPluginTest : public testing::WorldTest {
+protected:
+    SimulatedPluginTest() {
+        SimulatedPluginSettings settings;
+        settings.manualClock = true;
+        settings.loadBehaviourFiles = false;
+        plugin_ = std::make_unique<SimulatedPlugin>(settings);
+        plugin_->SetMessageSink([this](const std::string& target, const std::string& method, const std::string& arg) {
+            std::lock_guard lock(mutex_);
+            messages_.push_back({target, method, arg, std::this_thread::get_id()});
+        });
+    }
+
+    std::shared_ptr<NativeObject> Service(const char* getter) {
+        auto main = plugin_->CreateObject(SimulatedPlugin::kClassName);
+        return main ? main->GetObject(getter) : nullptr;
+    }
+
+    // Advances the plug-in's clock and waits until it has sent what fell due.
+    std::vector<Message> Advance(double seconds) {
+        plugin_->AdvanceClock(seconds);
+        plugin_->WaitUntilIdle();
+        std::lock_guard lock(mutex_);
+        return std::exchange(messages_, {});
+    }
+
+    std::unique_ptr<SimulatedPlugin> plugin_;
+    std::mutex mutex_;
+    std::vector<Message> messages_;
+};
+
+TEST_F(SimulatedPluginTest, AnswersOnlyItsOwnClassAndLeavesOutAbsentServices) {
+    EXPECT_EQ(plugin_->CreateObject("com.example.Other"), nullptr);
+    SimulationBehaviour b;
+    b.absentServices = {"getPrivacy"};
+    plugin_->SetBehaviour(b);
+    auto main = plugin_->CreateObject(SimulatedPlugin::kClassName);
+    ASSERT_NE(main, nullptr);
+    for (const char* getter :
+         {"getAd", "getAnalytics", "getRemoteConfig", "getPlayServices", "getRateApp", "getSharing"}) {
+        EXPECT_NE(main->GetObject(getter), nullptr) << getter;
+    }
+    EXPECT_EQ(main->GetObject("getPrivacy"), nullptr);
+    EXPECT_EQ(main->GetObject("getNothing"), nullptr);
+}
+
+TEST_F(SimulatedPluginTest, ClosesAdsAfterTheConfiguredTimeWithTheConfiguredResult) {
+    struct Case {
+        const char* type;
+        bool online;
+        bool fill;
+        bool reward;
+        bool ready;
+        double closesAfter;
+        const char* closed;
+    };
+    const Case cases[] = {
+        {"interstitial", true, true, true, true, 3.0, R"({"displayed":"true","reward_earned":"false"})"},
+        {"rewarded", true, true, true, true, 3.0, R"({"displayed":"true","reward_earned":"true"})"},
+        {"rewarded", true, true, false, true, 3.0, R"({"displayed":"true","reward_earned":"false"})"},
+        {"rewarded", true, false, true, false, 0.0, R"({"displayed":"false","reward_earned":"false"})"},
+        {"interstitial", false, true, true, false, 0.0, R"({"displayed":"false","reward_earned":"false"})"},
+    };
+    auto ad = Service("getAd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.fill ? " fill" : " no fill") + (c.online ? "" : " offline"));
+        SimulationBehaviour b;
+        b.ads.online = c.online;
+        for (SimulatedAdKind* kind : {&b.ads.interstitial, &b.ads.rewarded}) {
+            kind->fill = c.fill;
+            kind->reward = c.reward;
+            kind->showSeconds = 3.0;
+        }
+        plugin_->SetBehaviour(b);
+        EXPECT_EQ(ad->Call("isOnline", {}), c.online ? "true" : "false");
+        EXPECT_EQ(ad->Call("isReady", {c.type}), c.ready ? "true" : "false");
+        EXPECT_EQ(ad->Call("show", {c.type, "place"}), std::nullopt);
+        if (c.closesAfter > 0) {
+            EXPECT_TRUE(Advance(c.closesAfter - 0.01).empty());
+        }
+        auto sent = Advance(0.01);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].target, "Nimbet");
+        EXPECT_EQ(sent[0].method, "OnAdClosed");
+        EXPECT_EQ(sent[0].argument, c.closed);
+        EXPECT_NE(sent[0].thread, std::this_thread::get_id()) << "answers come from the plug-in's thread";
+    }
+}
+
+TEST_F(SimulatedPluginTest, RefusesASecondShowWhileAnAdIsOpen) {
+    auto ad = Service("getAd");
+    ad->Call("show", {"interstitial", "a"});
+    ad->Call("show", {"rewarded", "b"});
+    auto first = Advance(0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].argument, R"({"displayed":"false","reward_earned":"false"})");
+    auto second = Advance(plugin_->Behaviour().ads.interstitial.showSeconds);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].argument, R"({"displayed":"true","reward_earned":"false"})");
+}
+
+TEST_F(SimulatedPluginTest, FailsTheFetchTheConfiguredNumberOfTimesThenServesTheValues) {
+    SimulationBehaviour b;
+    b.remoteConfig.delaySeconds = 2.0;
+    b.remoteConfig.failures = 2;
+    b.remoteConfig.values["level"] = json::Value("12");
+    b.remoteConfig.values["adcross"] = *json::Parse(R"({"a":[1,2]})");
+    plugin_->SetBehaviour(b);
+    auto rc = Service("getRemoteConfig");
+    EXPECT_EQ(rc->Call("getRemoteConfigValue", {"level", "5"}), "5") << "before a fetch: the default";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        rc->Call("fetchRemoteConfig", {});
+        EXPECT_TRUE(Advance(1.99).empty());
+        auto sent = Advance(0.01);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "OnRemoteConfigFetchFailed");
+        EXPECT_EQ(rc->Call("getRemoteConfigValue", {"level", "5"}), "5");
+    }
+    rc->Call("fetchRemoteConfig", {});
+    auto sent = Advance(2.0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "OnRemoteConfigFetched");
+    EXPECT_EQ(sent[0].argument, R"({"adcross":"{\"a\":[1,2]}","level":"12"})");
+    EXPECT_EQ(rc->Call("getRemoteConfigValue", {"level", "5"}), "12");
+    EXPECT_EQ(rc->Call("getRemoteConfigValue", {"adcross", ""}), R"({"a":[1,2]})");
+    EXPECT_EQ(rc->Call("getRemoteConfigValue", {"missing", "7"}), "7");
+}
+
+TEST_F(SimulatedPluginTest, FailsEveryFetchWhenSetToFailForGood) {
+    SimulationBehaviour b;
+    b.remoteConfig.failForever = true;
+    plugin_->SetBehaviour(b);
+    auto rc = Service("getRemoteConfig");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        rc->Call("fetchRemoteConfig", {});
+        auto sent = Advance(b.remoteConfig.delaySeconds);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "OnRemoteConfigFetchFailed");
+    }
+}
+
+TEST_F(SimulatedPluginTest, AnswersTheRatingPromptAsConfigured) {
+    for (bool result : {true, false}) {
+        SimulationBehaviour b;
+        b.rate.result = result;
+        plugin_->SetBehaviour(b);
+        Service("getRateApp")->Call("show", {});
+        auto sent = Advance(b.rate.delaySeconds);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "OnRateAppResult");
+        EXPECT_EQ(sent[0].argument, result ? "true" : "false");
+    }
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(SimulatedPluginTest, WritesEachAnalyticsCallAsOneJsonLine) {
+    auto analytics = Service("getAnalytics");
+    analytics->Call("logEvent", {"firebase,yandex", "level_start", R"({"level":3,"name":"a\"b"})"});
+    analytics->Call("logEvent", {"", "broken", "{\"a\":"});
+    analytics->Call("setUserProperty", {"market", "google"});
+    analytics->Call("updateDefaultParams", {R"({"internet":"Online"})"});
+    auto lines = ReadLines(headless().dataDir() / SimulatedPlugin::kAnalyticsFileName);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(
+        lines[0],
+        R"({"call":"logEvent","providers":["firebase","yandex"],"event":"level_start","params":{"level":3,"name":"a\"b"}})");
+    EXPECT_EQ(lines[1], R"({"call":"logEvent","providers":[],"event":"broken","params":"{\"a\":"})");
+    EXPECT_EQ(lines[2], R"({"call":"setUserProperty","key":"market","value":"google"})");
+    EXPECT_EQ(lines[3], R"({"call":"updateDefaultParams","params":{"internet":"Online"}})");
+}
+
+TEST_F(SimulatedPluginTest, KeepsAnalyticsLinesWholeUnderCallsFromSeveralThreads) {
+    auto analytics = Service("getAnalytics");
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string big(500, static_cast<char>('a' + t));
+            for (int i = 0; i < kCalls; ++i) {
+                analytics->Call("logEvent", {"firebase", "e" + std::to_string(t),
+                                             "{\"i\":" + std::to_string(i) + ",\"pad\":\"" + big + "\"}"});
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    auto lines = ReadLines(headless().dataDir() / SimulatedPlugin::kAnalyticsFileName);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kCalls));
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines) {
+        auto parsed = json::Parse(line);
+        ASSERT_TRUE(parsed) << parsed.message();
+        const int t = parsed->Find("event")->AsString()[1] - '0';
+        EXPECT_EQ(parsed->Find("params")->Find("i")->AsInt64(), next[t]++) << "one thread's calls keep their order";
+    }
+}
+
+TEST_F(SimulatedPluginTest, CopiesSharedFilesIntoTheSharedFolderOnly) {
+    const std::filesystem::path source = headless().dataDir() / "picture.png";
+    ASSERT_TRUE(WriteAllText(source, "png bytes"));
+    auto sharing = Service("getSharing");
+    sharing->Call("shareFile", {source.string(), "look"});
+    sharing->Call("shareText", {"hello"});
+    Log::Info("a line for the shared log");
+    sharing->Call("shareLog", {});
+    const std::filesystem::path shared = headless().dataDir() / SimulatedPlugin::kSharedFolder;
+    EXPECT_EQ(*ReadAllText(shared / "picture.png"), "png bytes");
+    EXPECT_EQ(*ReadAllText(shared / "picture.png.txt"), "look");
+    EXPECT_EQ(*ReadAllText(shared / "text.txt"), "hello");
+    EXPECT_NE(ReadAllText(shared / "log.txt")->find("a line for the shared log"), std::string::npos);
+    sharing->Call("shareText", {"again"});
+    EXPECT_EQ(*ReadAllText(shared / "text-1.txt"), "again") << "an earlier share is kept";
+}
+
+TEST_F(SimulatedPluginTest, LetsTheViewerCloseAnInteractiveAdOnceTheCountdownEnds) {
+    SimulatedPlugin::SetInteractiveAds(true);
+    SimulationBehaviour b;
+    b.ads.rewarded.showSeconds = 2.0;
+    plugin_->SetBehaviour(b);
+    Service("getAd")->Call("show", {"rewarded", "double_coins"});
+    auto* overlay = world().FindObjectOfType<SimulatedAdOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    Time::SetTimeScale(0); // the game freezes during an ad; the countdown does not
+    Step(60, 1.0 / 60.0);
+    EXPECT_FALSE(overlay->closeShown());
+    overlay->Close();
+    EXPECT_TRUE(Advance(10).empty()) << "neither the close button nor the clock closes it early";
+    Step(61, 1.0 / 60.0);
+    ASSERT_TRUE(overlay->closeShown());
+    overlay->Close();
+    auto sent = Advance(0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].argument, R"({"displayed":"true","reward_earned":"true"})");
+    EXPECT_NE(sent[0].thread, std::this_thread::get_id());
+    Step();
+    EXPECT_EQ(world().FindObjectOfType<SimulatedAdOverlay>(), nullptr);
+    SimulatedPlugin::SetInteractiveAds(false);
+}
+
+// The behaviour layers: packaged file, data-directory override, command-line file.
+class SimulationBehaviourFiles : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        root_ = headless().dataDir() / "resources";
+        ASSERT_TRUE(CreateDirectories(root_ / "Native"));
+        Resources::SetRoot(root_);
+    }
+    void TearDown() override { SimulatedPlugin::SetBehaviourFile({}); }
+    std::filesystem::path root_;
+};
+
+TEST_F(SimulationBehaviourFiles, LayersTheOverrideAndTheNamedFileOverThePackagedDefault) {
+    ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json",
+                             R"({"ads":{"rewarded":{"fill":true,"showSeconds":4}},"rate":{"result":true}})"));
+    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName,
+                             R"({"ads":{"rewarded":{"fill":false}},"remoteConfig":{"values":{"a":"1"}}})"));
+    const std::filesystem::path named = headless().dataDir() / "named.json";
+    ASSERT_TRUE(WriteAllText(named, R"({"remoteConfig":{"failures":3},"absentServices":["getSharing"]})"));
+    SimulatedPlugin::SetBehaviourFile(named);
+
+    SimulationBehaviour b = SimulatedPlugin::LoadBehaviour();
+    EXPECT_FALSE(b.ads.rewarded.fill);
+    EXPECT_DOUBLE_EQ(b.ads.rewarded.showSeconds, 4.0);
+    EXPECT_TRUE(b.rate.result);
+    EXPECT_EQ(b.remoteConfig.failures, 3);
+    EXPECT_EQ(b.remoteConfig.values.at("a"), json::Value("1"));
+    EXPECT_EQ(b.absentServices, std::vector<std::string>{"getSharing"});
+}
+
+TEST_F(SimulationBehaviourFiles, SkipsAnOverrideThatDoesNotParse) {
+    ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json", R"({"rate":{"result":false}})"));
+    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName, R"({"rate":)"));
+    LogCapture log;
+    SimulationBehaviour b = SimulatedPlugin::LoadBehaviour();
+    EXPECT_FALSE(b.rate.result);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, SimulatedPlugin::kOverrideFileName));
+}
+
+TEST_F(SimulationBehaviourFiles, ReadsThePackagedFileOfTheRepository) {
+    // The repository's resources, three folders above this file.
+    Resources::SetRoot(std::filesystem::path(__FILE__).parent_path() / "../../../resources");
+    LogCapture log;
+    SimulationBehaviour b = SimulatedPlugin::LoadBehaviour();
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    EXPECT_TRUE(b.ads.rewarded.fill);
+    EXPECT_FALSE(b.remoteConfig.failForever);
+}
+
+TEST(NativePlugin, IsTheSimulatedPluginUnlessAnotherIsInstalled) {
+    testing::HeadlessWorld headless;
+    EXPECT_NE(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
+    struct Nothing final : NativePlugin {
+        std::shared_ptr<NativeObject> CreateObject(std::string_view) override { return nullptr; }
+        void SetMessageSink(NativeMessageSink) override {}
+    };
+    NativePlugin::Install(std::make_unique<Nothing>());
+    EXPECT_EQ(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
+    NativePlugin::ResetForTests();
+    EXPECT_NE(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
+}
+
+} // namespace
+} // namespace eng
