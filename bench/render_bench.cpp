@@ -148,7 +148,9 @@ void BusyRenderedFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        scene.world->Frame(1.0 / 60.0); // the offscreen surface waits for the GPU on present
+        // Presenting waits until the previous frame is rasterised, so each iteration pays for one whole
+        // frame of rasterising, overlapped with building the next as on a GPU.
+        scene.world->Frame(1.0 / 60.0);
     }
     const RenderStats& s = scene.renderer->stats();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -18,6 +18,34 @@ constexpr int kMeshFloats = 12;
 // Instance layout: model matrix columns, colour.
 constexpr int kInstanceFloats = 20;
 
+// Programs are compiled per feature set rather than branching on uniforms: the software
+// rasteriser runs both sides of a uniform branch for every fragment (texture fetch and all), and it
+// interpolates every varying a program declares. Each variant declares only what it uses.
+enum Feature : unsigned {
+    kTextured = 1u << 0,
+    kAlphaOnly = 1u << 1, // texture alpha is coverage, rgb ignored (glyph atlases)
+    kLit = 1u << 2,
+    kFade = 1u << 3, // alpha fades along the raw uv's v (view cones)
+};
+constexpr unsigned kFeatureCombinations = 16;
+
+std::string FeatureDefines(unsigned features) {
+    std::string d;
+    if ((features & kTextured) != 0) {
+        d += "#define TEXTURED 1\n";
+        if ((features & kAlphaOnly) != 0) {
+            d += "#define ALPHA_ONLY 1\n";
+        }
+    }
+    if ((features & kLit) != 0) {
+        d += "#define LIT 1\n";
+    }
+    if ((features & kFade) != 0) {
+        d += "#define FADE 1\n";
+    }
+    return d;
+}
+
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -29,17 +57,29 @@ layout(location = 6) in vec4 i_model2;
 layout(location = 7) in vec4 i_model3;
 layout(location = 8) in vec4 i_color;
 uniform mat4 u_viewProjection;
+#ifdef TEXTURED
 uniform vec4 u_tilingOffset;
-out vec3 v_normal;
 out vec2 v_uv;
-out vec2 v_rawUv;
+#endif
+#ifdef LIT
+out vec3 v_normal;
+#endif
+#ifdef FADE
+out float v_fadeV;
+#endif
 out vec4 v_color;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     gl_Position = u_viewProjection * (model * vec4(a_position, 1.0));
+#ifdef LIT
     v_normal = mat3(model) * a_normal;
-    v_rawUv = a_uv;
+#endif
+#ifdef TEXTURED
     v_uv = a_uv * u_tilingOffset.xy + u_tilingOffset.zw;
+#endif
+#ifdef FADE
+    v_fadeV = a_uv.y;
+#endif
     v_color = a_color * i_color;
 }
 )";
@@ -49,59 +89,76 @@ layout(location = 0) in vec3 a_position;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 uniform mat4 u_viewProjection;
+#ifdef TEXTURED
 uniform vec4 u_tilingOffset;
-out vec3 v_normal;
 out vec2 v_uv;
-out vec2 v_rawUv;
+#endif
+#ifdef LIT
+out vec3 v_normal;
+#endif
+#ifdef FADE
+out float v_fadeV;
+#endif
 out vec4 v_color;
 void main() {
     gl_Position = u_viewProjection * vec4(a_position, 1.0);
+#ifdef LIT
     v_normal = vec3(0.0, 1.0, 0.0);
-    v_rawUv = a_uv;
+#endif
+#ifdef TEXTURED
     v_uv = a_uv * u_tilingOffset.xy + u_tilingOffset.zw;
+#endif
+#ifdef FADE
+    v_fadeV = a_uv.y;
+#endif
     v_color = a_color;
 }
 )";
 
 const char* const kFragment = R"(
+#ifdef TEXTURED
 uniform sampler2D u_texture;
-uniform int u_textured;
-uniform int u_lit;
-uniform int u_alphaOnly;
-uniform float u_fadePower; // 0: no fade
+in vec2 v_uv;
+#endif
+#ifdef LIT
 uniform vec3 u_lightDirection;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 in vec3 v_normal;
-in vec2 v_uv;
-in vec2 v_rawUv;
+#endif
+#ifdef FADE
+uniform float u_fadePower;
+in float v_fadeV;
+#endif
 in vec4 v_color;
 out vec4 o_color;
 void main() {
     vec4 c = v_color;
-    if (u_textured == 1) {
-        vec4 t = texture(u_texture, v_uv);
-        if (u_alphaOnly == 1) {
-            t = vec4(1.0, 1.0, 1.0, t.a);
-        }
-        c *= t;
-    }
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        float diffuse = max(dot(n, -u_lightDirection), 0.0);
-        c.rgb *= u_ambient + u_lightColor * diffuse;
-    }
-    if (u_fadePower > 0.0) {
-        c.a *= pow(clamp(1.0 - v_rawUv.y, 0.0, 1.0), u_fadePower);
-    }
+#ifdef TEXTURED
+#ifdef ALPHA_ONLY
+    c.a *= texture(u_texture, v_uv).a;
+#else
+    c *= texture(u_texture, v_uv);
+#endif
+#endif
+#ifdef LIT
+    vec3 n = normalize(v_normal);
+    float diffuse = max(dot(n, -u_lightDirection), 0.0);
+    c.rgb *= u_ambient + u_lightColor * diffuse;
+#endif
+#ifdef FADE
+    c.a *= pow(clamp(1.0 - v_fadeV, 0.0, 1.0), u_fadePower);
+#endif
     o_color = c;
 }
 )";
 
 struct Program {
     GLuint id = 0;
-    GLint viewProjection = -1, tilingOffset = -1, texture = -1, textured = -1, lit = -1, alphaOnly = -1, fadePower = -1,
-          lightDirection = -1, lightColor = -1, ambient = -1;
+    GLint viewProjection = -1, tilingOffset = -1, texture = -1, fadePower = -1, lightDirection = -1, lightColor = -1,
+          ambient = -1;
+    // The pass whose uniforms were last set on this program.
+    std::uint64_t passSerial = 0;
 };
 
 GLuint Compile(GLenum type, const std::string& source) {
@@ -139,14 +196,28 @@ Program Link(const std::string& header, const char* vertex, const char* fragment
     p.viewProjection = glGetUniformLocation(p.id, "u_viewProjection");
     p.tilingOffset = glGetUniformLocation(p.id, "u_tilingOffset");
     p.texture = glGetUniformLocation(p.id, "u_texture");
-    p.lit = glGetUniformLocation(p.id, "u_lit");
-    p.textured = glGetUniformLocation(p.id, "u_textured");
-    p.alphaOnly = glGetUniformLocation(p.id, "u_alphaOnly");
     p.fadePower = glGetUniformLocation(p.id, "u_fadePower");
     p.lightDirection = glGetUniformLocation(p.id, "u_lightDirection");
     p.lightColor = glGetUniformLocation(p.id, "u_lightColor");
     p.ambient = glGetUniformLocation(p.id, "u_ambient");
     return p;
+}
+
+unsigned FeaturesOf(const DrawState& s) {
+    unsigned f = 0;
+    if (s.texture != nullptr) {
+        f |= kTextured;
+        if (s.alphaOnlyTexture) {
+            f |= kAlphaOnly;
+        }
+    }
+    if (ShaderIsLit(s.shader)) {
+        f |= kLit;
+    }
+    if (s.shader == ShaderKind::Cone) {
+        f |= kFade;
+    }
+    return f;
 }
 
 struct GpuMesh {
@@ -164,7 +235,10 @@ struct GpuTexture {
 } // namespace
 
 struct GlRenderBackend::Impl {
-    Program meshProgram, geometryProgram;
+    // Variants by vertex source (0: instanced meshes, 1: prebuilt geometry) and feature bits,
+    // linked the first time a draw asks for them.
+    Program programs[2][kFeatureCombinations];
+    std::string header;
     GLuint instanceVbo = 0;
     GLuint geometryVao = 0, geometryVbo = 0, geometryIbo = 0;
     GLuint whiteTexture = 0;
@@ -175,13 +249,22 @@ struct GlRenderBackend::Impl {
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     int fboWidth = 0, fboHeight = 0;
     RenderStats* stats = nullptr;
-    // Current fixed-function state, to skip redundant calls.
+    // Current GL state, to skip redundant calls; `known` is false until the first draw of a frame
+    // sets everything.
     const Program* bound = nullptr;
+    bool known = false;
+    BlendMode blend = BlendMode::Opaque;
+    bool depthTest = false, depthWrite = false, cull = false;
+    GLint scissor[4] = {0, 0, 0, 0};
+    GLuint boundTexture = 0;
+    // Per-pass uniforms, set on a program the first time it is used in the pass.
+    std::uint64_t passSerial = 0;
+    Matrix4x4 viewProjection;
+    Vector3 lightDirection;
+    LightData light;
 
     void Init(bool es) {
-        const std::string header = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-        meshProgram = Link(header, kMeshVertex, kFragment);
-        geometryProgram = Link(header, kGeometryVertex, kFragment);
+        header = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
         glGenBuffers(1, &instanceVbo);
         glGenVertexArrays(1, &geometryVao);
         glGenBuffers(1, &geometryVbo);
@@ -221,8 +304,14 @@ struct GlRenderBackend::Impl {
         glDeleteBuffers(1, &geometryVbo);
         glDeleteBuffers(1, &geometryIbo);
         glDeleteVertexArrays(1, &geometryVao);
-        glDeleteProgram(meshProgram.id);
-        glDeleteProgram(geometryProgram.id);
+        for (auto& kind : programs) {
+            for (Program& p : kind) {
+                if (p.id != 0) {
+                    glDeleteProgram(p.id);
+                }
+                p = {};
+            }
+        }
         DropFbo();
     }
 
@@ -372,93 +461,154 @@ struct GlRenderBackend::Impl {
         return g.id;
     }
 
-    void ApplyState(const Program& p, const DrawState& s, const Rect& viewport, const std::optional<Rect>& clip) {
+    Program& ProgramFor(int source, unsigned features) {
+        Program& p = programs[source][features];
+        if (p.id == 0) {
+            p = Link(header + FeatureDefines(features), source == 0 ? kMeshVertex : kGeometryVertex, kFragment);
+        }
         if (bound != &p) {
             glUseProgram(p.id);
             bound = &p;
         }
-        switch (ShaderBlend(s.shader)) {
-        case BlendMode::Opaque:
-            glDisable(GL_BLEND);
-            break;
-        case BlendMode::Alpha:
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            break;
-        case BlendMode::Additive:
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            break;
+        if (p.passSerial != passSerial) {
+            glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjection.m);
+            if (p.texture >= 0) {
+                glUniform1i(p.texture, 0);
+            }
+            if (p.lightDirection >= 0) {
+                glUniform3f(p.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
+                glUniform3f(p.lightColor, light.color.r, light.color.g, light.color.b);
+                glUniform3f(p.ambient, light.ambient.r, light.ambient.g, light.ambient.b);
+            }
+            p.passSerial = passSerial;
         }
-        if (s.depthTest) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
+        return p;
+    }
+
+    void SetCapability(GLenum cap, bool on, bool& current) {
+        if (!known || current != on) {
+            if (on) {
+                glEnable(cap);
+            } else {
+                glDisable(cap);
+            }
+            current = on;
         }
-        glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
-        if (s.cull) {
-            glEnable(GL_CULL_FACE);
-        } else {
-            glDisable(GL_CULL_FACE);
+    }
+
+    void SetScissor(const Rect& r) {
+        const GLint box[4] = {static_cast<GLint>(std::lround(r.x)), static_cast<GLint>(std::lround(r.y)),
+                              static_cast<GLint>(std::lround(r.width)), static_cast<GLint>(std::lround(r.height))};
+        if (!std::equal(box, box + 4, scissor)) {
+            glScissor(box[0], box[1], box[2], box[3]);
+            std::copy_n(box, 4, scissor);
         }
+    }
+
+    void ApplyState(int source, const DrawState& s, const Rect& viewport, const std::optional<Rect>& clip) {
+        const Program& p = ProgramFor(source, FeaturesOf(s));
+        const BlendMode mode = ShaderBlend(s.shader);
+        if (!known || mode != blend) {
+            switch (mode) {
+            case BlendMode::Opaque:
+                glDisable(GL_BLEND);
+                break;
+            case BlendMode::Alpha:
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                break;
+            case BlendMode::Additive:
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                break;
+            }
+            blend = mode;
+        }
+        SetCapability(GL_DEPTH_TEST, s.depthTest, depthTest);
+        SetCapability(GL_CULL_FACE, s.cull, cull);
+        if (!known || depthWrite != s.depthWrite) {
+            glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+            depthWrite = s.depthWrite;
+        }
+        known = true;
         Rect sc = viewport;
         if (clip) {
             float x0 = std::max(sc.xMin(), clip->xMin()), y0 = std::max(sc.yMin(), clip->yMin());
             float x1 = std::min(sc.xMax(), clip->xMax()), y1 = std::min(sc.yMax(), clip->yMax());
             sc = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
         }
-        glScissor(static_cast<GLint>(std::lround(sc.x)), static_cast<GLint>(std::lround(sc.y)),
-                  static_cast<GLsizei>(std::lround(sc.width)), static_cast<GLsizei>(std::lround(sc.height)));
-        glUniform4f(p.tilingOffset, s.tilingOffset.x, s.tilingOffset.y, s.tilingOffset.z, s.tilingOffset.w);
-        glUniform1i(p.lit, ShaderIsLit(s.shader) ? 1 : 0);
-        glUniform1i(p.alphaOnly, s.alphaOnlyTexture ? 1 : 0);
-        glUniform1f(p.fadePower, s.shader == ShaderKind::Cone ? std::max(s.fadePower, 1e-3f) : 0.0f);
-        // Untextured draws skip the sampler (white would change nothing).
-        glUniform1i(p.textured, s.texture != nullptr ? 1 : 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(s.texture));
-    }
-
-    void PassUniforms(const Program& p, const ViewPass& pass) {
-        glUseProgram(p.id);
-        bound = &p;
-        Matrix4x4 vp = pass.projection * pass.view;
-        glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, vp.m);
-        glUniform1i(p.texture, 0);
-        Vector3 d = pass.light.direction.normalized();
-        glUniform3f(p.lightDirection, d.x, d.y, d.z);
-        glUniform3f(p.lightColor, pass.light.color.r, pass.light.color.g, pass.light.color.b);
-        glUniform3f(p.ambient, pass.light.ambient.r, pass.light.ambient.g, pass.light.ambient.b);
+        SetScissor(sc);
+        if (p.tilingOffset >= 0) {
+            glUniform4f(p.tilingOffset, s.tilingOffset.x, s.tilingOffset.y, s.tilingOffset.z, s.tilingOffset.w);
+        }
+        if (p.fadePower >= 0) {
+            glUniform1f(p.fadePower, std::max(s.fadePower, 1e-3f));
+        }
+        // Untextured variants have no sampler (white would change nothing).
+        if (s.texture != nullptr) {
+            GLuint id = TextureFor(s.texture);
+            if (id != boundTexture) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, id);
+                boundTexture = id;
+            }
+        }
     }
 
     void Draw(const RenderFrame& frame, int targetWidth, int targetHeight) {
         ReleaseFreed();
-        glViewport(0, 0, targetWidth, targetHeight);
+        known = false;
+        scissor[2] = -1; // unknown until set
+        boundTexture = 0;
+        bound = nullptr;
+        glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
-        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, frame.clearColor.a);
+        // Frames are built for frame.width x frame.height; scale passes to the target if it differs.
+        const float sx = frame.width > 0 ? static_cast<float>(targetWidth) / frame.width : 1.0f;
+        const float sy = frame.height > 0 ? static_cast<float>(targetHeight) / frame.height : 1.0f;
+        auto viewportOf = [&](const ViewPass& pass) {
+            return Rect{pass.viewport.x * sx, pass.viewport.y * sy, pass.viewport.width * sx,
+                        pass.viewport.height * sy};
+        };
+        // The whole target is cleared once, to the first pass's colour when that pass clears all of it
+        // anyway (a second full clear would only cost the rasteriser another pass over memory).
+        std::size_t firstPass = 0;
+        Color clear = frame.clearColor;
+        if (!frame.passes.empty() && frame.passes.front().clear == CameraClearFlags::SolidColor) {
+            const Rect v = viewportOf(frame.passes.front());
+            if (std::lround(v.x) <= 0 && std::lround(v.y) <= 0 && std::lround(v.xMax()) >= targetWidth &&
+                std::lround(v.yMax()) >= targetHeight) {
+                clear = frame.passes.front().clearColor;
+                firstPass = 1;
+            }
+        }
+        glViewport(0, 0, targetWidth, targetHeight);
+        glClearColor(clear.r, clear.g, clear.b, clear.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
-        // Frames are built for frame.width x frame.height; scale passes to the target if it differs.
-        const float sx = frame.width > 0 ? static_cast<float>(targetWidth) / frame.width : 1.0f;
-        const float sy = frame.height > 0 ? static_cast<float>(targetHeight) / frame.height : 1.0f;
-        for (const ViewPass& pass : frame.passes) {
-            Rect vp{pass.viewport.x * sx, pass.viewport.y * sy, pass.viewport.width * sx, pass.viewport.height * sy};
+        for (std::size_t i = 0; i < frame.passes.size(); ++i) {
+            const ViewPass& pass = frame.passes[i];
+            const Rect vp = viewportOf(pass);
             glViewport(static_cast<GLint>(std::lround(vp.x)), static_cast<GLint>(std::lround(vp.y)),
                        static_cast<GLsizei>(std::lround(vp.width)), static_cast<GLsizei>(std::lround(vp.height)));
-            glScissor(static_cast<GLint>(std::lround(vp.x)), static_cast<GLint>(std::lround(vp.y)),
-                      static_cast<GLsizei>(std::lround(vp.width)), static_cast<GLsizei>(std::lround(vp.height)));
-            glDepthMask(GL_TRUE);
-            if (pass.clear == CameraClearFlags::SolidColor) {
-                glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            } else if (pass.clear == CameraClearFlags::DepthOnly) {
-                glClear(GL_DEPTH_BUFFER_BIT);
+            if (i >= firstPass && pass.clear != CameraClearFlags::Nothing) {
+                SetScissor(vp);
+                glDepthMask(GL_TRUE);
+                depthWrite = true;
+                if (pass.clear == CameraClearFlags::SolidColor) {
+                    glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                } else {
+                    glClear(GL_DEPTH_BUFFER_BIT);
+                }
             }
-            PassUniforms(meshProgram, pass);
-            PassUniforms(geometryProgram, pass);
+            ++passSerial;
+            viewProjection = pass.projection * pass.view;
+            lightDirection = pass.light.direction.normalized();
+            light = pass.light;
             for (const DrawItem& item : pass.draws) {
                 if (const auto* m = std::get_if<MeshBatch>(&item)) {
                     DrawMesh(*m, vp);
@@ -479,7 +629,7 @@ struct GlRenderBackend::Impl {
         if (b.subMesh < 0 || b.subMesh >= static_cast<int>(g->counts.size()) || g->counts[b.subMesh] == 0) {
             return;
         }
-        ApplyState(meshProgram, b.state, viewport, std::nullopt);
+        ApplyState(0, b.state, viewport, std::nullopt);
         scratch.resize(b.instances.size() * kInstanceFloats);
         for (std::size_t i = 0; i < b.instances.size(); ++i) {
             float* o = &scratch[i * kInstanceFloats];
@@ -511,7 +661,7 @@ struct GlRenderBackend::Impl {
         if (b.clip) {
             clip = Rect{b.clip->x * sx, b.clip->y * sy, b.clip->width * sx, b.clip->height * sy};
         }
-        ApplyState(geometryProgram, b.state, viewport, clip);
+        ApplyState(1, b.state, viewport, clip);
         glBindVertexArray(geometryVao);
         glBindBuffer(GL_ARRAY_BUFFER, geometryVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GeometryVertex)),

@@ -1,7 +1,7 @@
 #pragma once
-// The GL ES 3 back end: draws render frames with two programs (instanced meshes and prebuilt
-// geometry), caching meshes and textures on the GPU by serial and re-uploading when their version
-// moves.
+// The GL ES 3 back end: draws render frames with two families of programs (instanced meshes and
+// prebuilt geometry), one variant per feature set a draw needs (texture, lighting, fade), caching
+// meshes and textures on the GPU by serial and re-uploading when their version moves.
 
 #include <memory>
 #include <unordered_map>

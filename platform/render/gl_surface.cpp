@@ -63,7 +63,7 @@ ResultOf<std::unique_ptr<GlSurface>> GlSurface::Create(const GlSurfaceOptions& o
         return R::Fail("No GL context:" + errors);
     }
     SDL_GL_MakeCurrent(s->window_, s->context_);
-    // Offscreen, swapping does not wait for anything; frames are paced by glFinish instead.
+    // Offscreen, swapping does not wait for anything; frames are paced by a fence instead (Swap).
     SDL_GL_SetSwapInterval(options.vsync && !s->offscreen_ ? 1 : 0);
     auto str = [](GLenum e) {
         const auto* p = reinterpret_cast<const char*>(glGetString(e));
@@ -75,6 +75,8 @@ ResultOf<std::unique_ptr<GlSurface>> GlSurface::Create(const GlSurfaceOptions& o
 
 GlSurface::~GlSurface() {
     if (context_ != nullptr) {
+        SDL_GL_MakeCurrent(window_, context_);
+        WaitInFlight();
         SDL_GL_DeleteContext(context_);
     }
     if (window_ != nullptr) {
@@ -104,12 +106,28 @@ void GlSurface::MakeCurrent() {
 }
 
 void GlSurface::Swap() {
+    // The offscreen driver returns at once; without a wait, queued frames pile up and a later
+    // read-back stalls for seconds.
+    if (offscreen_) {
+        WaitInFlight();
+    }
     SDL_GL_SwapWindow(window_);
     if (offscreen_) {
-        // The offscreen driver returns at once; without this, queued frames pile up and a later
-        // read-back stalls for seconds.
-        glFinish();
+        inFlight_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
     }
+}
+
+void GlSurface::WaitInFlight() {
+    if (inFlight_ == nullptr) {
+        return;
+    }
+    auto fence = static_cast<GLsync>(inFlight_);
+    constexpr GLuint64 kSecond = 1000000000ull;
+    while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond) == GL_TIMEOUT_EXPIRED) {
+    }
+    glDeleteSync(fence);
+    inFlight_ = nullptr;
 }
 
 } // namespace eng

@@ -33,23 +33,29 @@ public:
 
     SDL_Window* window() const { return window_; }
     bool es() const { return es_; }
-    // True on SDL's offscreen driver: nothing is shown, and presenting must wait for the GPU.
+    // True on SDL's offscreen driver: nothing is shown, and presenting keeps at most one frame in
+    // flight (see Swap).
     bool offscreen() const { return offscreen_; }
     // Pixels of the drawable (larger than the window size on high-DPI screens).
     Vector2Int drawableSize() const;
     Vector2Int windowSize() const;
     void SetWindowSize(Vector2Int size);
     void MakeCurrent();
+    // Presents the frame. Offscreen, where presenting waits for nothing, it first waits until the
+    // previous frame is rasterised and then lets this one rasterise while the caller builds the next:
+    // never more than one frame queued, and the CPU and the rasteriser's threads overlap.
     void Swap();
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)"
     const std::string& description() const { return description_; }
 
 private:
     GlSurface() = default;
+    void WaitInFlight();
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool es_ = true;
     bool offscreen_ = false;
+    void* inFlight_ = nullptr; // fence after the last presented frame (offscreen)
     std::string description_;
 };
 

@@ -133,6 +133,29 @@ TEST_F(PixelTest, ConeMaterialFadesAlongV) {
     EXPECT_LT(b, 150);
 }
 
+TEST_F(PixelTest, EachCameraClearsOnlyItsViewportAndUncoveredPixelsStayBlack) {
+    Camera* first = AddCamera({0, 0, -3});
+    first->backgroundColor = Color::green();
+    first->rect = {0, 0, 0.5f, 1};
+    auto half = renderer().Capture({100, 100});
+    ASSERT_TRUE(half) << half.message();
+    EXPECT_GT(half->At(25, 50).g, 245);
+    EXPECT_EQ(Brightness(half->At(75, 50)), 0) << "no camera draws there";
+
+    // A full-screen first camera, then a second one over the right half with its own colour.
+    first->rect = {0, 0, 1, 1};
+    Camera* second = AddCamera({0, 0, -3});
+    second->backgroundColor = Color::blue();
+    second->rect = {0.5f, 0, 0.5f, 1};
+    second->depth = 1;
+    auto both = renderer().Capture({100, 100});
+    ASSERT_TRUE(both) << both.message();
+    EXPECT_GT(both->At(25, 50).g, 245);
+    EXPECT_LT(both->At(25, 50).b, 10);
+    EXPECT_GT(both->At(75, 50).b, 245);
+    EXPECT_LT(both->At(75, 50).g, 10);
+}
+
 TEST_F(PixelTest, OverlayRectangleCoversEverythingForOneFrame) {
     AddCamera({0, 0, -3});
     AddMesh(PrimitiveType::Quad, Solid(ShaderKind::Unlit, Color::red()), {0, 0, 0}, {10, 10, 1});
