@@ -91,11 +91,13 @@ void NavigationSystem::UseMesh(NavMeshPtr mesh) {
         crowd_.reset();
         return;
     }
-    // Quality 3 of the usual avoidance presets: adaptive sampling, 3 rings of 5 directions.
+    // Adaptive avoidance sampling, 3 rings of 5 directions refined twice: 32 samples per agent and
+    // step. Finer sampling (7 directions, 3 refinements: 66 samples) costs about twice as much for
+    // 50 walking agents.
     dtObstacleAvoidanceParams params = *crowd_->getObstacleAvoidanceParams(0);
-    params.adaptiveDivs = 7;
+    params.adaptiveDivs = 5;
     params.adaptiveRings = 3;
-    params.adaptiveDepth = 3;
+    params.adaptiveDepth = 2;
     crowd_->setObstacleAvoidanceParams(0, &params);
     for (NavMeshAgent* a : agents_) {
         Place(a, a->transform().position());

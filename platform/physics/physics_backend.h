@@ -52,21 +52,53 @@ struct RigidbodyBackend {
     Vector3 savedAngularVelocity;
 };
 
-// A bounding-volume tree over the boxes of every collision object, rebuilt (in tens of
-// microseconds) on the first ray query after anything moved; rays walk it nearest-box-first.
+// A bounding-volume tree over the boxes of every collision object, brought up to date on the first
+// ray query after anything moved: refitted when only boxes moved, rebuilt (tens of microseconds)
+// when objects came or went and every few refits. Everything a ray touches per box sits
+// in flat arrays laid out for four-wide vector tests: an inner node holds the boxes of its (up to)
+// four children per axis, and the objects of a leaf sit in one group of four slots. A ray then tests
+// four boxes per read without branching, and skips standalone triggers by a flag before any shape
+// test when it ignores them.
 struct QueryTree {
+    static constexpr int kWidth = 4;
+    // A child reference: >= 0 is an inner node, < 0 is leaf group ~ref (kWidth object slots).
     struct Node {
-        btVector3 lo, hi;
-        int first = 0; // leaf: first object; inner: index of the right child (the left one follows)
-        int count = 0; // objects of a leaf; 0 for an inner node
+        alignas(16) float lo[3][kWidth];
+        alignas(16) float hi[3][kWidth];
+        int child[kWidth];
+        int count[kWidth]; // objects below the child; 0 for an unused slot
     };
-    struct Item {
-        btVector3 lo, hi;
+    std::vector<Node> nodes;
+    // The root as a child reference with its box (rootCount 0: an empty tree).
+    int root = -1;
+    int rootCount = 0;
+    float rootLo[3] = {0, 0, 0};
+    float rootHi[3] = {0, 0, 0};
+    // Leaf groups: kWidth slots each, unused slots hold an empty far-away box and no object.
+    std::vector<float> lo[3];
+    std::vector<float> hi[3];
+    std::vector<const btCollisionObject*> objects;
+    std::vector<std::uint8_t> trigger;
+    // Objects much larger than the rest (a level's floor), kept out of the tree and tested first
+    // by every ray: inside the tree they would widen every box above them, and their early hit
+    // shortens the walk.
+    static constexpr std::size_t kMaxLarge = 8;
+    struct Large {
+        float lo[3];
+        float hi[3];
+        const btCollisionObject* object;
+        bool trigger;
+    };
+    std::vector<Large> large;
+    bool valid = false;  // boxes up to date
+    bool rebuild = true; // objects came or went since the last build
+    int refits = 0;      // since the last build
+    // Build scratch, kept to spare the allocations.
+    struct Entry {
+        btVector3 lo, hi, center;
         const btCollisionObject* object;
     };
-    std::vector<Item> objects;
-    std::vector<Node> nodes;
-    bool valid = false;
+    std::vector<Entry> entries;
 };
 
 struct PhysicsWorldImpl {
@@ -99,9 +131,16 @@ struct PhysicsWorldImpl {
     std::vector<Pair> contactPairs; // sorted by key
     std::uint32_t queryStamp = 0;
     std::unique_ptr<btIDebugDraw> debugDrawer; // made on first use, installed for good
+    // Solids and standalone triggers apart: rays that ignore triggers never see the second tree.
+    // `queryTree.valid` speaks for both.
     QueryTree queryTree;
+    QueryTree triggerTree;
 
+    // Brings the query trees up to date before a ray walks them.
+    void UpdateQueryTree();
     void BuildQueryTree();
+    static void Refit(QueryTree& tree);
+    static void BuildTree(QueryTree& tree); // from tree.entries
 
     // Registration (from the components' OnEnable/OnDisable).
     void AddCollider(Collider* c);

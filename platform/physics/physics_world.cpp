@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -198,6 +199,7 @@ Rigidbody* PhysicsWorldImpl::NearestBody(const Collider* c) const {
 
 void PhysicsWorldImpl::Detach(Collider* c) {
     queryTree.valid = false;
+    queryTree.rebuild = true;
     ColliderBackend& cb = *c->backend_;
     if (cb.object != nullptr) {
         dynamics.removeCollisionObject(cb.object.get());
@@ -216,6 +218,7 @@ void PhysicsWorldImpl::Detach(Collider* c) {
 
 void PhysicsWorldImpl::Unbuild(Rigidbody* b) {
     queryTree.valid = false;
+    queryTree.rebuild = true;
     RigidbodyBackend& rb = *b->backend_;
     if (rb.body != nullptr) {
         if (!b->settings_.isKinematic) {
@@ -284,6 +287,7 @@ void PhysicsWorldImpl::Refresh() {
 
 void PhysicsWorldImpl::BuildStandalone(Collider* c) {
     queryTree.valid = false;
+    queryTree.rebuild = true;
     ColliderBackend& cb = *c->backend_;
     cb.object = std::make_unique<btCollisionObject>();
     btCollisionObject& o = *cb.object;
@@ -313,6 +317,7 @@ void PhysicsWorldImpl::BuildStandalone(Collider* c) {
 
 void PhysicsWorldImpl::Build(Rigidbody* b) {
     queryTree.valid = false;
+    queryTree.rebuild = true;
     RigidbodyBackend& rb = *b->backend_;
     if (rb.body != nullptr) {
         return;
@@ -320,16 +325,24 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
     const Rigidbody::Settings& s = b->settings_;
     const btTransform bodyPose = NodePose(b->transform());
     const btTransform inverse = bodyPose.inverse();
-    rb.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rb.members.size()));
+    // A lone collider on the body's own node, centred, is the body's shape itself: a compound of one
+    // would cost a compound collision pass per contact pair.
+    const bool lone = rb.members.size() == 1 && &rb.members[0]->sceneObject() == &b->sceneObject() &&
+                      rb.members[0]->center() == Vector3::zero();
+    if (!lone) {
+        rb.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rb.members.size()));
+    }
     rb.memberLayers = 0;
     for (std::size_t i = 0; i < rb.members.size(); ++i) {
         Collider* m = rb.members[i];
         m->backend_->childIndex = static_cast<int>(i);
-        rb.compound->addChildShape(inverse * ColliderPose(*m), m->backend_->shape.get());
+        if (!lone) {
+            rb.compound->addChildShape(inverse * ColliderPose(*m), m->backend_->shape.get());
+        }
         rb.memberLayers |= LayerBit(m->sceneObject().layer());
         m->backend_->version = m->transform().version();
     }
-    btCollisionShape* shape = rb.compound.get();
+    btCollisionShape* shape = lone ? rb.members[0]->backend_->shape.get() : rb.compound.get();
     if (rb.members.empty()) {
         rb.placeholder = std::make_unique<btSphereShape>(0.01f);
         shape = rb.placeholder.get();
@@ -465,6 +478,9 @@ void PhysicsWorldImpl::SyncPoses() {
                     MarkColliderDirty(m);
                     continue;
                 }
+                if (rb.compound == nullptr) {
+                    continue; // a lone member on the body's node moves with it
+                }
                 const btTransform local = NodePose(t).inverse() * ColliderPose(*m);
                 rb.compound->updateChildTransform(cb.childIndex, local, false);
                 moved = true;
@@ -552,6 +568,14 @@ Collider* PhysicsWorldImpl::Resolve(const btCollisionObject* object, int index) 
 
 namespace {
 
+// Member `index` of a body and its pose in the world.
+PlacedShape ChildOf(const RigidbodyBackend& rb, const btCollisionObject* object, int index) {
+    if (rb.compound == nullptr) {
+        return {object->getCollisionShape(), object->getWorldTransform()};
+    }
+    return {rb.compound->getChildShape(index), object->getWorldTransform() * rb.compound->getChildTransform(index)};
+}
+
 // Every collider of `object` (its members when it is a body) that touches `probe`, through exact
 // primitive tests where the shapes allow and Bullet's contact test otherwise.
 template <class Accept, class Report>
@@ -566,8 +590,7 @@ void Touching(btCollisionWorld& world, btCollisionObject* probeObject, const Pla
                 continue;
             }
             const int index = static_cast<int>(i);
-            const PlacedShape child{rb.compound->getChildShape(index),
-                                    object->getWorldTransform() * rb.compound->getChildTransform(index)};
+            const PlacedShape child = ChildOf(rb, object, index);
             const Overlap o = TestOverlap(probe, child);
             if (o == Overlap::Yes) {
                 report(m);
@@ -697,11 +720,11 @@ void PhysicsWorldImpl::DetectContacts(std::vector<Pair>& found) {
                 std::swap(a, b);
             }
             const std::uint64_t key = PairKey(a, b);
-            Pair* pair = nullptr;
-            for (Pair& p : found) {
-                if (p.key == key) {
-                    pair = &p;
-                    break;
+            // The points of one manifold nearly always belong to the pair of the point before.
+            Pair* pair = !found.empty() && found.back().key == key ? &found.back() : nullptr;
+            for (std::size_t k = 0; pair == nullptr && k < found.size(); ++k) {
+                if (found[k].key == key) {
+                    pair = &found[k];
                 }
             }
             if (pair == nullptr) {
@@ -903,9 +926,12 @@ void PhysicsWorldImpl::FillHit(RaycastHit& hit, Collider* c, const btVector3& po
     hit.point = FromBt(point);
     hit.normal = FromBt(normal).normalized();
     hit.distance = distance;
+    if (c->kind() != ColliderKind::TriangleMesh) {
+        return;
+    }
     auto* mesh = dynamic_cast<MeshCollider*>(c);
-    if (mesh == nullptr || c->kind() != ColliderKind::TriangleMesh || mesh->forceHull_ || mesh->mesh() == nullptr ||
-        triangle < 0 || static_cast<std::size_t>(triangle) >= mesh->mesh()->triangleCount()) {
+    if (mesh == nullptr || mesh->forceHull_ || mesh->mesh() == nullptr || triangle < 0 ||
+        static_cast<std::size_t>(triangle) >= mesh->mesh()->triangleCount()) {
         return;
     }
     hit.triangleIndex = triangle;
@@ -1058,9 +1084,18 @@ bool RayCapsule(const btVector3& o, const btVector3& d, btScalar len, btScalar r
     return found;
 }
 
-// Ray queries walk the broadphase themselves and test boxes, spheres and capsules exactly (the
+// Four floats in one vector register (SSE or NEON; the compiler picks).
+using Lanes = float __attribute__((vector_size(16)));
+inline Lanes Min(Lanes a, Lanes b) {
+    return a < b ? a : b;
+}
+inline Lanes Max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+
+// Ray queries walk the query tree themselves and test boxes, spheres and capsules exactly (the
 // general convex cast is several times slower); other shapes go through Bullet's single-object test.
-struct RayQuery final : btBroadphaseRayCallback {
+struct RayQuery {
     struct Found {
         Collider* collider;
         btScalar distance;
@@ -1071,23 +1106,29 @@ struct RayQuery final : btBroadphaseRayCallback {
     const PhysicsWorldImpl& impl;
     btVector3 from, to, dir;
     btScalar length;
+    btScalar limit;   // the farthest distance still of interest: the nearest hit so far, unless `all`
+    Lanes origin[3];  // the start, one axis per entry, in every lane
+    Lanes inverse[3]; // 1 / direction, likewise (a huge value for a zero component)
+    btScalar inverse1[3];
     std::uint32_t mask;
     bool ignoreTriggers;
     bool all;
-    std::vector<Found> hits; // the nearest only, unless `all`
+    bool found = false;
+    Found best{};            // the nearest hit, unless `all`
+    std::vector<Found> hits; // every hit, when `all`
 
     RayQuery(const PhysicsWorldImpl& i, const btVector3& f, const btVector3& t, std::uint32_t m, bool ignore, bool a)
         : impl(i), from(f), to(t), mask(m), ignoreTriggers(ignore), all(a) {
         dir = to - from;
         length = dir.length();
         dir /= length;
+        limit = length;
         for (int k = 0; k < 3; ++k) {
-            m_rayDirectionInverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[k];
+            const btScalar inv = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[k];
+            inverse[k] = Lanes{inv, inv, inv, inv};
+            inverse1[k] = inv;
+            origin[k] = Lanes{from[k], from[k], from[k], from[k]};
         }
-        m_signs[0] = m_rayDirectionInverse[0] < 0;
-        m_signs[1] = m_rayDirectionInverse[1] < 0;
-        m_signs[2] = m_rayDirectionInverse[2] < 0;
-        m_lambda_max = length;
     }
 
     void Report(Collider* c, btScalar distance, const btVector3& normal, int triangle) {
@@ -1095,15 +1136,15 @@ struct RayQuery final : btBroadphaseRayCallback {
             hits.push_back({c, distance, normal, triangle});
             return;
         }
-        if (hits.empty() || distance < hits[0].distance) {
-            hits.assign(1, {c, distance, normal, triangle});
-            m_lambda_max = distance; // nothing farther matters any more
+        if (!found || distance < best.distance) {
+            found = true;
+            best = {c, distance, normal, triangle};
+            limit = distance; // nothing farther matters any more
         }
     }
 
     void TestShape(Collider* c, const btCollisionObject* object, const btCollisionShape* shape,
                    const btTransform& pose) {
-        const btScalar limit = all ? length : m_lambda_max;
         const btTransform inv = pose.inverse();
         const btVector3 o = inv * from;
         const btVector3 d = inv.getBasis() * dir;
@@ -1140,13 +1181,14 @@ struct RayQuery final : btBroadphaseRayCallback {
                     return fraction;
                 }
             } one;
+            const btScalar reach = limit;
             const btTransform start(btQuaternion::getIdentity(), from);
-            const btTransform end(btQuaternion::getIdentity(), from + dir * limit);
+            const btTransform end(btQuaternion::getIdentity(), from + dir * reach);
             btCollisionObjectWrapper wrap(nullptr, shape, object, pose, -1, -1);
             btCollisionWorld::rayTestSingleInternal(start, end, &wrap, one);
             if (one.fraction < 1) {
                 const int triangle = c->kind() == ColliderKind::TriangleMesh ? one.triangle : -1;
-                Report(c, one.fraction * limit, one.normal, triangle);
+                Report(c, one.fraction * reach, one.normal, triangle);
             }
             return;
         }
@@ -1154,11 +1196,6 @@ struct RayQuery final : btBroadphaseRayCallback {
         if (hit) {
             Report(c, t, pose.getBasis() * n, -1);
         }
-    }
-
-    bool process(const btBroadphaseProxy* proxy) override {
-        Visit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return true;
     }
 
     void Visit(const btCollisionObject* object) {
@@ -1172,8 +1209,8 @@ struct RayQuery final : btBroadphaseRayCallback {
                 Collider* m = rb.members[i];
                 if (PhysicsWorldImpl::Accepts(m, mask, ignoreTriggers)) {
                     const int index = static_cast<int>(i);
-                    TestShape(m, object, rb.compound->getChildShape(index),
-                              object->getWorldTransform() * rb.compound->getChildTransform(index));
+                    const PlacedShape child = ChildOf(rb, object, index);
+                    TestShape(m, object, child.shape, child.pose);
                 }
             }
             return;
@@ -1182,73 +1219,117 @@ struct RayQuery final : btBroadphaseRayCallback {
         TestShape(c, object, object->getCollisionShape(), object->getWorldTransform());
     }
 
-    // Where the ray enters the box, if it does before `limit`.
-    bool Enters(const btVector3& lo, const btVector3& hi, btScalar limit, btScalar& enter) const {
-        btScalar t0 = 0, t1 = limit;
+    // Where the ray enters each of four boxes (bounds per axis, four lanes each), or a value above
+    // `reach` where it misses the box or enters it beyond `reach`. Branch-free four-wide slabs.
+    void Enter4(const float (&lo)[3][QueryTree::kWidth], const float (&hi)[3][QueryTree::kWidth], btScalar reach,
+                float (&out)[QueryTree::kWidth]) const {
+        Lanes near = {0, 0, 0, 0};
+        Lanes far = {reach, reach, reach, reach};
         for (int a = 0; a < 3; ++a) {
-            btScalar near = (lo[a] - from[a]) * m_rayDirectionInverse[a];
-            btScalar far = (hi[a] - from[a]) * m_rayDirectionInverse[a];
-            if (near > far) {
-                std::swap(near, far);
-            }
-            t0 = std::max(t0, near);
-            t1 = std::min(t1, far);
-            if (t0 > t1) {
-                return false;
-            }
+            Lanes l, h;
+            std::memcpy(&l, lo[a], sizeof l);
+            std::memcpy(&h, hi[a], sizeof h);
+            const Lanes t0 = (l - origin[a]) * inverse[a];
+            const Lanes t1 = (h - origin[a]) * inverse[a];
+            near = Max(near, Min(t0, t1));
+            far = Min(far, Max(t0, t1));
         }
-        enter = t0;
-        return true;
+        const Lanes miss = {BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+        const Lanes result = near <= far ? near : miss;
+        std::memcpy(out, &result, sizeof out);
     }
 
+    // One box (the root, a large object), scalar.
+    btScalar Enter(const float* lo, const float* hi, btScalar reach) const {
+        btScalar near = 0, far = reach;
+        for (int a = 0; a < 3; ++a) {
+            const btScalar t0 = (lo[a] - from[a]) * inverse1[a];
+            const btScalar t1 = (hi[a] - from[a]) * inverse1[a];
+            near = std::max(near, std::min(t0, t1));
+            far = std::min(far, std::max(t0, t1));
+        }
+        return near <= far ? near : BT_LARGE_FLOAT;
+    }
+
+    void Leaf(const QueryTree& tree, int group) {
+        const auto base = static_cast<std::size_t>(group) * QueryTree::kWidth;
+        float lo[3][QueryTree::kWidth], hi[3][QueryTree::kWidth];
+        for (int a = 0; a < 3; ++a) {
+            std::memcpy(lo[a], tree.lo[a].data() + base, sizeof lo[a]);
+            std::memcpy(hi[a], tree.hi[a].data() + base, sizeof hi[a]);
+        }
+        float enter[QueryTree::kWidth];
+        Enter4(lo, hi, limit, enter);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(QueryTree::kWidth); ++k) {
+            // A hit shortens `limit`: boxes entered beyond it no longer matter.
+            if (enter[k] <= limit && !(ignoreTriggers && tree.trigger[base + k] != 0)) {
+                Visit(tree.objects[base + k]);
+            }
+        }
+    }
+
+    // Nearest box first, so that an early hit prunes the boxes behind it.
     void Walk(const QueryTree& tree) {
-        if (tree.nodes.empty()) {
+        for (const QueryTree::Large& l : tree.large) {
+            if (!(ignoreTriggers && l.trigger) && Enter(l.lo, l.hi, limit) <= limit) {
+                Visit(l.object);
+            }
+        }
+        if (tree.rootCount == 0 || Enter(tree.rootLo, tree.rootHi, limit) > limit) {
             return;
         }
-        struct Pending {
-            int node;
-            btScalar enter;
-        };
-        Pending stack[64];
+        constexpr int kDepth = 96; // three per level and more levels than any tree built here has
+        // Separate arrays rather than one of structs: a popped entry is then read as it was written.
+        int pendingRef[kDepth];
+        btScalar pendingEnter[kDepth];
         int top = 0;
-        btScalar enter = 0;
-        if (!Enters(tree.nodes[0].lo, tree.nodes[0].hi, length, enter)) {
-            return;
-        }
-        stack[top++] = {0, enter};
+        pendingRef[top] = tree.root;
+        pendingEnter[top++] = 0;
         while (top > 0) {
-            const Pending p = stack[--top];
-            const btScalar limit = all ? length : m_lambda_max;
-            if (p.enter > limit) {
+            --top;
+            if (pendingEnter[top] > limit) {
                 continue; // a closer hit was found since this box was queued
             }
-            const QueryTree::Node& node = tree.nodes[static_cast<std::size_t>(p.node)];
-            if (node.count > 0) {
-                for (int i = 0; i < node.count; ++i) {
-                    const QueryTree::Item& item = tree.objects[static_cast<std::size_t>(node.first + i)];
-                    if (Enters(item.lo, item.hi, all ? length : m_lambda_max, enter)) {
-                        Visit(item.object);
-                    }
-                }
+            const int ref = pendingRef[top];
+            if (ref < 0) {
+                Leaf(tree, ~ref);
                 continue;
             }
-            const int left = p.node + 1;
-            const int right = node.first;
-            btScalar el = 0, er = 0;
-            const QueryTree::Node& l = tree.nodes[static_cast<std::size_t>(left)];
-            const QueryTree::Node& r = tree.nodes[static_cast<std::size_t>(right)];
-            const bool hitL = Enters(l.lo, l.hi, limit, el), hitR = Enters(r.lo, r.hi, limit, er);
-            if (top + 2 > 64) {
-                continue; // deeper than any tree built here (median splits of 2^32 objects)
+            const QueryTree::Node& node = tree.nodes[static_cast<std::size_t>(ref)];
+            float enter[QueryTree::kWidth];
+            Enter4(node.lo, node.hi, limit, enter);
+            // The children entered, farthest first on the stack so that the nearest is walked first
+            // (ties in slot order): entry distance and slot packed into one key (distances are not
+            // negative, so their bits, sign cleared for -0, order like them) and sorted by a branch-free network.
+            constexpr std::uint32_t kMissed = 0x7f800000u; // the bits of +infinity
+            std::uint64_t key[QueryTree::kWidth];
+            for (int k = 0; k < QueryTree::kWidth; ++k) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &enter[k], sizeof bits);
+                const bool entered = node.count[k] != 0 && enter[k] <= limit;
+                key[k] = (static_cast<std::uint64_t>(entered ? bits & 0x7fffffffu : kMissed) << 32) |
+                         static_cast<std::uint32_t>(k);
             }
-            // The nearer child on top, so that its hits can prune the other one.
-            if (hitL && hitR) {
-                stack[top++] = el <= er ? Pending{right, er} : Pending{left, el};
-                stack[top++] = el <= er ? Pending{left, el} : Pending{right, er};
-            } else if (hitL) {
-                stack[top++] = {left, el};
-            } else if (hitR) {
-                stack[top++] = {right, er};
+            auto order = [&key](int x, int y) {
+                const std::uint64_t lo = std::min(key[x], key[y]), hi = std::max(key[x], key[y]);
+                key[x] = lo;
+                key[y] = hi;
+            };
+            order(0, 1);
+            order(2, 3);
+            order(0, 2);
+            order(1, 3);
+            order(1, 2);
+            if (top + QueryTree::kWidth > kDepth) {
+                continue;
+            }
+            for (int j = QueryTree::kWidth - 1; j >= 0; --j) {
+                if (static_cast<std::uint32_t>(key[j] >> 32) == kMissed) {
+                    continue;
+                }
+                const auto k = static_cast<std::size_t>(key[j] & 0xffffffffu);
+                pendingRef[top] = node.child[k];
+                pendingEnter[top++] = enter[k];
             }
         }
     }
@@ -1427,59 +1508,232 @@ float QueryLength(float maxDistance) {
 }
 } // namespace
 
-void PhysicsWorldImpl::BuildQueryTree() {
+namespace {
+bool IsStandaloneTrigger(const btCollisionObject* o) {
+    return o->getUserIndex() == kUserCollider && static_cast<const Collider*>(o->getUserPointer())->isTrigger();
+}
+} // namespace
+
+void PhysicsWorldImpl::UpdateQueryTree() {
     QueryTree& t = queryTree;
-    t.objects.clear();
-    t.nodes.clear();
-    struct Entry {
-        btVector3 lo, hi, center;
-        const btCollisionObject* object;
+    if (t.valid) {
+        return;
+    }
+    // Moved boxes alone are refitted into the same tree; it is rebuilt when objects came or went,
+    // and every few steps, before bodies that wandered off stretch its boxes too far.
+    constexpr int kRefitsPerBuild = 8;
+    if (t.rebuild || t.refits >= kRefitsPerBuild) {
+        BuildQueryTree();
+        t.rebuild = false;
+        t.refits = 0;
+    } else {
+        Refit(queryTree);
+        Refit(triggerTree);
+        ++t.refits;
+    }
+    t.valid = true;
+}
+
+void PhysicsWorldImpl::Refit(QueryTree& t) {
+    for (QueryTree::Large& l : t.large) {
+        const btBroadphaseProxy* proxy = l.object->getBroadphaseHandle();
+        for (int a = 0; a < 3; ++a) {
+            l.lo[a] = proxy->m_aabbMin[a];
+            l.hi[a] = proxy->m_aabbMax[a];
+        }
+    }
+    for (std::size_t k = 0; k < t.objects.size(); ++k) {
+        if (t.objects[k] != nullptr) {
+            const btBroadphaseProxy* proxy = t.objects[k]->getBroadphaseHandle();
+            for (int a = 0; a < 3; ++a) {
+                t.lo[a][k] = proxy->m_aabbMin[a];
+                t.hi[a][k] = proxy->m_aabbMax[a];
+            }
+        }
+    }
+    // The box of a child reference, from its leaf group or its node (already refitted: children
+    // come after their parent in `nodes`).
+    auto box = [&t](int ref, float(&lo)[3], float(&hi)[3]) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = BT_LARGE_FLOAT;
+            hi[a] = -BT_LARGE_FLOAT;
+        }
+        for (std::size_t k = 0; k < static_cast<std::size_t>(QueryTree::kWidth); ++k) {
+            float clo[3], chi[3];
+            if (ref < 0) {
+                const std::size_t slot = static_cast<std::size_t>(~ref) * QueryTree::kWidth + k;
+                if (t.objects[slot] == nullptr) {
+                    continue;
+                }
+                for (int a = 0; a < 3; ++a) {
+                    clo[a] = t.lo[a][slot];
+                    chi[a] = t.hi[a][slot];
+                }
+            } else {
+                const QueryTree::Node& n = t.nodes[static_cast<std::size_t>(ref)];
+                if (n.count[k] == 0) {
+                    continue;
+                }
+                for (int a = 0; a < 3; ++a) {
+                    clo[a] = n.lo[a][k];
+                    chi[a] = n.hi[a][k];
+                }
+            }
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], clo[a]);
+                hi[a] = std::max(hi[a], chi[a]);
+            }
+        }
     };
-    std::vector<Entry> entries;
+    for (std::size_t i = t.nodes.size(); i-- > 0;) {
+        QueryTree::Node& n = t.nodes[i];
+        for (int k = 0; k < QueryTree::kWidth; ++k) {
+            if (n.count[k] == 0) {
+                continue;
+            }
+            float lo[3], hi[3];
+            box(n.child[k], lo, hi);
+            for (int a = 0; a < 3; ++a) {
+                n.lo[a][k] = lo[a];
+                n.hi[a][k] = hi[a];
+            }
+        }
+    }
+    if (t.rootCount > 0) {
+        box(t.root, t.rootLo, t.rootHi);
+    }
+}
+
+void PhysicsWorldImpl::BuildQueryTree() {
+    std::vector<QueryTree::Entry>& solids = queryTree.entries;
+    std::vector<QueryTree::Entry>& triggers = triggerTree.entries;
+    solids.clear();
+    triggers.clear();
     const btCollisionObjectArray& all = dynamics.getCollisionObjectArray();
-    entries.reserve(static_cast<std::size_t>(all.size()));
     for (int i = 0; i < all.size(); ++i) {
         const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle();
         if (proxy != nullptr) {
-            entries.push_back(
-                {proxy->m_aabbMin, proxy->m_aabbMax, (proxy->m_aabbMin + proxy->m_aabbMax) * 0.5f, all[i]});
+            (IsStandaloneTrigger(all[i]) ? triggers : solids)
+                .push_back({proxy->m_aabbMin, proxy->m_aabbMax, (proxy->m_aabbMin + proxy->m_aabbMax) * 0.5f, all[i]});
         }
     }
-    t.nodes.reserve(entries.size() * 2);
-    // Median splits along the widest spread of centres; leaves of up to four objects.
-    auto build = [&](auto& self, std::size_t begin, std::size_t end) -> void {
-        const std::size_t index = t.nodes.size();
-        t.nodes.push_back({});
-        btVector3 lo = entries[begin].lo, hi = entries[begin].hi;
-        btVector3 clo = entries[begin].center, chi = clo;
-        for (std::size_t i = begin; i < end; ++i) {
+    BuildTree(queryTree);
+    BuildTree(triggerTree);
+}
+
+void PhysicsWorldImpl::BuildTree(QueryTree& t) {
+    std::vector<QueryTree::Entry>& entries = t.entries;
+    const auto isTrigger = IsStandaloneTrigger;
+    auto area = [](const btVector3& lo, const btVector3& hi) {
+        const btVector3 e = hi - lo;
+        return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
+    };
+    t.large.clear();
+    if (entries.size() > QueryTree::kMaxLarge * 4) {
+        btVector3 lo = entries[0].lo, hi = entries[0].hi;
+        for (const QueryTree::Entry& e : entries) {
+            lo.setMin(e.lo);
+            hi.setMax(e.hi);
+        }
+        // "Large": a box with more than a sixteenth of the surface of the box around everything.
+        const btScalar threshold = area(lo, hi) / 16;
+        for (std::size_t i = 0; i < entries.size() && t.large.size() < QueryTree::kMaxLarge;) {
+            const QueryTree::Entry& e = entries[i];
+            if (area(e.lo, e.hi) > threshold) {
+                t.large.push_back(
+                    {{e.lo.x(), e.lo.y(), e.lo.z()}, {e.hi.x(), e.hi.y(), e.hi.z()}, e.object, isTrigger(e.object)});
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    t.nodes.clear();
+    t.objects.clear();
+    t.trigger.clear();
+    for (int a = 0; a < 3; ++a) {
+        t.lo[a].clear();
+        t.hi[a].clear();
+    }
+    t.nodes.reserve(entries.size() / 4 + 1);
+    // An unused slot: a point so far away that no ray reaches it.
+    constexpr float kNowhere = 1e30f;
+    auto bounds = [&](std::size_t begin, std::size_t end, btVector3& lo, btVector3& hi) {
+        lo = entries[begin].lo;
+        hi = entries[begin].hi;
+        for (std::size_t i = begin + 1; i < end; ++i) {
             lo.setMin(entries[i].lo);
             hi.setMax(entries[i].hi);
+        }
+    };
+    // Median split of [begin, end) along the widest spread of centres; returns the middle.
+    auto split = [&](std::size_t begin, std::size_t end) {
+        btVector3 clo = entries[begin].center, chi = clo;
+        for (std::size_t i = begin + 1; i < end; ++i) {
             clo.setMin(entries[i].center);
             chi.setMax(entries[i].center);
         }
-        t.nodes[index].lo = lo;
-        t.nodes[index].hi = hi;
-        if (end - begin <= 4) {
-            t.nodes[index].first = static_cast<int>(t.objects.size());
-            t.nodes[index].count = static_cast<int>(end - begin);
-            for (std::size_t i = begin; i < end; ++i) {
-                t.objects.push_back({entries[i].lo, entries[i].hi, entries[i].object});
-            }
-            return;
-        }
         const int axis = (chi - clo).maxAxis();
         const std::size_t mid = begin + (end - begin) / 2;
-        std::nth_element(entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                         entries.begin() + static_cast<std::ptrdiff_t>(mid),
-                         entries.begin() + static_cast<std::ptrdiff_t>(end),
-                         [axis](const Entry& a, const Entry& b) { return a.center[axis] < b.center[axis]; });
-        self(self, begin, mid);
-        t.nodes[index].first = static_cast<int>(t.nodes.size());
-        self(self, mid, end);
+        std::nth_element(
+            entries.begin() + static_cast<std::ptrdiff_t>(begin), entries.begin() + static_cast<std::ptrdiff_t>(mid),
+            entries.begin() + static_cast<std::ptrdiff_t>(end),
+            [axis](const QueryTree::Entry& x, const QueryTree::Entry& y) { return x.center[axis] < y.center[axis]; });
+        return mid;
     };
+    // Returns the child reference of [begin, end).
+    auto build = [&](auto& self, std::size_t begin, std::size_t end) -> int {
+        if (end - begin <= static_cast<std::size_t>(QueryTree::kWidth)) {
+            const int group = static_cast<int>(t.objects.size()) / QueryTree::kWidth;
+            for (std::size_t slot = 0; slot < static_cast<std::size_t>(QueryTree::kWidth); ++slot) {
+                const std::size_t i = begin + slot;
+                const bool used = i < end;
+                const btCollisionObject* o = used ? entries[i].object : nullptr;
+                for (int a = 0; a < 3; ++a) {
+                    t.lo[a].push_back(used ? entries[i].lo[a] : kNowhere);
+                    t.hi[a].push_back(used ? entries[i].hi[a] : kNowhere);
+                }
+                t.objects.push_back(o);
+                t.trigger.push_back(used && isTrigger(o) ? 1 : 0);
+            }
+            return ~group;
+        }
+        // Two levels of halving give the four children.
+        const std::size_t mid = split(begin, end);
+        const std::size_t quarter = split(begin, mid);
+        const std::size_t threeQuarters = split(mid, end);
+        const std::size_t edges[5] = {begin, quarter, mid, threeQuarters, end};
+        const int index = static_cast<int>(t.nodes.size());
+        t.nodes.push_back({});
+        for (int k = 0; k < QueryTree::kWidth; ++k) {
+            const auto ks = static_cast<std::size_t>(k);
+            const std::size_t b0 = edges[ks], b1 = edges[ks + 1];
+            int ref = 0;
+            btVector3 lo(kNowhere, kNowhere, kNowhere), hi = lo;
+            if (b1 > b0) {
+                bounds(b0, b1, lo, hi);
+                ref = self(self, b0, b1);
+            }
+            QueryTree::Node& n = t.nodes[static_cast<std::size_t>(index)];
+            n.child[k] = ref;
+            n.count[k] = static_cast<int>(b1 - b0);
+            for (int a = 0; a < 3; ++a) {
+                n.lo[a][k] = lo[a];
+                n.hi[a][k] = hi[a];
+            }
+        }
+        return index;
+    };
+    t.root = -1;
+    t.rootCount = static_cast<int>(entries.size());
     if (!entries.empty()) {
-        build(build, 0, entries.size());
+        btVector3 lo, hi;
+        bounds(0, entries.size(), lo, hi);
+        t.root = build(build, 0, entries.size());
+        for (int a = 0; a < 3; ++a) {
+            t.rootLo[a] = lo[a];
+            t.rootHi[a] = hi[a];
+        }
     }
     t.valid = true;
 }
@@ -1492,14 +1746,15 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, L
     }
     const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
     RayQuery q(*impl_, from, to, mask.value, triggers == QueryTriggers::Ignore, false);
-    if (!impl_->queryTree.valid) {
-        impl_->BuildQueryTree();
-    }
+    impl_->UpdateQueryTree();
     q.Walk(impl_->queryTree);
-    if (q.hits.empty()) {
+    if (triggers == QueryTriggers::Collide) {
+        q.Walk(impl_->triggerTree);
+    }
+    if (!q.found) {
         return false;
     }
-    const RayQuery::Found& f = q.hits[0];
+    const RayQuery::Found& f = q.best;
     impl_->FillHit(hit, f.collider, from + q.dir * f.distance, f.normal, f.distance, f.triangle);
     return true;
 }
@@ -1519,10 +1774,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     }
     const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
     RayQuery q(*impl_, from, to, mask.value, triggers == QueryTriggers::Ignore, true);
-    if (!impl_->queryTree.valid) {
-        impl_->BuildQueryTree();
-    }
+    impl_->UpdateQueryTree();
     q.Walk(impl_->queryTree);
+    if (triggers == QueryTriggers::Collide) {
+        q.Walk(impl_->triggerTree);
+    }
     // Nearest hit of each collider, nearest first (ties by creation order).
     std::sort(q.hits.begin(), q.hits.end(), [](const RayQuery::Found& x, const RayQuery::Found& y) {
         if (x.distance != y.distance) {
