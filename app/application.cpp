@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/animated_render_properties.h"
+#include "app/services_wiring.h"
 #include "app/state_title.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
@@ -146,6 +147,10 @@ int RunApplication(const Options& options) {
 
     RegisterComponents();
     RegisterStartupHooks();
+    ServicesOptions services;
+    services.simulationFile = options.simulation;
+    services.interactiveAds = !options.headless;
+    WireServices(services);
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     // A fixed frame delta drives a manual clock: the whole run, real-time waits included, is then

@@ -27,6 +27,7 @@ const Switch kSwitches[] = {
     {"--screenshot-frame", "N", "the frame to capture (default: the last frame of --frames, else 1)"},
     {"--screenshot-size", "WxH", "capture at this size instead of the window's"},
     {"--view", "TEMPLATE", "show one template (a screen, the robot, a level) under a turntable camera"},
+    {"--simulation", "FILE", "behaviour of the simulated native services (ads, remote config, rating)"},
     {"--help", nullptr, "show this help and exit"},
 };
 
@@ -125,7 +126,7 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
             o.screenshotWidth = static_cast<int>(w);
             o.screenshotHeight = static_cast<int>(h);
         } else if (arg == "--data-dir" || arg == "--resources" || arg == "--log-file" || arg == "--screenshot" ||
-                   arg == "--view") {
+                   arg == "--view" || arg == "--simulation") {
             if (value.empty()) {
                 return bad("a path");
             }
@@ -133,7 +134,8 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
                                   : arg == "--resources"  ? o.resourcesDir
                                   : arg == "--log-file"   ? o.logFile
                                   : arg == "--screenshot" ? o.screenshot
-                                                          : o.view;
+                                  : arg == "--view"       ? o.view
+                                                          : o.simulation;
             target = std::string(value);
         }
     }

@@ -25,7 +25,8 @@ struct Options {
     std::optional<std::int64_t> screenshotFrame;
     int screenshotWidth = 0; // 0: the surface size
     int screenshotHeight = 0;
-    std::string view; // a template to show under a turntable camera
+    std::string view;       // a template to show under a turntable camera
+    std::string simulation; // behaviour file of the simulated native plug-in
     bool help = false;
 };
 

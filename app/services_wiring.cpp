@@ -1,0 +1,37 @@
+#include "app/services_wiring.h"
+
+#include "platform/core/startup.h"
+#include "platform/native/simulated_plugin.h"
+#include "services/analytics/analytics.h"
+#include "services/analytics/config.h"
+#include "services/bridge/proxy.h"
+#include "services/profile/profile.h"
+
+namespace orra::app {
+
+void WireServices(const ServicesOptions& options) {
+    if (!options.simulationFile.empty()) {
+        eng::SimulatedPlugin::SetBehaviourFile(options.simulationFile);
+    }
+    eng::SimulatedPlugin::SetInteractiveAds(options.interactiveAds);
+
+    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Nimbet.Proxy.Initialize",
+                      [] { Nimbet::Proxy::Initialize(); });
+    Infrastructure::Analytics::RegisterStartupHooks();
+    Infrastructure::Profile::RegisterStartupHooks();
+
+    using Infrastructure::Analytics;
+    Infrastructure::ProfileAnalytics::onEarn = [](const std::string& currency, int value, const std::string& item) {
+        Analytics::Resources::Earn(item, currency, value);
+    };
+    Infrastructure::ProfileAnalytics::onSpend = [](const std::string& currency, int value, const std::string& item) {
+        Analytics::Resources::Spend(item, currency, value);
+    };
+    Infrastructure::ProfileAnalytics::onUniqueEvent = [](const std::string& name) {
+        Analytics::Design::NewUniqueEvent(Analytics::Provider::Default, name, true, {});
+    };
+    Analytics::SessionNumberSource = [] { return static_cast<std::int32_t>(Infrastructure::Profile::Sessions()); };
+    Infrastructure::Profile::SetConfigVersionSource([] { return Infrastructure::Config::Instance().version; });
+}
+
+} // namespace orra::app

@@ -1,0 +1,535 @@
+#include "services/profile/profile.h"
+
+#include <charconv>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "framework/config/core.h"
+#include "framework/config/player_prefs_ex.h"
+#include "framework/helpers/basic_ex.h"
+#include "platform/base/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/startup.h"
+#include "platform/core/time.h"
+#include "platform/core/world.h"
+#include "platform/data/json_reader.h"
+#include "platform/storage/directories.h"
+#include "platform/storage/files.h"
+#include "platform/storage/preferences.h"
+#include "services/loader/loader.h"
+
+namespace Infrastructure {
+
+namespace fs = std::filesystem;
+
+std::function<void(const std::string&, int, const std::string&)> ProfileAnalytics::onEarn;
+std::function<void(const std::string&, int, const std::string&)> ProfileAnalytics::onSpend;
+std::function<void(const std::string&)> ProfileAnalytics::onUniqueEvent;
+
+int Profile::SaveInterval = 1;
+bool Profile::AutoSignin = true;
+
+namespace {
+
+int ConfigVersionFromAsset() {
+    eng::ResultOf<eng::json::Value> doc = Torvik::StaticConfigBase::LoadAssetDocument("InfrastructureConfig");
+    if (doc && doc->isObject()) {
+        if (const eng::json::Value* v = doc->Find("version"); v != nullptr && v->isInteger()) {
+            return static_cast<int>(v->AsInt64(1));
+        }
+    }
+    return 1; // a configuration asset's version when it does not author one
+}
+
+std::int64_t SecondsSinceEpoch() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct ProfileState {
+    std::function<std::unique_ptr<Profile::Database>()> factory = [] { return std::make_unique<Profile::Database>(); };
+    std::unique_ptr<Profile::Database> data = std::make_unique<Profile::Database>();
+    std::shared_ptr<Profile::ISerializer> serializer;
+    eng::Event<> onFirstSession;
+    eng::Event<int, int> onVersionChanged;
+    std::function<int()> configVersion = ConfigVersionFromAsset;
+    std::function<std::int64_t()> clock = SecondsSinceEpoch;
+    // Set when an unreadable stored file could not be moved aside: local saves would destroy it.
+    bool storedFileHeld = false;
+};
+
+ProfileState& State() {
+    static ProfileState* state = [] {
+        auto* s = new ProfileState();
+        eng::World::RegisterStaticReset([s] {
+            *s = ProfileState();
+            Profile::SaveInterval = 1;
+            Profile::AutoSignin = true;
+            ProfileAnalytics::onEarn = nullptr;
+            ProfileAnalytics::onSpend = nullptr;
+            ProfileAnalytics::onUniqueEvent = nullptr;
+        });
+        return s;
+    }();
+    return *state;
+}
+
+void LogInfo(std::string_view text) {
+    eng::Log::Info(std::string(Profile::kLogPrefix) + std::string(text));
+}
+
+void SendUnique(const std::string& name) {
+    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onUniqueEvent, name);
+}
+
+std::string JoinItem(std::string_view place, std::string_view item) {
+    std::string out(place);
+    out += '_';
+    out += item;
+    return out;
+}
+
+// The stored file's bytes decoded into a record, or why they do not give one.
+eng::ResultOf<std::unique_ptr<Profile::Database>> Decode(const std::vector<std::uint8_t>& bytes,
+                                                         const Profile::Database& prototype) {
+    if (bytes.empty()) {
+        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail("the file is empty");
+    }
+    const std::vector<std::uint8_t> plain = Torvik::Core::Decrypt(bytes);
+    eng::ResultOf<eng::json::Value> doc =
+        eng::json::Parse(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+    if (!doc) {
+        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail(doc.message());
+    }
+    if (!doc->isObject()) {
+        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail("expected an object");
+    }
+    std::unique_ptr<Profile::Database> record = prototype.NewOfSameType();
+    if (eng::Result read = record->ReadJson(*doc); !read) {
+        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail(read.message());
+    }
+    return record;
+}
+
+// Renames a stored profile that cannot be read so that the next save cannot destroy it. When the
+// rename fails, local saves stay off for this run instead.
+void KeepDamaged(const fs::path& path, const std::string& why) {
+    fs::path aside = path;
+    aside += std::string(Profile::kDamagedSuffix);
+    if (eng::Result moved = eng::Move(path, aside); !moved) {
+        State().storedFileHeld = true;
+        eng::Log::Error(std::string(Profile::kLogPrefix) + "Stored profile cannot be read (" + why +
+                        ") and could not be moved aside (" + moved.message() +
+                        "); it is left in place and this run does not save over it");
+        return;
+    }
+    eng::Log::Error(std::string(Profile::kLogPrefix) + "Stored profile cannot be read (" + why + "); kept as " +
+                    aside.filename().string() + ", starting with a fresh profile");
+}
+
+// The stored record; none when nothing usable is stored (a damaged file is moved aside).
+std::unique_ptr<Profile::Database> ReadStored() {
+    eng::ResultOf<fs::path> dir = eng::StorageDirectories::persistentDataPath();
+    if (!dir) {
+        eng::Log::Error(std::string(Profile::kLogPrefix) + "No data directory: " + dir.message());
+        return nullptr;
+    }
+    const fs::path path = *dir / Torvik::PlayerPrefsEx::FileName(Profile::kStorageKey);
+    eng::ResultOf<bool> exists = eng::Exists(path);
+    if (!exists) {
+        // Whether a record is there is unknown: do not risk saving over it.
+        State().storedFileHeld = true;
+        eng::Log::Error(std::string(Profile::kLogPrefix) + "Cannot check the stored profile: " + exists.message());
+        return nullptr;
+    }
+    if (!*exists) {
+        return nullptr;
+    }
+    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(path);
+    if (!bytes) {
+        KeepDamaged(path, bytes.message());
+        return nullptr;
+    }
+    eng::ResultOf<std::unique_ptr<Profile::Database>> record = Decode(*bytes, Profile::data());
+    if (!record) {
+        KeepDamaged(path, record.message());
+        return nullptr;
+    }
+    return std::move(record).value();
+}
+
+eng::Task<> WaitFor(std::shared_ptr<bool> done, double gameSeconds) {
+    const double start = eng::Time::time();
+    while (!*done && eng::Time::time() - start < gameSeconds) {
+        co_await eng::NextFrame{};
+    }
+}
+
+} // namespace
+
+// --- Database ---
+
+std::string Profile::Database::ToJsonText(eng::WriteOptions options) const {
+    return eng::ToJson(*this, options);
+}
+
+eng::Result Profile::Database::ReadJson(const eng::json::Value& value) {
+    return eng::ReadValue(value, *this);
+}
+
+std::unique_ptr<Profile::Database> Profile::Database::NewOfSameType() const {
+    return std::make_unique<Database>();
+}
+
+// --- Record type and access ---
+
+Profile::Database& Profile::data() {
+    return *State().data;
+}
+
+void Profile::SetDataFactory(std::function<std::unique_ptr<Database>()> factory) {
+    ProfileState& s = State();
+    s.factory = std::move(factory);
+    s.data = s.factory();
+    LogInfo("Set data type to " + s.data->typeName());
+}
+
+void Profile::ReplaceData(std::unique_ptr<Database> record) {
+    if (record) {
+        State().data = std::move(record);
+    }
+}
+
+void Profile::SetSerializer(std::shared_ptr<ISerializer> serializer) {
+    LogInfo("Initialized with serializer: " + (serializer ? serializer->ToString() : std::string("none")));
+    State().serializer = std::move(serializer);
+}
+
+Profile::ISerializer* Profile::serializer() {
+    return State().serializer.get();
+}
+
+eng::Event<>& Profile::OnFirstSession() {
+    return State().onFirstSession;
+}
+
+eng::Event<int, int>& Profile::OnVersionChanged() {
+    return State().onVersionChanged;
+}
+
+void Profile::SetConfigVersionSource(std::function<int()> source) {
+    State().configVersion = source ? std::move(source) : ConfigVersionFromAsset;
+}
+
+void Profile::SetClock(std::function<std::int64_t()> clock) {
+    State().clock = clock ? std::move(clock) : SecondsSinceEpoch;
+}
+
+void Profile::ConvertVersion(Database& record) {
+    const int target = State().configVersion();
+    if (record.version == target) {
+        return;
+    }
+    eng::Log::Info(std::string(kLogPrefix) + "Converting from version " + std::to_string(record.version) +
+                   " to verion " + std::to_string(target) + " ...");
+    State().onVersionChanged.SafeInvoke(record.version, target);
+    record.version = target;
+}
+
+// --- Currencies ---
+
+void Profile::Earn(Torvik::CryptoInt Database::*balance, const char* currency, int value, const std::string& item) {
+    if (value <= 0) {
+        return;
+    }
+    Torvik::CryptoInt& b = data().*balance;
+    b = b.Value() + value;
+    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onEarn, std::string(currency), value, item);
+}
+
+bool Profile::Spend(Torvik::CryptoInt Database::*balance, const char* currency, int value, const std::string& item) {
+    if (value < 0) {
+        eng::Log::Warning(std::string(kLogPrefix) + "Refused a negative spend of " + currency);
+        return false;
+    }
+    Torvik::CryptoInt& b = data().*balance;
+    if (b.Value() < value) {
+        return false;
+    }
+    b = b.Value() - value;
+    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onSpend, std::string(currency), value, item);
+    return true;
+}
+
+void Profile::EarnFromAd(Torvik::CryptoInt Database::*balance, const char* currency, int reward,
+                         std::string_view placeName) {
+    Earn(balance, currency, reward, "ad_" + std::string(placeName));
+}
+
+void Profile::EarnGems(int value, std::string_view place, std::string_view item) {
+    Earn(&Database::gems, "gems", value, JoinItem(place, item));
+}
+void Profile::EarnCoins(int value, std::string_view place, std::string_view item) {
+    Earn(&Database::coins, "coins", value, JoinItem(place, item));
+}
+void Profile::EarnKeys(int value, std::string_view place, std::string_view item) {
+    Earn(&Database::keys, "keys", value, JoinItem(place, item));
+}
+bool Profile::SpendGems(int value, std::string_view place, std::string_view item) {
+    return Spend(&Database::gems, "gems", value, JoinItem(place, item));
+}
+bool Profile::SpendCoins(int value, std::string_view place, std::string_view item) {
+    return Spend(&Database::coins, "coins", value, JoinItem(place, item));
+}
+bool Profile::SpendKeys(int value, std::string_view place, std::string_view item) {
+    return Spend(&Database::keys, "keys", value, JoinItem(place, item));
+}
+
+// --- Items ---
+
+bool Profile::Items::Exist(std::string_view sku) {
+    for (const Item& item : data().items) {
+        if (item.sku == sku) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Profile::Items::Add(std::string_view sku) {
+    if (Exist(sku)) {
+        return false;
+    }
+    data().items.push_back(Item{std::string(sku), State().clock()});
+    return true;
+}
+
+// --- Key-value pairs ---
+
+void Profile::SetString(std::string_view key, std::string_view value) {
+    for (KeyValue& kv : data().values) {
+        if (kv.k == key) {
+            kv.v = std::string(value);
+            return;
+        }
+    }
+    data().values.push_back(KeyValue{std::string(key), std::string(value)});
+}
+
+void Profile::SetInt(std::string_view key, int value) {
+    SetString(key, std::to_string(value));
+}
+
+void Profile::SetFloat(std::string_view key, float value) {
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    SetString(key, std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
+}
+
+std::string Profile::GetString(std::string_view key, std::string_view defaultValue) {
+    for (const KeyValue& kv : data().values) {
+        if (kv.k == key) {
+            return kv.v;
+        }
+    }
+    return std::string(defaultValue);
+}
+
+int Profile::GetInt(std::string_view key, int defaultValue) {
+    for (const KeyValue& kv : data().values) {
+        if (kv.k == key) {
+            return Torvik::BasicEx::ToInt(std::string_view(kv.v), defaultValue);
+        }
+    }
+    return defaultValue;
+}
+
+float Profile::GetFloat(std::string_view key, float defaultValue) {
+    for (const KeyValue& kv : data().values) {
+        if (kv.k == key) {
+            return Torvik::BasicEx::ToFloat(std::string_view(kv.v), defaultValue);
+        }
+    }
+    return defaultValue;
+}
+
+// --- Persistence ---
+
+eng::Task<> Profile::Load() {
+    if (std::unique_ptr<Database> stored = ReadStored()) {
+        ConvertVersion(*stored);
+        ReplaceData(std::move(stored));
+    }
+    if (State().serializer) {
+        // Judged before this session is counted: a stored count of exactly 1 waits longer.
+        const double limit = IsFirstSession() ? kFirstLoadWaitSeconds : kLoadWaitSeconds;
+        auto done = std::make_shared<bool>(false);
+        LoadFromSerializer([done](bool) { *done = true; });
+        co_await WaitFor(done, limit);
+    }
+}
+
+void Profile::Save() {
+    LogInfo("Saving player profile...");
+    const std::string json = data().ToJsonText();
+    if (State().storedFileHeld) {
+        eng::Log::Error(std::string(kLogPrefix) + "Not saved locally: the unreadable stored profile is kept");
+    } else {
+        Torvik::PlayerPrefsEx::SaveData(Torvik::PlayerPrefsEx::FileName(kStorageKey),
+                                        Torvik::Core::Encrypt(Torvik::BasicEx::GetBytes(json)));
+    }
+    if (State().serializer) {
+        State().serializer->Save(json, [](bool success) {
+            LogInfo(std::string("Saved player profile in serializer:") + (success ? "True" : "False"));
+        });
+    }
+    LogInfo("Saved player profile");
+}
+
+void Profile::SignInToSerializer(std::function<void(bool)> callback) {
+    if (!State().serializer) {
+        Torvik::BasicEx::SafeInvoke(callback, false);
+        return;
+    }
+    SendUnique("app_manual_signin");
+    State().serializer->SignIn(std::move(callback));
+}
+
+void Profile::LoadFromSerializer(std::function<void(bool)> callback) {
+    LogInfo("Loading profile from serializer...");
+    std::shared_ptr<ISerializer> serializer = State().serializer;
+    if (!serializer) {
+        Torvik::BasicEx::SafeInvoke(callback, false);
+        return;
+    }
+    serializer->Load([callback = std::move(callback)](const std::string& json) {
+        eng::ResultOf<eng::json::Value> doc = eng::json::Parse(json);
+        if (doc && doc->isObject()) {
+            std::unique_ptr<Database> record = data().NewOfSameType();
+            if (record->ReadJson(*doc)) {
+                ConvertVersion(*record);
+                // A cloud record that has seen fewer sessions is older than the local one.
+                if (record->sessions.Value() >= data().sessions.Value()) {
+                    ReplaceData(std::move(record));
+                }
+            } else {
+                eng::Log::Warning(std::string(kLogPrefix) + "Serializer record does not read as a profile");
+            }
+        } else {
+            eng::Log::Warning(std::string(kLogPrefix) + "Serializer record is not a JSON object");
+        }
+        LogInfo("Loaded profile from serializer");
+        Torvik::BasicEx::SafeInvoke(callback, true);
+    });
+}
+
+void Profile::Reset() {
+    // Quitting first lets every other service write its quit state, so the wipe below comes last and
+    // nothing it deleted is written back.
+    eng::World::Current().RequestQuit();
+    eng::Preferences::Instance().DeleteAll();
+    Torvik::PlayerPrefsEx::ClearData();
+    State().storedFileHeld = false; // wiped on request: nothing is left to protect
+    State().data = State().factory();
+    Save();
+}
+
+void Profile::Display() {
+    eng::WriteOptions pretty;
+    pretty.pretty = true;
+    eng::Log::Info(data().ToJsonText(pretty));
+}
+
+// --- Start-up ---
+
+void Profile::RegisterStartupHooks() {
+    eng::Startup::Add(eng::StartupPhase::AfterSceneLoad, "Profile.Initialize", &Profile::Initialize);
+}
+
+void Profile::Initialize() {
+    if (AutoSignin) {
+        Loader::AddPostloadAction(20, &Profile::SignInStep);
+    }
+    Loader::AddPostloadAction(50, &Profile::LoadStep);
+    Loader::AddPostloadAction(100, &Profile::CompletedStep);
+}
+
+eng::Task<> Profile::SignInStep() {
+    if (!State().serializer) {
+        co_await eng::NextFrame{};
+        co_return;
+    }
+    SendUnique("app_loading_signin");
+    auto done = std::make_shared<bool>(false);
+    State().serializer->SignIn([done](bool) { *done = true; });
+    co_await WaitFor(done, kSignInWaitSeconds);
+}
+
+eng::Task<> Profile::LoadStep() {
+    SendUnique("app_loading_profile");
+    LogInfo("Loading player profile");
+    co_await Load();
+    ++data().sessions;
+    LogInfo("Loaded player profile. session: " + std::to_string(Sessions()));
+    eng::World& world = eng::World::Current();
+    eng::SceneObject* object = world.CreateObject("Profile");
+    world.MakePersistent(object);
+    object->AddComponent<Keeper>();
+}
+
+eng::Task<> Profile::CompletedStep() {
+    SendUnique("app_loading_completed");
+    if (IsFirstSession()) {
+        State().onFirstSession.SafeInvoke();
+        LogInfo("Invoked first session");
+    }
+    co_await eng::NextFrame{};
+}
+
+void Profile::RegisterConsoleCommands(const CommandRegistrar& registrar) {
+    if (!registrar) {
+        return;
+    }
+    registrar("profile", "reset", ": Quit the game, clear all and reset profile data", [] { Reset(); });
+    registrar("profile", "display", ": Display all profile data", [] { Display(); });
+}
+
+// --- Keeper ---
+
+void Profile::Keeper::Start() {
+    StartRoutine(Cycle());
+}
+
+eng::Routine Profile::Keeper::Cycle() {
+    // This session's count and any version conversion are already in the first snapshot: they reach
+    // disk with the next change, pause or quit.
+    std::string snapshot = data().ToJsonText();
+    while (SaveInterval > 0) {
+        co_await eng::WaitForSecondsRealtime{static_cast<double>(SaveInterval)};
+        std::string now = data().ToJsonText();
+        if (now != snapshot) {
+            snapshot = std::move(now);
+            SaveNow();
+        }
+    }
+}
+
+void Profile::Keeper::SaveNow() {
+    ++saves_;
+    Save();
+}
+
+void Profile::Keeper::OnApplicationPause(bool paused) {
+    if (paused) {
+        SaveNow();
+    }
+}
+
+void Profile::Keeper::OnApplicationQuit() {
+    SaveNow();
+}
+
+} // namespace Infrastructure
