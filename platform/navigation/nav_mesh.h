@@ -19,7 +19,7 @@
 #include "platform/math/quaternion.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
-#include "platform/physics/mesh_data.h"
+#include "platform/math/mesh_data.h"
 #include "platform/physics/physics_world.h"
 
 class dtNavMesh;

@@ -24,7 +24,7 @@
 #include "platform/data/math_json.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
-#include "platform/physics/mesh_data.h"
+#include "platform/math/mesh_data.h"
 
 class btCollisionShape;
 

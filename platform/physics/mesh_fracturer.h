@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
-#include "platform/physics/mesh_data.h"
+#include "platform/math/mesh_data.h"
 #include "platform/physics/rigidbody.h"
 
 namespace eng {

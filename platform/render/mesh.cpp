@@ -540,4 +540,22 @@ std::shared_ptr<Mesh> Primitives::ByName(std::string_view name) {
     return nullptr;
 }
 
+std::shared_ptr<Mesh> Mesh::FromMeshData(const MeshData& data, std::string name) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = std::move(name);
+    mesh->SetVertices(data.vertices);
+    if (data.normals.size() == data.vertices.size()) {
+        mesh->SetNormals(data.normals);
+    }
+    if (data.uvs.size() == data.vertices.size()) {
+        mesh->SetUVs(data.uvs);
+    }
+    mesh->SetTriangles(data.triangles);
+    if (data.normals.size() != data.vertices.size()) {
+        mesh->RecalculateNormals();
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 } // namespace eng

@@ -13,6 +13,7 @@
 
 #include "platform/base/result.h"
 #include "platform/math/color.h"
+#include "platform/math/mesh_data.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Removes every stream and sub-mesh.
     void Clear();
+    // A drawable copy of CPU geometry (fracture pieces, baked shapes); missing normals are computed.
+    static std::shared_ptr<Mesh> FromMeshData(const MeshData& data, std::string name = {});
     // Smooth normals: each vertex gets the area-weighted mean of the faces that use it.
     void RecalculateNormals();
     void RecalculateBounds();

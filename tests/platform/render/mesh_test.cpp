@@ -127,3 +127,27 @@ TEST(ObjReader, RejectsMalformedFiles) {
 
 } // namespace
 } // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(MeshFromMeshData, KeepsGeometryAndFillsMissingNormalsFacingOutwards) {
+    MeshData box = MeshData::Box({2, 2, 2});
+    auto mesh = Mesh::FromMeshData(box, "piece");
+    EXPECT_TRUE(mesh->Validate()) << mesh->Validate().message();
+    EXPECT_EQ(mesh->vertices().size(), box.vertices.size());
+    EXPECT_EQ(mesh->indexCount(), box.triangles.size());
+    EXPECT_EQ(mesh->name, "piece");
+
+    MeshData bare = box;
+    bare.normals.clear();
+    auto computed = Mesh::FromMeshData(bare);
+    ASSERT_EQ(computed->normals().size(), bare.vertices.size());
+    for (std::size_t i = 0; i < bare.vertices.size(); ++i) {
+        // On a box centred at the origin every outward normal points away from the centre.
+        EXPECT_GT(Vector3::Dot(computed->normals()[i], bare.vertices[i]), 0.0f) << i;
+    }
+}
+
+} // namespace
+} // namespace eng

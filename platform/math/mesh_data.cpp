@@ -1,4 +1,4 @@
-#include "platform/physics/mesh_data.h"
+#include "platform/math/mesh_data.h"
 
 #include <array>
 
