@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/animated_render_properties.h"
+#include "app/physics_debug_draw.h"
 #include "app/services_wiring.h"
 #include "app/state_title.h"
 #include "framework/http/http.h"
@@ -170,6 +171,8 @@ int RunApplication(const Options& options) {
     displayOptions.wantPictures = !options.screenshot.empty();
     auto display = eng::Display::Create(displayOptions);
     display->Attach(*world);
+    physics->SetDebugToggleKey(eng::KeyCode::F2);
+    auto physicsDebug = std::make_unique<PhysicsDebugDraw>(*world, *physics, display->renderer());
     eng::AudioSystemSettings audioSettings;
     audioSettings.device.kind = options.headless ? eng::AudioDeviceKind::Null : eng::AudioDeviceKind::Automatic;
     auto audio = std::make_unique<eng::AudioSystem>(audioSettings);
@@ -250,6 +253,7 @@ int RunApplication(const Options& options) {
     world->Frame(0);
     world->RemoveSystem(audio.get());
     audio.reset();
+    physicsDebug.reset();
     display.reset();
     ui.reset();
     navigation.reset();
