@@ -16,10 +16,10 @@
 
 #include "platform/base/result.h"
 #include "platform/math/matrix4x4.h"
+#include "platform/math/mesh_data.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
-#include "platform/math/mesh_data.h"
 #include "platform/physics/physics_world.h"
 
 class dtNavMesh;

@@ -22,9 +22,9 @@
 #include "platform/core/component.h"
 #include "platform/data/fields.h"
 #include "platform/data/math_json.h"
+#include "platform/math/mesh_data.h"
 #include "platform/math/rect.h"
 #include "platform/math/vector.h"
-#include "platform/math/mesh_data.h"
 
 class btCollisionShape;
 

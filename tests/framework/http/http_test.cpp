@@ -11,8 +11,8 @@
 
 #include "platform/base/log.h"
 #include "platform/core/time.h"
-#include "platform/testing/world_fixture.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/world_fixture.h"
 
 namespace {
 
