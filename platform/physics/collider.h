@@ -94,81 +94,79 @@ private:
     std::unique_ptr<ColliderBackend, ColliderBackendDeleter> backend_;
 };
 
-class BoxCollider final : public Collider {
+// A collider kind with authored settings of its own beside the common ones; its fields are the
+// common ones followed by its own.
+template <class S>
+class ColliderWith : public Collider {
 public:
-    struct Settings {
-        Vector3 size = Vector3::one();
-        ENG_FIELDS(size)
-    };
-    BoxCollider() : Collider({}) {}
+    using Settings = S;
+
+    template <class V>
+    void VisitFields(V& v) {
+        common_.VisitFields(v);
+        settings_.VisitFields(v);
+    }
+    template <class V>
+    void VisitFields(V& v) const {
+        common_.VisitFields(v);
+        settings_.VisitFields(v);
+    }
+
+protected:
+    ColliderWith(const ColliderSettings& common, const S& settings) : Collider(common), settings_(settings) {}
+    S settings_;
+};
+
+struct BoxColliderSettings {
+    Vector3 size = Vector3::one();
+    ENG_FIELDS(size)
+};
+
+class BoxCollider final : public ColliderWith<BoxColliderSettings> {
+public:
+    BoxCollider() : ColliderWith({}, {}) {}
     explicit BoxCollider(const Settings& settings, const ColliderSettings& common = {})
-        : Collider(common), settings_(settings) {}
+        : ColliderWith(common, settings) {}
 
     ColliderKind kind() const override { return ColliderKind::Box; }
     Vector3 size() const { return settings_.size; }
     void SetSize(Vector3 size);
 
-    template <class V>
-    void VisitFields(V& v) {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-    template <class V>
-    void VisitFields(V& v) const {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-
 protected:
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, ColliderBackend& backend) const override;
-
-private:
-    Settings settings_;
 };
 
-class SphereCollider final : public Collider {
+struct SphereColliderSettings {
+    float radius = 0.5f;
+    ENG_FIELDS(radius)
+};
+
+class SphereCollider final : public ColliderWith<SphereColliderSettings> {
 public:
-    struct Settings {
-        float radius = 0.5f;
-        ENG_FIELDS(radius)
-    };
-    SphereCollider() : Collider({}) {}
+    SphereCollider() : ColliderWith({}, {}) {}
     explicit SphereCollider(const Settings& settings, const ColliderSettings& common = {})
-        : Collider(common), settings_(settings) {}
+        : ColliderWith(common, settings) {}
 
     ColliderKind kind() const override { return ColliderKind::Sphere; }
     float radius() const { return settings_.radius; }
     void SetRadius(float radius);
 
-    template <class V>
-    void VisitFields(V& v) {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-    template <class V>
-    void VisitFields(V& v) const {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-
 protected:
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, ColliderBackend& backend) const override;
-
-private:
-    Settings settings_;
 };
 
-class CapsuleCollider final : public Collider {
+struct CapsuleColliderSettings {
+    float radius = 0.5f;
+    float height = 2.0f; // end to end, caps included
+    int direction = 1;   // axis of the capsule: 0 = X, 1 = Y, 2 = Z
+    ENG_FIELDS(radius, height, direction)
+};
+
+class CapsuleCollider final : public ColliderWith<CapsuleColliderSettings> {
 public:
-    struct Settings {
-        float radius = 0.5f;
-        float height = 2.0f; // end to end, caps included
-        int direction = 1;   // axis of the capsule: 0 = X, 1 = Y, 2 = Z
-        ENG_FIELDS(radius, height, direction)
-    };
-    CapsuleCollider() : Collider({}) {}
+    CapsuleCollider() : ColliderWith({}, {}) {}
     explicit CapsuleCollider(const Settings& settings, const ColliderSettings& common = {})
-        : Collider(common), settings_(settings) {}
+        : ColliderWith(common, settings) {}
 
     ColliderKind kind() const override { return ColliderKind::Capsule; }
     float radius() const { return settings_.radius; }
@@ -178,37 +176,24 @@ public:
     void SetHeight(float height);
     void SetDirection(int axis);
 
-    template <class V>
-    void VisitFields(V& v) {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-    template <class V>
-    void VisitFields(V& v) const {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-
 protected:
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, ColliderBackend& backend) const override;
-
-private:
-    Settings settings_;
 };
 
 // A mesh as a convex hull of its vertices (any body) or as its exact triangles. Triangle meshes
 // suit static geometry and kinematic bodies; on a dynamic body they are kept as a hull instead
 // (a warning says so). Ray hits on a triangle mesh report the texture coordinate at the hit.
-class MeshCollider final : public Collider {
+struct MeshColliderSettings {
+    bool convex = false;
+    ENG_FIELDS(convex)
+};
+
+class MeshCollider final : public ColliderWith<MeshColliderSettings> {
 public:
-    struct Settings {
-        bool convex = false;
-        ENG_FIELDS(convex)
-    };
-    MeshCollider() : Collider({}) {}
-    explicit MeshCollider(MeshDataPtr mesh) : Collider({}), mesh_(std::move(mesh)) {}
+    MeshCollider() : ColliderWith({}, {}) {}
+    explicit MeshCollider(MeshDataPtr mesh) : ColliderWith({}, {}), mesh_(std::move(mesh)) {}
     MeshCollider(MeshDataPtr mesh, const Settings& settings, const ColliderSettings& common = {})
-        : Collider(common), settings_(settings), mesh_(std::move(mesh)) {}
+        : ColliderWith(common, settings), mesh_(std::move(mesh)) {}
 
     ColliderKind kind() const override;
     const MeshDataPtr& mesh() const { return mesh_; }
@@ -216,23 +201,11 @@ public:
     bool convex() const { return settings_.convex; }
     void SetConvex(bool convex);
 
-    template <class V>
-    void VisitFields(V& v) {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-    template <class V>
-    void VisitFields(V& v) const {
-        common_.VisitFields(v);
-        settings_.VisitFields(v);
-    }
-
 protected:
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, ColliderBackend& backend) const override;
 
 private:
     friend struct PhysicsWorldImpl;
-    Settings settings_;
     MeshDataPtr mesh_;
     bool forceHull_ = false; // set by the world for a triangle mesh on a dynamic body
 };
