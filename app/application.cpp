@@ -10,12 +10,14 @@
 #include "app/animated_render_properties.h"
 #include "app/physics_debug_draw.h"
 #include "app/services_wiring.h"
-#include "app/state_title.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
 #include "framework/motion/ui_show_hide.h"
 #include "framework/ui/framework_ui_components.h"
 #include "framework/ui/game_manager.h"
+#include "game/config/game.h"
+#include "game/config/profile.h"
+#include "game/screens/screens.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
 #include "platform/audio/audio_system.h"
@@ -23,6 +25,8 @@
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
+#include "platform/native/native_plugin.h"
+#include "platform/native/simulated_plugin.h"
 #include "platform/navigation/navigation_components.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics_components.h"
@@ -45,7 +49,7 @@ namespace orra::app {
 
 namespace {
 
-constexpr const char* kStartScene = "Scenes/Start";
+constexpr const char* kStartScene = "Scenes/Game";
 
 std::atomic<bool> gStopSignal{false};
 
@@ -69,7 +73,7 @@ std::uint64_t SeedFromClock() {
 
 void RegisterStartupHooks() {
     Infrastructure::Loader::RegisterStartupHooks();
-    RegisterFirstState();
+    Orra::Profile::RegisterStartupHooks();
     eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Http.Initialize", [] { Torvik::Http::Initialize(); });
 }
 
@@ -85,6 +89,8 @@ void RegisterComponents() {
     RegisterAnimatedRenderProperties();
     Torvik::RegisterMotionComponents();
     Torvik::RegisterFrameworkUiComponents();
+    registry.RegisterWithoutFields<Torvik::Game>("Game");
+    Orra::RegisterScreens(registry);
 }
 
 // `--view TEMPLATE`: the template alone. A screen (a template whose root is a UI rectangle) goes under
@@ -103,7 +109,7 @@ bool ShowTemplate(const std::string& path) {
         return false;
     }
     eng::SceneObject& root = **subject;
-    SetFirstStateEnabled(false);
+    Torvik::Game::openMainMenuOnLoad = false;
     if (root.GetComponent<eng::RectTransform>() != nullptr && canvas != nullptr) {
         root.transform().SetParent(&canvas->transform(), false);
         Torvik::UiShowHide::ShowAll(root);
@@ -152,6 +158,16 @@ int RunApplication(const Options& options) {
     services.simulationFile = options.simulation;
     services.interactiveAds = !options.headless;
     WireServices(services);
+    // With a fixed frame delta the simulated phone services answer on the same manual clock, so their
+    // delays (remote configuration, ads) are counted in frames as well.
+    eng::SimulatedPlugin* simulatedServices = nullptr;
+    if (options.fixedDt) {
+        eng::SimulatedPluginSettings pluginSettings;
+        pluginSettings.manualClock = true;
+        auto plugin = std::make_unique<eng::SimulatedPlugin>(pluginSettings);
+        simulatedServices = plugin.get();
+        eng::NativePlugin::Install(std::move(plugin));
+    }
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     // A fixed frame delta drives a manual clock: the whole run, real-time waits included, is then
@@ -233,6 +249,10 @@ int RunApplication(const Options& options) {
         }
         auto frameStart = std::chrono::steady_clock::now();
         if (options.fixedDt) {
+            if (simulatedServices != nullptr) {
+                simulatedServices->AdvanceClock(*options.fixedDt);
+                simulatedServices->WaitUntilIdle();
+            }
             world->Frame(*options.fixedDt);
         } else {
             world->Frame();

@@ -2,6 +2,7 @@
 
 #include "platform/core/startup.h"
 #include "platform/native/simulated_plugin.h"
+#include "services/ads/ad.h"
 #include "services/analytics/analytics.h"
 #include "services/analytics/config.h"
 #include "services/bridge/proxy.h"
@@ -31,6 +32,7 @@ void WireServices(const ServicesOptions& options) {
         Analytics::Design::NewUniqueEvent(Analytics::Provider::Default, name, true, {});
     };
     Analytics::SessionNumberSource = [] { return static_cast<std::int32_t>(Infrastructure::Profile::Sessions()); };
+    Infrastructure::Config::hooks().setBanner = [](bool shown) { Infrastructure::Ad::SetBanner(shown); };
     Infrastructure::Profile::SetConfigVersionSource([] { return Infrastructure::Config::Instance().version; });
 }
 

@@ -17,7 +17,7 @@ foreach(phase 1 2 3 4)
 endforeach()
 # The loader's versions, in this order, and the first state opened once loading completed.
 set(last -1)
-foreach(line "Torvik version 7.1.9" "Quendal version 19.6.2" "Opened the first state: State_Title")
+foreach(line "Torvik version 7.1.9" "Quendal version 19.6.2" "[Game] Opened the main menu State_Main")
   string(FIND "${err}" "${line}" at)
   if(at LESS 0 OR at LESS last)
     message(FATAL_ERROR "'${line}' missing or out of order:\n${err}")

@@ -25,17 +25,21 @@ set(allowed_framework_ui "platform;framework/helpers;framework/config;framework/
 set(allowed_text      "platform;framework;text")
 set(allowed_audio     "platform;framework;audio")
 set(allowed_widgets   "platform;framework;text;audio;widgets")
+set(allowed_services_ads "platform;framework;services/loader;services/bridge;services/analytics;services/profile;services/ads")
+set(allowed_services_presenter "platform;framework;services/loader;services/bridge;services/analytics;services/profile;services/ads;services/presenter")
 set(allowed_services  "platform;framework;text;audio;widgets;services")
 set(allowed_services_loader "platform;framework;services/loader")
 set(allowed_services_bridge "platform;framework;services/bridge")
 set(allowed_services_analytics "platform;framework;services/loader;services/bridge;services/analytics")
 set(allowed_services_profile "platform;framework;services/loader;services/bridge;services/analytics;services/profile")
 set(allowed_game      "platform;framework;text;audio;widgets;services;game")
+set(allowed_game_config "platform;framework;text;audio;widgets;services;game/config")
+set(allowed_game_screens "platform;framework;text;audio;widgets;services;game/config;game/enemies;game/play;game/screens")
 set(allowed_app       "platform;framework;text;audio;widgets;services;game;app")
 
 set(layers platform/base platform/math platform/data platform/storage platform/core platform/resources platform/ui
   platform/physics platform/navigation platform/animation platform/audio platform/render platform/native platform/window
-  platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services/bridge services/analytics services/profile services game app)
+  platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services/bridge services/analytics services/profile services/ads services/presenter services game/config game/screens game app)
 set(tops platform framework text audio widgets services game app)
 
 set(errors "")

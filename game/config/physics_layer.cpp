@@ -1,0 +1,69 @@
+#include "game/config/physics_layer.h"
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/layers.h"
+#include "platform/core/world.h"
+
+namespace Orra {
+
+namespace {
+
+enum Slot : std::size_t { kDefault, kObstacle, kPlayer, kShredded, kMoney, kEnemy, kBullet, kSlotCount };
+
+constexpr std::array<std::string_view, kSlotCount> kNames = {"Default", "Obstacle", "Player", "Shredded",
+                                                             "Money",   "Enemy",    "Bullet"};
+
+// Layer numbers already looked up; -1 until the first use. Forgotten with the other statics, since
+// the engine's layer table is rebuilt between tests.
+std::array<int, kSlotCount>& Cache() {
+    static std::array<int, kSlotCount>* cache = [] {
+        auto* c = new std::array<int, kSlotCount>();
+        c->fill(-1);
+        eng::World::RegisterStaticReset([c] { c->fill(-1); });
+        return c;
+    }();
+    return *cache;
+}
+
+int Resolve(Slot slot) {
+    int& layer = Cache()[slot];
+    if (layer < 0) {
+        const int found = eng::Layers::NameToLayer(kNames[slot]);
+        if (found < 0) {
+            throw std::logic_error("PhysicsLayer: the layer table has no layer named \"" + std::string(kNames[slot]) +
+                                   "\"");
+        }
+        layer = found;
+    }
+    return layer;
+}
+
+} // namespace
+
+int PhysicsLayer::Default() {
+    return Resolve(kDefault);
+}
+int PhysicsLayer::Obstacle() {
+    return Resolve(kObstacle);
+}
+int PhysicsLayer::Player() {
+    return Resolve(kPlayer);
+}
+int PhysicsLayer::Shredded() {
+    return Resolve(kShredded);
+}
+int PhysicsLayer::Money() {
+    return Resolve(kMoney);
+}
+int PhysicsLayer::Enemy() {
+    return Resolve(kEnemy);
+}
+int PhysicsLayer::Bullet() {
+    return Resolve(kBullet);
+}
+
+} // namespace Orra

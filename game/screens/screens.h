@@ -1,0 +1,10 @@
+#pragma once
+// Registers the screens' components and lets the game's bootstrap open the main menu.
+
+#include "platform/resources/component_registry.h"
+
+namespace Orra {
+
+void RegisterScreens(eng::ComponentRegistry& registry);
+
+} // namespace Orra

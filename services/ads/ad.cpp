@@ -1,0 +1,79 @@
+#include "services/ads/ad.h"
+
+#include <cctype>
+
+#include "platform/core/world.h"
+
+namespace Infrastructure {
+
+namespace {
+
+struct AdState {
+    bool banner = false;
+    bool freezeTime = true;
+};
+
+AdState& State() {
+    static AdState state;
+    static const bool registered = [] {
+        eng::World::RegisterStaticReset([] { State() = AdState{}; });
+        return true;
+    }();
+    (void)registered;
+    return state;
+}
+
+} // namespace
+
+std::string Ad::AdTypeToString(Type type) {
+    switch (type) {
+    case Type::Interstitial:
+        return "interstitial";
+    case Type::Rewarded:
+        return "rewarded";
+    case Type::Banner:
+        return "banner";
+    default:
+        return "";
+    }
+}
+
+Ad::Type Ad::StringToAdType(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == "interstitial") {
+        return Type::Interstitial;
+    }
+    if (lower == "rewarded") {
+        return Type::Rewarded;
+    }
+    if (lower == "banner") {
+        return Type::Banner;
+    }
+    return Type::Null;
+}
+
+const Ad::Place& Ad::Place::Banner() {
+    static const Place banner(Type::Banner, "banner");
+    return banner;
+}
+
+bool Ad::Banner() {
+    return State().banner;
+}
+
+void Ad::SetBanner(bool allowed) {
+    State().banner = allowed;
+}
+
+bool Ad::FreezTimeWhenShowingAd() {
+    return State().freezeTime;
+}
+
+void Ad::SetFreezTimeWhenShowingAd(bool freeze) {
+    State().freezeTime = freeze;
+}
+
+} // namespace Infrastructure
