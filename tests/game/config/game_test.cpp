@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/config/core.h"
+#include "framework/config/player_prefs_ex.h"
 #include "game/config/config.h"
 #include "game/config/game.h"
 #include "game/config/play_info.h"
@@ -166,6 +168,27 @@ TEST_F(GameTest, AFirstSessionOwnsAndWearsSkinZeroAndOpensOnlyTheFirstChallenge)
     script().values = {{"default_mode", "manual"}};
     Game::OnFirstSession();
     EXPECT_FALSE(Orra::Config::Gameplay().autoMode);
+}
+
+TEST_F(GameTest, TheSavedProfileDeciphersToTheBaseFieldsFollowedByTheGamesInDeclaredOrder) {
+    StartAll();
+    CreateGame();
+    Infrastructure::Profile::OnFirstSession().Invoke();
+    Infrastructure::Profile::Save();
+
+    auto stored = Torvik::PlayerPrefsEx::LoadData(Torvik::PlayerPrefsEx::FileName("Profile.Data"));
+    ASSERT_TRUE(stored.has_value());
+    const std::vector<std::uint8_t> plain = Torvik::Core::Decrypt(*stored);
+    const std::string json(plain.begin(), plain.end());
+    std::string names;
+    for (const std::string& key : Keys(json)) {
+        names += (names.empty() ? "" : ",") + key;
+    }
+    EXPECT_EQ(names, "version,sessions,level,score,highScore,campainLevel,campainScore,campainHighScore,"
+                     "challengeLevel,challengeScore,challengeHighScore,gems,coins,keys,instagram,items,values,"
+                     "playerHp,skinId,firstTime,bonusTimes,bonusFlag,currentLevel,currentLevelFlag,"
+                     "currentChallengeLevel,dailyAwardIndex,luckyLevel,youtube,luckySpinAwardIndex");
+    EXPECT_NE(json.find(R"("items":[{"sku":"Skin_0",)"), std::string::npos) << json;
 }
 
 TEST_F(GameTest, TheInstanceIsTheSceneGameOrANewObjectNamedGame) {
