@@ -82,4 +82,3 @@ void BM_ReadRecord(benchmark::State& state) {
 BENCHMARK(BM_ReadRecord);
 
 } // namespace
-

@@ -91,16 +91,22 @@ public:
 
     // Game code of one step: pushes, new destinations, then the physics and navigation step.
     void Step() {
+        Push();
+        Steer();
+        physics_->FixedStep(0.02f);
+        nav_->FixedStep(0.02f);
+    }
+    void Push() {
         for (Rigidbody* b : bodies_) {
             b->AddForce({rng_.Range(-3.0f, 3.0f), 0, rng_.Range(-3.0f, 3.0f)});
         }
+    }
+    void Steer() {
         for (NavMeshAgent* a : agents_) {
             if (a->remainingDistance() < 0.5f || !a->hasPath()) {
                 a->SetDestination(RandomPoint(0));
             }
         }
-        physics_->FixedStep(0.02f);
-        nav_->FixedStep(0.02f);
     }
 
     void Queries() {
@@ -163,7 +169,47 @@ void BM_BusyFixedStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyFixedStep)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// The parts of the 1x step, each alone.
+// The parts of the 1x step as the busy step runs them: without the queries; the pushed bodies'
+// physics step; the agents steered to new destinations and stepped.
+void BM_BusyStepWithoutQueries(benchmark::State& state) {
+    BusyLevel level(Scaled(1), 1);
+    for (auto _ : state) {
+        level.Step();
+    }
+}
+BENCHMARK(BM_BusyStepWithoutQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_BusyPhysicsStepOnly(benchmark::State& state) {
+    BusyLevel level(Scaled(1), 1);
+    for (auto _ : state) {
+        level.Push();
+        level.physics().FixedStep(0.02f);
+    }
+}
+BENCHMARK(BM_BusyPhysicsStepOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_BusyAgentsStepOnly(benchmark::State& state) {
+    BusyLevel level(Scaled(1), 1);
+    for (auto _ : state) {
+        level.Steer();
+        level.nav().FixedStep(0.02f);
+    }
+}
+BENCHMARK(BM_BusyAgentsStepOnly)->Unit(benchmark::kMicrosecond);
+
+// The queries of the busy step, after an untimed step each.
+void BM_BusyQueriesOnly(benchmark::State& state) {
+    BusyLevel level(Scaled(1), 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.Step();
+        state.ResumeTiming();
+        level.Queries();
+    }
+}
+BENCHMARK(BM_BusyQueriesOnly)->Unit(benchmark::kMicrosecond);
+
+// The parts of the 1x step, each alone, on the level at rest.
 void BM_PhysicsStepOnly(benchmark::State& state) {
     BusyLevel level(Scaled(1), 1);
     for (auto _ : state) {

@@ -57,6 +57,7 @@ void NavMeshAgent::PushParams() {
 }
 
 void NavMeshAgent::RequestMove() {
+    remainingStep_ = 0;
     dtCrowd* crowd = system_->crowd_.get();
     const float extents[3] = {2, 4, 2};
     const float target[3] = {destination_.x, destination_.y, destination_.z};
@@ -83,6 +84,7 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     }
     destination_ = {nearest[0], nearest[1], nearest[2]};
     hasDestination_ = true;
+    remainingStep_ = 0;
     arrived_ = false;
     if (!stopped_) {
         crowd->requestMoveTarget(index_, ref, nearest);
@@ -92,6 +94,7 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
 
 void NavMeshAgent::ResetPath() {
     hasDestination_ = false;
+    remainingStep_ = 0;
     arrived_ = false;
     if (isOnNavMesh()) {
         system_->crowd_->resetMoveTarget(index_);
@@ -139,6 +142,9 @@ float NavMeshAgent::remainingDistance() const {
     if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) {
         return std::numeric_limits<float>::infinity();
     }
+    if (remainingStep_ == system_->crowdStep_) {
+        return remaining_;
+    }
     // The corners along the whole corridor (the crowd keeps only the next few).
     const dtPathCorridor& corridor = ag->corridor;
     float corners[kMaxCorners * 3];
@@ -152,6 +158,8 @@ float NavMeshAgent::remainingDistance() const {
         sum += dtVdist(from, &corners[i * 3]);
         from = &corners[i * 3];
     }
+    remaining_ = sum;
+    remainingStep_ = system_->crowdStep_;
     return sum;
 }
 
@@ -160,6 +168,7 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
         return;
     }
     stopped_ = stopped;
+    remainingStep_ = 0;
     if (!isOnNavMesh()) {
         return;
     }

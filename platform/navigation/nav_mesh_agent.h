@@ -14,6 +14,7 @@
 // Authored fields (templates): speed, angularSpeed, acceleration, stoppingDistance, radius, height,
 // baseOffset, updatePosition, updateRotation, autoBraking.
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/core/component.h"
@@ -111,6 +112,10 @@ private:
     bool hasDestination_ = false;
     bool arrived_ = false;
     bool stopped_ = false;
+    // The last remaining distance along the corridor, and the system's crowd step it was measured
+    // in (0: none); cleared whenever this agent's plan changes.
+    mutable float remaining_ = 0;
+    mutable std::uint64_t remainingStep_ = 0;
 };
 
 } // namespace eng

@@ -141,6 +141,7 @@ void NavigationSystem::RemoveAgent(NavMeshAgent* agent) {
 
 void NavigationSystem::Place(NavMeshAgent* agent, Vector3 position) {
     Unplace(agent);
+    ++crowdStep_; // the crowd may hand out the same slot again
     agent->version_ = agent->transform().version();
     if (crowd_ == nullptr) {
         return;
@@ -176,6 +177,7 @@ void NavigationSystem::FixedStep(float dt) {
         }
     }
     crowd_->update(dt, nullptr);
+    ++crowdStep_; // remaining distances measured before are stale now
     for (NavMeshAgent* a : agents_) {
         if (a->index_ < 0) {
             continue;
@@ -185,9 +187,11 @@ void NavigationSystem::FixedStep(float dt) {
             continue;
         }
         if (a->hasDestination_ && !a->arrived_ && !a->stopped_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-            const float remaining = a->remainingDistance();
             const float stop = std::max(a->settings_.stoppingDistance, kSettleDistance);
-            if (remaining <= stop) {
+            // The path is never shorter than the straight line to its end (the slack covers the
+            // rounding of the summed corners), so most steps need no walk along the corridor.
+            const bool near = dtVdist(ag->npos, ag->corridor.getTarget()) <= stop * 1.001f + 1e-4f;
+            if (near && a->remainingDistance() <= stop) {
                 if (a->settings_.stoppingDistance < kSettleDistance && a->pathStatus() == NavMeshPathStatus::Complete) {
                     dtVcopy(ag->npos, ag->targetPos);
                 }

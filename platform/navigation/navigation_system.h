@@ -5,6 +5,7 @@
 // navigation surface enabled last (see nav_mesh_surface.h), or one set with SetNavMesh. When the
 // mesh changes, every agent is placed on the new one where its node stands.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,9 @@ private:
     NavigationSettings settings_;
     NavMeshPtr mesh_;
     std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;
+    // Counts crowd updates and placements: an agent's remembered remaining distance holds while
+    // this stays as it was when measured and the agent itself did not change its plan.
+    std::uint64_t crowdStep_ = 1;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshSurface*> surfaces_;
 };

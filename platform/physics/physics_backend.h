@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/object.h"
@@ -52,16 +53,19 @@ struct RigidbodyBackend {
     Vector3 savedAngularVelocity;
 };
 
-// A bounding-volume tree over the boxes of every collision object, brought up to date on the first
-// ray query after anything moved: refitted when only boxes moved, rebuilt (tens of microseconds)
-// when objects came or went and every few refits. Everything a ray touches per box sits
+// A bounding-volume tree over the boxes of every collision object, serving rays, sphere overlaps
+// and the trigger tests. It is brought up to date by the trigger tests after each step and by the
+// first query after anything moved: refitted when only boxes moved, rebuilt (tens of microseconds)
+// when objects came or went and every few refits. Everything a query touches per box sits
 // in flat arrays laid out for four-wide vector tests: an inner node holds the boxes of its (up to)
-// four children per axis, and the objects of a leaf sit in one group of four slots. A ray then tests
-// four boxes per read without branching, and skips standalone triggers by a flag before any shape
-// test when it ignores them.
+// four children per axis, and the objects of a leaf sit in one group of kLeaf slots. A query then
+// tests four boxes per read without branching. Wide leaves keep the tree shallow: a walk is a chain
+// of dependent node visits, while the boxes of one leaf are tested independently of each other.
+// Standalone triggers have a tree of their own, which rays that ignore triggers never walk.
 struct QueryTree {
     static constexpr int kWidth = 4;
-    // A child reference: >= 0 is an inner node, < 0 is leaf group ~ref (kWidth object slots).
+    static constexpr int kLeaf = 16; // object slots per leaf, a multiple of kWidth
+    // A child reference: >= 0 is an inner node, < 0 is leaf group ~ref (kLeaf object slots).
     struct Node {
         alignas(16) float lo[3][kWidth];
         alignas(16) float hi[3][kWidth];
@@ -74,11 +78,14 @@ struct QueryTree {
     int rootCount = 0;
     float rootLo[3] = {0, 0, 0};
     float rootHi[3] = {0, 0, 0};
-    // Leaf groups: kWidth slots each, unused slots hold an empty far-away box and no object.
-    std::vector<float> lo[3];
-    std::vector<float> hi[3];
+    // Leaf groups: kLeaf slots each, unused slots hold an empty far-away box and no object. The
+    // boxes of slot s are lane s % kWidth of boxes[s / kWidth].
+    struct Boxes {
+        alignas(16) float lo[3][kWidth];
+        alignas(16) float hi[3][kWidth];
+    };
+    std::vector<Boxes> boxes;
     std::vector<const btCollisionObject*> objects;
-    std::vector<std::uint8_t> trigger;
     // Objects much larger than the rest (a level's floor), kept out of the tree and tested first
     // by every ray: inside the tree they would widen every box above them, and their early hit
     // shortens the walk.
@@ -87,7 +94,6 @@ struct QueryTree {
         float lo[3];
         float hi[3];
         const btCollisionObject* object;
-        bool trigger;
     };
     std::vector<Large> large;
     bool valid = false;  // boxes up to date
@@ -108,6 +114,9 @@ struct PhysicsWorldImpl {
         Ref<Collider> b;
         std::vector<ContactPoint> contacts; // contacts only (a's view), filled when found
         Vector3 relativeVelocity;           // a's minus b's
+        // A side was removed: the pair is over without an event. Marked rather than erased, so
+        // that the pairs of the step being delivered stay where the pending events point.
+        bool forgotten = false;
     };
 
     explicit PhysicsWorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings);
@@ -118,6 +127,10 @@ struct PhysicsWorldImpl {
     PhysicsWorld& owner;
     PhysicsSettings settings;
     btDefaultCollisionConfiguration configuration;
+    // Sphere-box contacts from the closest point on the box rather than the general convex test
+    // (several times cheaper, and the same rounded-edge geometry); both orders of the pair.
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -129,6 +142,9 @@ struct PhysicsWorldImpl {
     std::vector<Rigidbody*> dirtyBodies;
     std::vector<Pair> triggerPairs; // sorted by key
     std::vector<Pair> contactPairs; // sorted by key
+    // Emptied pair lists of the step before last, kept for their storage.
+    std::vector<Pair> spareTriggerPairs;
+    std::vector<Pair> spareContactPairs;
     std::uint32_t queryStamp = 0;
     std::unique_ptr<btIDebugDraw> debugDrawer; // made on first use, installed for good
     // Solids and standalone triggers apart: rays that ignore triggers never see the second tree.
@@ -136,7 +152,7 @@ struct PhysicsWorldImpl {
     QueryTree queryTree;
     QueryTree triggerTree;
 
-    // Brings the query trees up to date before a ray walks them.
+    // Brings the query trees up to date before a query or the trigger tests walk them.
     void UpdateQueryTree();
     void BuildQueryTree();
     static void Refit(QueryTree& tree);

@@ -6,6 +6,10 @@
 #include <exception>
 #include <string>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include "platform/base/log.h"
@@ -89,6 +93,9 @@ void RigidbodyBackendDeleter::operator()(RigidbodyBackend* backend) const {
 
 PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, const PhysicsSettings& s)
     : owner(o), settings(s), dispatcher(&configuration), dynamics(&dispatcher, &broadphase, &solver, &configuration) {
+    boxSphere.m_swapped = true;
+    dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
     dynamics.setGravity(ToBt(settings.gravity));
     // Only moving objects get new boxes each step (static ones are updated when their node moves), so
     // the broadphase keeps its tree of static objects instead of rebuilding it every step.
@@ -373,6 +380,11 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
     if (!s.useGravity) {
         body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     }
+    if (inertia.x() == inertia.y() && inertia.y() == inertia.z()) {
+        // A body that turns alike about every axis (a sphere) has no gyroscopic torque: skip the
+        // implicit solve for it.
+        body.setFlags(body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    }
     const std::uint32_t c = s.constraints;
     body.setLinearFactor(
         btVector3((c & kFreezePositionX) ? 0 : 1, (c & kFreezePositionY) ? 0 : 1, (c & kFreezePositionZ) ? 0 : 1));
@@ -638,29 +650,150 @@ void Touching(btCollisionWorld& world, btCollisionObject* probeObject, const Pla
     world.contactPairTest(probeObject, const_cast<btCollisionObject*>(object), pairwise);
 }
 
-template <class F>
-struct BoxVisitor final : btBroadphaseAabbCallback {
-    F& f;
-    explicit BoxVisitor(F& fn) : f(fn) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        f(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return true;
+// Four floats in one vector register (SSE or NEON; the compiler picks).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
+using LaneBits = std::uint32_t __attribute__((vector_size(16)));
+inline Lanes Min(Lanes a, Lanes b) {
+    return a < b ? a : b;
+}
+inline Lanes Max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+inline Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// The lanes of a comparison result (all ones or zero) as four bits, lane 0 lowest.
+inline std::uint32_t Bits(LaneBits in) {
+#if defined(__SSE__)
+    return static_cast<std::uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(in)));
+#else
+    const LaneBits bit = {1, 2, 4, 8};
+    in &= bit;
+    return in[0] | in[1] | in[2] | in[3];
+#endif
+}
+
+// A box given by its corners, grown a little so that shapes that merely touch (whose boxes may
+// miss each other by a rounding step) still reach the exact test, which decides. A sphere query
+// also drops object boxes that meet the sphere's box but not the sphere.
+struct QueryBox {
+    static constexpr float kSlack = 1e-3f; // metres
+    float lo[3];
+    float hi[3];
+    float center[3] = {0, 0, 0};
+    float radius2 = std::numeric_limits<float>::infinity(); // squared, slack included
+
+    QueryBox(const btVector3& l, const btVector3& h) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = l[a] - kSlack;
+            hi[a] = h[a] + kSlack;
+        }
+    }
+    static QueryBox Sphere(const btVector3& c, btScalar r) {
+        QueryBox q(c - btVector3(r, r, r), c + btVector3(r, r, r));
+        for (int a = 0; a < 3; ++a) {
+            q.center[a] = c[a];
+        }
+        q.radius2 = (r + kSlack) * (r + kSlack);
+        return q;
+    }
+    bool Meets(const float* olo, const float* ohi) const {
+        return olo[0] <= hi[0] && olo[1] <= hi[1] && olo[2] <= hi[2] && ohi[0] >= lo[0] && ohi[1] >= lo[1] &&
+               ohi[2] >= lo[2];
+    }
+    // Which of four boxes it meets (`q`: a node or four leaf slots, bounds per axis, four lanes
+    // each): a lane of all ones where it does.
+    template <class Quad>
+    LaneMask Meets4(const Quad& q) const {
+        LaneMask in = {-1, -1, -1, -1};
+        for (int a = 0; a < 3; ++a) {
+            const Lanes l = {lo[a], lo[a], lo[a], lo[a]};
+            const Lanes h = {hi[a], hi[a], hi[a], hi[a]};
+            in &= (Load(q.lo[a]) <= h) & (Load(q.hi[a]) >= l);
+        }
+        return in;
+    }
+    // Meets4 for object boxes, narrowed to those within the sphere's reach.
+    template <class Quad>
+    LaneMask Reaches4(const Quad& q) const {
+        const LaneMask in = Meets4(q);
+        if (radius2 == std::numeric_limits<float>::infinity()) {
+            return in;
+        }
+        const Lanes zero = {0, 0, 0, 0};
+        Lanes d2 = zero;
+        for (int a = 0; a < 3; ++a) {
+            const Lanes c = {center[a], center[a], center[a], center[a]};
+            const Lanes out = Max(Max(Load(q.lo[a]) - c, c - Load(q.hi[a])), zero);
+            d2 += out * out;
+        }
+        const Lanes r2 = {radius2, radius2, radius2, radius2};
+        return in & (d2 <= r2);
     }
 };
 
+// Every object of `tree` whose box meets `box`: the large ones, then the tree's in depth-first order.
 template <class F>
-void VisitBox(btBroadphaseInterface& broadphase, const btVector3& lo, const btVector3& hi, F&& f) {
-    BoxVisitor<F> v(f);
-    broadphase.aabbTest(lo, hi, v);
+void VisitBox(const QueryTree& tree, const QueryBox& box, F&& f) {
+    for (const QueryTree::Large& l : tree.large) {
+        if (box.Meets(l.lo, l.hi)) {
+            f(l.object);
+        }
+    }
+    if (tree.rootCount == 0 || !box.Meets(tree.rootLo, tree.rootHi)) {
+        return;
+    }
+    constexpr int kDepth = 96; // three per level and more levels than any tree built here has
+    int pending[kDepth];
+    int top = 0;
+    pending[top++] = tree.root;
+    while (top > 0) {
+        const int ref = pending[--top];
+        if (ref < 0) {
+            const auto base = static_cast<std::size_t>(~ref) * QueryTree::kLeaf;
+            for (std::size_t first = base; first < base + QueryTree::kLeaf; first += QueryTree::kWidth) {
+                const LaneMask in = box.Reaches4(tree.boxes[first / QueryTree::kWidth]);
+                for (std::size_t k = 0; k < static_cast<std::size_t>(QueryTree::kWidth); ++k) {
+                    // Unused slots sit far away and hold no object.
+                    if (in[k] != 0 && tree.objects[first + k] != nullptr) {
+                        f(tree.objects[first + k]);
+                    }
+                }
+            }
+            continue;
+        }
+        const QueryTree::Node& node = tree.nodes[static_cast<std::size_t>(ref)];
+        LaneMask count;
+        std::memcpy(&count, node.count, sizeof count);
+        const LaneMask in = box.Meets4(node) & (count != 0);
+        if (top + QueryTree::kWidth > kDepth) {
+            continue;
+        }
+        // Pushed last to first, so that the children are visited in slot order; every slot is
+        // written and only those met are kept (no branch per child).
+        for (int k = QueryTree::kWidth - 1; k >= 0; --k) {
+            pending[top] = node.child[k];
+            top += in[k] & 1;
+        }
+    }
 }
 
 } // namespace
 
 void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
+    bool treeReady = false;
     for (Collider* t : colliders) {
         ColliderBackend& tb = *t->backend_;
         if (!t->isTrigger() || tb.object == nullptr) {
             continue;
+        }
+        if (!treeReady) {
+            // The boxes after the step; the queries that follow it use the same tree.
+            UpdateQueryTree();
+            treeReady = true;
         }
         btCollisionObject* self = tb.object.get();
         const PlacedShape probe{self->getCollisionShape(), self->getWorldTransform()};
@@ -682,7 +815,7 @@ void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
             p.b = triggerFirst ? c : t;
             found.push_back(std::move(p));
         };
-        VisitBox(broadphase, lo, hi, [&](const btCollisionObject* o) {
+        auto visit = [&](const btCollisionObject* o) {
             if (o == self) {
                 return;
             }
@@ -694,7 +827,10 @@ void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
                 return;
             }
             Touching(dynamics, self, probe, *this, o, accept, report);
-        });
+        };
+        const QueryBox box(lo, hi);
+        VisitBox(queryTree, box, visit);
+        VisitBox(triggerTree, box, visit);
     }
     std::sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
@@ -749,9 +885,13 @@ void PhysicsWorldImpl::DetectContacts(std::vector<Pair>& found) {
 }
 
 void PhysicsWorldImpl::ForgetPairs(const Collider* c) {
-    auto involves = [c](const Pair& p) { return p.a.id() == c->id() || p.b.id() == c->id(); };
-    std::erase_if(triggerPairs, involves);
-    std::erase_if(contactPairs, involves);
+    for (std::vector<Pair>* pairs : {&triggerPairs, &contactPairs}) {
+        for (Pair& p : *pairs) {
+            if (p.a.id() == c->id() || p.b.id() == c->id()) {
+                p.forgotten = true;
+            }
+        }
+    }
 }
 
 namespace {
@@ -796,6 +936,10 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
         std::size_t i = 0, j = 0;
         std::vector<Event> enters, stays, exits;
         while (i < before.size() || j < now.size()) {
+            if (i < before.size() && before[i].forgotten) {
+                ++i;
+                continue;
+            }
             if (j == now.size() || (i < before.size() && before[i].key < now[j].key)) {
                 exits.push_back({exit, &before[i++]});
             } else if (i == before.size() || now[j].key < before[i].key) {
@@ -812,13 +956,14 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
         events.insert(events.end(), stays.begin(), stays.end());
         events.insert(events.end(), exits.begin(), exits.end());
     };
-    // Keep the previous sets alive while their exits are delivered.
+    // Keep the previous sets alive while their exits are delivered. Callbacks that remove a
+    // collider only mark pairs, so the events keep pointing at the right ones.
     std::vector<Pair> oldTrig = std::move(triggerPairs);
     std::vector<Pair> oldCont = std::move(contactPairs);
-    triggerPairs = trig;
-    contactPairs = cont;
-    diff(oldTrig, trig, EventKind::TriggerEnter, EventKind::TriggerExit, true);
-    diff(oldCont, cont, EventKind::CollisionEnter, EventKind::CollisionExit, false);
+    triggerPairs = std::move(trig);
+    contactPairs = std::move(cont);
+    diff(oldTrig, triggerPairs, EventKind::TriggerEnter, EventKind::TriggerExit, true);
+    diff(oldCont, contactPairs, EventKind::CollisionEnter, EventKind::CollisionExit, false);
 
     for (const Event& e : events) {
         Collider* a = e.pair->a.get();
@@ -897,6 +1042,10 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
             }
         }
     }
+    oldTrig.clear();
+    oldCont.clear();
+    spareTriggerPairs = std::move(oldTrig);
+    spareContactPairs = std::move(oldCont);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -986,34 +1135,26 @@ ShapeHit ResolveShape(const PhysicsWorldImpl& impl, const btCollisionObject* o,
 // A ray that starts inside a shape does not hit it. On a hit, `t` is the distance and `n` the local
 // normal.
 bool RayBox(const btVector3& o, const btVector3& d, btScalar len, const btVector3& h, btScalar& t, btVector3& n) {
+    // Slabs: `enter` only grows and `exit` only shrinks, so one check after the three axes does.
     btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
     int axis = -1;
     btScalar sign = 0;
+    bool outside = false;
     for (int i = 0; i < 3; ++i) {
         if (btFabs(d[i]) < btScalar(1e-12)) {
-            if (o[i] < -h[i] || o[i] > h[i]) {
-                return false;
-            }
+            outside |= o[i] < -h[i] || o[i] > h[i];
             continue;
         }
         const btScalar inv = btScalar(1) / d[i];
-        btScalar t0 = (-h[i] - o[i]) * inv, t1 = (h[i] - o[i]) * inv;
-        btScalar s = -1;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1;
-        }
-        if (t0 > enter) {
-            enter = t0;
-            axis = i;
-            sign = s;
-        }
-        exit = std::min(exit, t1);
-        if (enter > exit) {
-            return false;
-        }
+        const btScalar t0 = (-h[i] - o[i]) * inv, t1 = (h[i] - o[i]) * inv;
+        const btScalar near = std::min(t0, t1);
+        const bool deeper = near > enter;
+        axis = deeper ? i : axis;
+        sign = deeper ? (t0 > t1 ? btScalar(1) : btScalar(-1)) : sign;
+        enter = deeper ? near : enter;
+        exit = std::min(exit, std::max(t0, t1));
     }
-    if (axis < 0 || enter < 0 || enter > len) {
+    if (outside || enter > exit || axis < 0 || enter < 0 || enter > len) {
         return false;
     }
     t = enter;
@@ -1084,15 +1225,6 @@ bool RayCapsule(const btVector3& o, const btVector3& d, btScalar len, btScalar r
     return found;
 }
 
-// Four floats in one vector register (SSE or NEON; the compiler picks).
-using Lanes = float __attribute__((vector_size(16)));
-inline Lanes Min(Lanes a, Lanes b) {
-    return a < b ? a : b;
-}
-inline Lanes Max(Lanes a, Lanes b) {
-    return a > b ? a : b;
-}
-
 // Ray queries walk the query tree themselves and test boxes, spheres and capsules exactly (the
 // general convex cast is several times slower); other shapes go through Bullet's single-object test.
 struct RayQuery {
@@ -1145,18 +1277,24 @@ struct RayQuery {
 
     void TestShape(Collider* c, const btCollisionObject* object, const btCollisionShape* shape,
                    const btTransform& pose) {
-        const btTransform inv = pose.inverse();
-        const btVector3 o = inv * from;
-        const btVector3 d = inv.getBasis() * dir;
         btScalar t = 0;
         btVector3 n;
+        const int type = shape->getShapeType();
+        if (type == SPHERE_SHAPE_PROXYTYPE) {
+            // Turning the ray does not change where it meets a sphere: world axes, no rotation.
+            if (RaySphere(from - pose.getOrigin(), dir, limit, static_cast<const btSphereShape*>(shape)->getRadius(), t,
+                          n)) {
+                Report(c, t, n, -1);
+            }
+            return;
+        }
+        // The ray in the shape's frame.
+        const btVector3 o = pose.invXform(from);
+        const btVector3 d = dir * pose.getBasis();
         bool hit = false;
-        switch (shape->getShapeType()) {
+        switch (type) {
         case BOX_SHAPE_PROXYTYPE:
             hit = RayBox(o, d, limit, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
-            break;
-        case SPHERE_SHAPE_PROXYTYPE:
-            hit = RaySphere(o, d, limit, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto* cap = static_cast<const btCapsuleShape*>(shape);
@@ -1199,12 +1337,12 @@ struct RayQuery {
     }
 
     void Visit(const btCollisionObject* object) {
-        if (!impl.Accepts(object, mask, ignoreTriggers)) {
-            return;
-        }
         if (object->getUserIndex() == kUserBody) {
             const auto* b = static_cast<const Rigidbody*>(object->getUserPointer());
             const RigidbodyBackend& rb = PhysicsWorldImpl::Of(b);
+            if ((rb.memberLayers & mask) == 0) {
+                return;
+            }
             for (std::size_t i = 0; i < rb.members.size(); ++i) {
                 Collider* m = rb.members[i];
                 if (PhysicsWorldImpl::Accepts(m, mask, ignoreTriggers)) {
@@ -1215,28 +1353,30 @@ struct RayQuery {
             }
             return;
         }
+        if (object->getUserIndex() != kUserCollider) {
+            return;
+        }
         auto* c = static_cast<Collider*>(object->getUserPointer());
-        TestShape(c, object, object->getCollisionShape(), object->getWorldTransform());
+        if (PhysicsWorldImpl::Accepts(c, mask, ignoreTriggers)) {
+            TestShape(c, object, object->getCollisionShape(), object->getWorldTransform());
+        }
     }
 
     // Where the ray enters each of four boxes (bounds per axis, four lanes each), or a value above
     // `reach` where it misses the box or enters it beyond `reach`. Branch-free four-wide slabs.
-    void Enter4(const float (&lo)[3][QueryTree::kWidth], const float (&hi)[3][QueryTree::kWidth], btScalar reach,
-                float (&out)[QueryTree::kWidth]) const {
+    // `q`: a node or four leaf slots (bounds per axis, four lanes each).
+    template <class Quad>
+    Lanes Enter4(const Quad& q, btScalar reach) const {
         Lanes near = {0, 0, 0, 0};
         Lanes far = {reach, reach, reach, reach};
         for (int a = 0; a < 3; ++a) {
-            Lanes l, h;
-            std::memcpy(&l, lo[a], sizeof l);
-            std::memcpy(&h, hi[a], sizeof h);
-            const Lanes t0 = (l - origin[a]) * inverse[a];
-            const Lanes t1 = (h - origin[a]) * inverse[a];
+            const Lanes t0 = (Load(q.lo[a]) - origin[a]) * inverse[a];
+            const Lanes t1 = (Load(q.hi[a]) - origin[a]) * inverse[a];
             near = Max(near, Min(t0, t1));
             far = Min(far, Max(t0, t1));
         }
         const Lanes miss = {BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
-        const Lanes result = near <= far ? near : miss;
-        std::memcpy(out, &result, sizeof out);
+        return near <= far ? near : miss;
     }
 
     // One box (the root, a large object), scalar.
@@ -1252,17 +1392,22 @@ struct RayQuery {
     }
 
     void Leaf(const QueryTree& tree, int group) {
-        const auto base = static_cast<std::size_t>(group) * QueryTree::kWidth;
-        float lo[3][QueryTree::kWidth], hi[3][QueryTree::kWidth];
-        for (int a = 0; a < 3; ++a) {
-            std::memcpy(lo[a], tree.lo[a].data() + base, sizeof lo[a]);
-            std::memcpy(hi[a], tree.hi[a].data() + base, sizeof hi[a]);
+        constexpr int kQuads = QueryTree::kLeaf / QueryTree::kWidth;
+        const auto base = static_cast<std::size_t>(group) * QueryTree::kLeaf;
+        // Every box first (the tests do not wait on each other), then the objects entered.
+        float enter[QueryTree::kLeaf];
+        std::uint32_t entered = 0; // a bit per slot
+        const Lanes reach = {limit, limit, limit, limit};
+        for (int q = 0; q < kQuads; ++q) {
+            const Lanes e = Enter4(tree.boxes[base / QueryTree::kWidth + static_cast<std::size_t>(q)], limit);
+            std::memcpy(enter + q * QueryTree::kWidth, &e, sizeof e);
+            entered |= Bits(reinterpret_cast<LaneBits>(e <= reach)) << (q * QueryTree::kWidth);
         }
-        float enter[QueryTree::kWidth];
-        Enter4(lo, hi, limit, enter);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(QueryTree::kWidth); ++k) {
+        while (entered != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(entered));
+            entered &= entered - 1;
             // A hit shortens `limit`: boxes entered beyond it no longer matter.
-            if (enter[k] <= limit && !(ignoreTriggers && tree.trigger[base + k] != 0)) {
+            if (enter[k] <= limit) {
                 Visit(tree.objects[base + k]);
             }
         }
@@ -1271,11 +1416,12 @@ struct RayQuery {
     // Nearest box first, so that an early hit prunes the boxes behind it.
     void Walk(const QueryTree& tree) {
         for (const QueryTree::Large& l : tree.large) {
-            if (!(ignoreTriggers && l.trigger) && Enter(l.lo, l.hi, limit) <= limit) {
+            if (Enter(l.lo, l.hi, limit) <= limit) {
                 Visit(l.object);
             }
         }
-        if (tree.rootCount == 0 || Enter(tree.rootLo, tree.rootHi, limit) > limit) {
+        // No test of the root's own box: its children's boxes, tested next, answer the same.
+        if (tree.rootCount == 0) {
             return;
         }
         constexpr int kDepth = 96; // three per level and more levels than any tree built here has
@@ -1285,6 +1431,7 @@ struct RayQuery {
         int top = 0;
         pendingRef[top] = tree.root;
         pendingEnter[top++] = 0;
+        const LaneBits slots = {3, 2, 1, 0};
         while (top > 0) {
             --top;
             if (pendingEnter[top] > limit) {
@@ -1296,41 +1443,43 @@ struct RayQuery {
                 continue;
             }
             const QueryTree::Node& node = tree.nodes[static_cast<std::size_t>(ref)];
+            const Lanes e = Enter4(node, limit);
             float enter[QueryTree::kWidth];
-            Enter4(node.lo, node.hi, limit, enter);
-            // The children entered, farthest first on the stack so that the nearest is walked first
-            // (ties in slot order): entry distance and slot packed into one key (distances are not
-            // negative, so their bits, sign cleared for -0, order like them) and sorted by a branch-free network.
-            constexpr std::uint32_t kMissed = 0x7f800000u; // the bits of +infinity
-            std::uint64_t key[QueryTree::kWidth];
-            for (int k = 0; k < QueryTree::kWidth; ++k) {
-                std::uint32_t bits;
-                std::memcpy(&bits, &enter[k], sizeof bits);
-                const bool entered = node.count[k] != 0 && enter[k] <= limit;
-                key[k] = (static_cast<std::uint64_t>(entered ? bits & 0x7fffffffu : kMissed) << 32) |
-                         static_cast<std::uint32_t>(k);
-            }
-            auto order = [&key](int x, int y) {
-                const std::uint64_t lo = std::min(key[x], key[y]), hi = std::max(key[x], key[y]);
-                key[x] = lo;
-                key[y] = hi;
+            std::memcpy(enter, &e, sizeof enter);
+            // The children entered go on the stack farthest first, so that the nearest is walked
+            // first (ties in slot order), without a branch per child: one sort key per child, built
+            // four-wide. Entry distances are not negative, so their bits (sign cleared for -0) order
+            // like them; inverted, the farthest sorts first. Missed children sort last; the low two
+            // bits hold the slot (which makes distances within four units in the last place ties).
+            LaneBits bits, count;
+            std::memcpy(&bits, &e, sizeof bits);
+            std::memcpy(&count, node.count, sizeof count);
+            const Lanes reach = {limit, limit, limit, limit};
+            const auto entered = reinterpret_cast<LaneBits>(e <= reach) & reinterpret_cast<LaneBits>(count != 0);
+            const LaneBits far = LaneBits{0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu} - (bits & 0x7fffffffu);
+            const LaneBits key = ((far | ~entered) & ~3u) | slots;
+            std::uint32_t k[QueryTree::kWidth] = {key[0], key[1], key[2], key[3]};
+            auto order = [&k](int x, int y) {
+                const std::uint32_t lo = std::min(k[x], k[y]), hi = std::max(k[x], k[y]);
+                k[x] = lo;
+                k[y] = hi;
             };
             order(0, 1);
             order(2, 3);
             order(0, 2);
             order(1, 3);
             order(1, 2);
+            const int n = __builtin_popcount(Bits(entered));
             if (top + QueryTree::kWidth > kDepth) {
                 continue;
             }
-            for (int j = QueryTree::kWidth - 1; j >= 0; --j) {
-                if (static_cast<std::uint32_t>(key[j] >> 32) == kMissed) {
-                    continue;
-                }
-                const auto k = static_cast<std::size_t>(key[j] & 0xffffffffu);
-                pendingRef[top] = node.child[k];
-                pendingEnter[top++] = enter[k];
+            // All four are written; only the `n` entered ones are kept.
+            for (int j = 0; j < QueryTree::kWidth; ++j) {
+                const auto slot = static_cast<std::size_t>(3 - (k[j] & 3u));
+                pendingRef[top + j] = node.child[slot];
+                pendingEnter[top + j] = enter[slot];
             }
+            top += n;
         }
     }
 };
@@ -1418,7 +1567,10 @@ void PhysicsWorld::FixedStep(float dt) {
             m.dynamics.updateSingleAabb(body);
         }
     }
-    std::vector<PhysicsWorldImpl::Pair> trig, cont;
+    std::vector<PhysicsWorldImpl::Pair> trig = std::move(m.spareTriggerPairs);
+    std::vector<PhysicsWorldImpl::Pair> cont = std::move(m.spareContactPairs);
+    trig.clear();
+    cont.clear();
     m.DetectTriggers(trig);
     m.DetectContacts(cont);
     m.Dispatch(trig, cont);
@@ -1546,8 +1698,9 @@ void PhysicsWorldImpl::Refit(QueryTree& t) {
         if (t.objects[k] != nullptr) {
             const btBroadphaseProxy* proxy = t.objects[k]->getBroadphaseHandle();
             for (int a = 0; a < 3; ++a) {
-                t.lo[a][k] = proxy->m_aabbMin[a];
-                t.hi[a][k] = proxy->m_aabbMax[a];
+                QueryTree::Boxes& b = t.boxes[k / QueryTree::kWidth];
+                b.lo[a][k % QueryTree::kWidth] = proxy->m_aabbMin[a];
+                b.hi[a][k % QueryTree::kWidth] = proxy->m_aabbMax[a];
             }
         }
     }
@@ -1558,16 +1711,17 @@ void PhysicsWorldImpl::Refit(QueryTree& t) {
             lo[a] = BT_LARGE_FLOAT;
             hi[a] = -BT_LARGE_FLOAT;
         }
-        for (std::size_t k = 0; k < static_cast<std::size_t>(QueryTree::kWidth); ++k) {
+        const int slots = ref < 0 ? QueryTree::kLeaf : QueryTree::kWidth;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(slots); ++k) {
             float clo[3], chi[3];
             if (ref < 0) {
-                const std::size_t slot = static_cast<std::size_t>(~ref) * QueryTree::kWidth + k;
+                const std::size_t slot = static_cast<std::size_t>(~ref) * QueryTree::kLeaf + k;
                 if (t.objects[slot] == nullptr) {
                     continue;
                 }
                 for (int a = 0; a < 3; ++a) {
-                    clo[a] = t.lo[a][slot];
-                    chi[a] = t.hi[a][slot];
+                    clo[a] = t.boxes[slot / QueryTree::kWidth].lo[a][slot % QueryTree::kWidth];
+                    chi[a] = t.boxes[slot / QueryTree::kWidth].hi[a][slot % QueryTree::kWidth];
                 }
             } else {
                 const QueryTree::Node& n = t.nodes[static_cast<std::size_t>(ref)];
@@ -1623,7 +1777,6 @@ void PhysicsWorldImpl::BuildQueryTree() {
 
 void PhysicsWorldImpl::BuildTree(QueryTree& t) {
     std::vector<QueryTree::Entry>& entries = t.entries;
-    const auto isTrigger = IsStandaloneTrigger;
     auto area = [](const btVector3& lo, const btVector3& hi) {
         const btVector3 e = hi - lo;
         return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
@@ -1640,8 +1793,7 @@ void PhysicsWorldImpl::BuildTree(QueryTree& t) {
         for (std::size_t i = 0; i < entries.size() && t.large.size() < QueryTree::kMaxLarge;) {
             const QueryTree::Entry& e = entries[i];
             if (area(e.lo, e.hi) > threshold) {
-                t.large.push_back(
-                    {{e.lo.x(), e.lo.y(), e.lo.z()}, {e.hi.x(), e.hi.y(), e.hi.z()}, e.object, isTrigger(e.object)});
+                t.large.push_back({{e.lo.x(), e.lo.y(), e.lo.z()}, {e.hi.x(), e.hi.y(), e.hi.z()}, e.object});
                 entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
@@ -1650,12 +1802,8 @@ void PhysicsWorldImpl::BuildTree(QueryTree& t) {
     }
     t.nodes.clear();
     t.objects.clear();
-    t.trigger.clear();
-    for (int a = 0; a < 3; ++a) {
-        t.lo[a].clear();
-        t.hi[a].clear();
-    }
-    t.nodes.reserve(entries.size() / 4 + 1);
+    t.boxes.clear();
+    t.nodes.reserve(entries.size() / QueryTree::kLeaf * 2 + 1);
     // An unused slot: a point so far away that no ray reaches it.
     constexpr float kNowhere = 1e30f;
     auto bounds = [&](std::size_t begin, std::size_t end, btVector3& lo, btVector3& hi) {
@@ -1666,15 +1814,21 @@ void PhysicsWorldImpl::BuildTree(QueryTree& t) {
             hi.setMax(entries[i].hi);
         }
     };
-    // Median split of [begin, end) along the widest spread of centres; returns the middle.
-    auto split = [&](std::size_t begin, std::size_t end) {
+    // Splits [begin, end) along the widest spread of centres so that the first part holds a
+    // multiple of `capacity` objects (about half of them) and leaves are filled; returns where the
+    // second part starts (`end` when everything fits in one part).
+    auto split = [&](std::size_t begin, std::size_t end, std::size_t capacity) {
+        if (end - begin <= capacity) {
+            return end;
+        }
         btVector3 clo = entries[begin].center, chi = clo;
         for (std::size_t i = begin + 1; i < end; ++i) {
             clo.setMin(entries[i].center);
             chi.setMax(entries[i].center);
         }
         const int axis = (chi - clo).maxAxis();
-        const std::size_t mid = begin + (end - begin) / 2;
+        const std::size_t parts = (end - begin + capacity - 1) / capacity;
+        const std::size_t mid = begin + capacity * ((parts + 1) / 2);
         std::nth_element(
             entries.begin() + static_cast<std::ptrdiff_t>(begin), entries.begin() + static_cast<std::ptrdiff_t>(mid),
             entries.begin() + static_cast<std::ptrdiff_t>(end),
@@ -1683,25 +1837,34 @@ void PhysicsWorldImpl::BuildTree(QueryTree& t) {
     };
     // Returns the child reference of [begin, end).
     auto build = [&](auto& self, std::size_t begin, std::size_t end) -> int {
-        if (end - begin <= static_cast<std::size_t>(QueryTree::kWidth)) {
-            const int group = static_cast<int>(t.objects.size()) / QueryTree::kWidth;
-            for (std::size_t slot = 0; slot < static_cast<std::size_t>(QueryTree::kWidth); ++slot) {
+        constexpr auto kLeaf = static_cast<std::size_t>(QueryTree::kLeaf);
+        if (end - begin <= kLeaf) {
+            const int group = static_cast<int>(t.objects.size() / kLeaf);
+            for (std::size_t slot = 0; slot < kLeaf; ++slot) {
                 const std::size_t i = begin + slot;
                 const bool used = i < end;
                 const btCollisionObject* o = used ? entries[i].object : nullptr;
+                if (slot % QueryTree::kWidth == 0) {
+                    t.boxes.push_back({});
+                }
+                QueryTree::Boxes& b = t.boxes.back();
                 for (int a = 0; a < 3; ++a) {
-                    t.lo[a].push_back(used ? entries[i].lo[a] : kNowhere);
-                    t.hi[a].push_back(used ? entries[i].hi[a] : kNowhere);
+                    b.lo[a][slot % QueryTree::kWidth] = used ? entries[i].lo[a] : kNowhere;
+                    b.hi[a][slot % QueryTree::kWidth] = used ? entries[i].hi[a] : kNowhere;
                 }
                 t.objects.push_back(o);
-                t.trigger.push_back(used && isTrigger(o) ? 1 : 0);
             }
             return ~group;
         }
-        // Two levels of halving give the four children.
-        const std::size_t mid = split(begin, end);
-        const std::size_t quarter = split(begin, mid);
-        const std::size_t threeQuarters = split(mid, end);
+        // Two levels of halving give the four children, each holding at most `capacity`: the
+        // least number of full leaves times a power of four that takes everything in four.
+        std::size_t capacity = kLeaf;
+        while (capacity * QueryTree::kWidth < end - begin) {
+            capacity *= QueryTree::kWidth;
+        }
+        const std::size_t mid = split(begin, end, 2 * capacity);
+        const std::size_t quarter = split(begin, mid, capacity);
+        const std::size_t threeQuarters = split(mid, end, capacity);
         const std::size_t edges[5] = {begin, quarter, mid, threeQuarters, end};
         const int index = static_cast<int>(t.nodes.size());
         t.nodes.push_back({});
@@ -1826,12 +1989,23 @@ int PhysicsWorld::OverlapSphere(Vector3 center, float radius, std::span<Collider
             results[static_cast<std::size_t>(count++)] = c;
         }
     };
-    const btVector3 r(radius, radius, radius);
-    VisitBox(m.broadphase, ToBt(center) - r, ToBt(center) + r, [&](const btCollisionObject* o) {
-        if (count < capacity && m.Accepts(o, mask.value, ignore)) {
-            Touching(m.dynamics, &probe, placed, m, o, accept, report);
+    const QueryBox box = QueryBox::Sphere(ToBt(center), radius);
+    auto visit = [&](const btCollisionObject* o) {
+        if (count >= capacity) {
+            return;
         }
-    });
+        // A body's members by their layers at once; `accept` checks each collider.
+        if (o->getUserIndex() == kUserBody &&
+            (PhysicsWorldImpl::Of(static_cast<const Rigidbody*>(o->getUserPointer())).memberLayers & mask.value) == 0) {
+            return;
+        }
+        Touching(m.dynamics, &probe, placed, m, o, accept, report);
+    };
+    m.UpdateQueryTree();
+    VisitBox(m.queryTree, box, visit);
+    if (!ignore) {
+        VisitBox(m.triggerTree, box, visit);
+    }
     return count;
 }
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,61 @@ TEST_F(Agents, AnAgentReachesItsDestinationAndReportsNoDistanceLeft) {
     EXPECT_EQ(agent->velocity(), Vector3::zero());
     // It turned its node along the last stretch of the walk.
     EXPECT_GT(Vector3::Dot(agent->transform().forward(), lastDirection), 0.95f);
+}
+
+TEST_F(Agents, TheRemainingDistanceFollowsTheWalkAndAWarp) {
+    NavMeshAgent* agent = Agent({-6, 0, 0});
+    ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
+    auto pathLeft = [&] {
+        NavMeshPath path;
+        EXPECT_TRUE(nav_->CalculatePath(agent->nextPosition(), agent->destination(), path));
+        return path.length();
+    };
+    float before = std::numeric_limits<float>::infinity();
+    for (int leg = 0; leg < 3; ++leg) {
+        SCOPED_TRACE(leg);
+        RunUntil(0.5, [] { return false; });
+        const float left = agent->remainingDistance();
+        EXPECT_NEAR(left, pathLeft(), 0.05f);
+        EXPECT_EQ(agent->remainingDistance(), left) << "asked twice in one step";
+        EXPECT_LT(left, before - 1.0f) << "half a second at 3.5 m/s";
+        before = left;
+    }
+    ASSERT_TRUE(agent->Warp({-8, 0, 6}));
+    Step(1, 0.02);
+    EXPECT_NEAR(agent->remainingDistance(), pathLeft(), 0.05f);
+    EXPECT_GT(agent->remainingDistance(), before);
+}
+
+TEST_F(Agents, AgentsWalkingHeadOnStepAsideAndBothArrive) {
+    // Two agents swap places along a clear lane; a third crosses it.
+    struct Walk {
+        Vector3 from, to;
+    };
+    const Walk walks[] = {{{-8, 0, 6}, {8, 0, 6}}, {{8, 0, 6}, {-8, 0, 6}}, {{0, 0, 9}, {0, 0, 3}}};
+    std::vector<NavMeshAgent*> agents;
+    for (const Walk& w : walks) {
+        agents.push_back(Agent(w.from));
+        ASSERT_TRUE(agents.back()->SetDestination(w.to));
+    }
+    float closest = std::numeric_limits<float>::infinity();
+    auto arrived = [&] {
+        for (std::size_t i = 0; i < agents.size(); ++i) {
+            for (std::size_t j = i + 1; j < agents.size(); ++j) {
+                const Vector3 d = agents[i]->nextPosition() - agents[j]->nextPosition();
+                closest = std::min(closest, Vector3{d.x, 0, d.z}.magnitude());
+            }
+        }
+        return std::all_of(agents.begin(), agents.end(),
+                           [](NavMeshAgent* a) { return a->remainingDistance() < 0.01f; });
+    };
+    RunUntil(12, arrived);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vector3 p = agents[i]->nextPosition();
+        EXPECT_LT(Vector3::Distance({p.x, 0, p.z}, walks[i].to), 0.05f) << "agent " << i;
+    }
+    // Radii of 0.5 m: the discs may brush, never pass through each other.
+    EXPECT_GT(closest, 0.8f);
 }
 
 TEST_F(Agents, SpeedAndStoppingDistanceShapeTheWalk) {

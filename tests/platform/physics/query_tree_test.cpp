@@ -1,6 +1,6 @@
-// Rays against a crowded scene, checked against a brute-force answer: enough colliders for a deep
-// query tree and a floor large enough to be tested apart, with bodies moved between steps (the
-// tree is refitted, then rebuilt) and a collider added midway.
+// Rays and sphere overlaps against a crowded scene, checked against a brute-force answer: enough
+// colliders for a deep query tree and a floor large enough to be tested apart, with bodies moved
+// between steps (the tree is refitted, then rebuilt) and, for rays, a collider added midway.
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +106,69 @@ TEST_F(CrowdedQueries, RaysFindTheNearestOfManyCollidersWhileBodiesMove) {
                     EXPECT_EQ(hit.collider, expected) << "ray " << r << " at " << nearest;
                 }
             }
+        }
+    }
+}
+
+TEST_F(CrowdedQueries, OverlapsFindExactlyTheTouchingCollidersWhileBodiesMove) {
+    Random rng(11);
+    Collider* floor = Box("floor", {0, -0.5f, 0}, {80, 1, 80})->GetComponent<Collider>();
+    std::vector<Ball> balls;
+    std::vector<bool> trigger;
+    for (int i = 0; i < 150; ++i) {
+        const Vector3 at{rng.Range(-30.0f, 30.0f), rng.Range(0.5f, 1.5f), rng.Range(-30.0f, 30.0f)};
+        const bool isTrigger = i % 5 == 0;
+        balls.push_back(
+            {Sphere(isTrigger ? "zone" : "still", at, 0.5f, isTrigger)->GetComponent<Collider>(), at, 0.5f});
+        trigger.push_back(isTrigger);
+    }
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject* o = Sphere("moving", Vector3::zero(), 0.4f);
+        Rigidbody* b = Body(o);
+        b->SetUseGravity(false);
+        bodies.push_back(b);
+        balls.push_back({o->GetComponent<Collider>(), Vector3::zero(), 0.4f});
+        trigger.push_back(false);
+    }
+    const std::size_t firstBody = balls.size() - bodies.size();
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        for (Rigidbody* b : bodies) {
+            b->transform().SetPosition({rng.Range(-30.0f, 30.0f), rng.Range(0.5f, 1.5f), rng.Range(-30.0f, 30.0f)});
+        }
+        StepPhysics();
+        for (std::size_t i = firstBody; i < balls.size(); ++i) {
+            balls[i].center = balls[i].collider->transform().position();
+        }
+        for (int q = 0; q < 100; ++q) {
+            const Vector3 at{rng.Range(-30.0f, 30.0f), rng.Range(-0.5f, 2.5f), rng.Range(-30.0f, 30.0f)};
+            const float radius = rng.Range(0.3f, 4.0f);
+            const bool ignore = q % 2 == 0;
+            // Brute force; placements within a millimetre of touching may be answered either way.
+            std::vector<Collider*> expected;
+            bool unsure = false;
+            auto consider = [&](Collider* c, float gap) {
+                unsure |= std::fabs(gap) < 1e-3f;
+                if (gap <= 0) {
+                    expected.push_back(c);
+                }
+            };
+            consider(floor, at.y - radius); // the floor's top is y = 0, and every query is well inside it
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                if (!(ignore && trigger[i])) {
+                    consider(balls[i].collider, Vector3::Distance(at, balls[i].center) - radius - balls[i].radius);
+                }
+            }
+            if (unsure) {
+                continue;
+            }
+            std::vector<Collider*> found = physics().OverlapSphere(
+                at, radius, LayerMask::Everything(), ignore ? QueryTriggers::Ignore : QueryTriggers::Collide);
+            std::sort(expected.begin(), expected.end());
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << "query " << q << " at " << at.x << ", " << at.y << ", " << at.z << " r "
+                                       << radius;
         }
     }
 }

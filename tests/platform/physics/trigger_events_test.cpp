@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/physics/physics_test_support.h"
@@ -117,6 +120,44 @@ TEST_F(TriggerEvents, ReenablingAColliderInsideRaisesEnterAgain) {
     StepPhysics(2);
     EXPECT_EQ(log_.Steps("enter", "zone", "ball"), (Steps{1, 5}));
     EXPECT_EQ(log_.Steps("stay", "zone", "ball"), (Steps{2, 6}));
+    EXPECT_EQ(log_.Count("exit"), 0u);
+}
+
+// Disables the collider of `victim` when its object hears that `when` entered.
+class DisableOnEnter final : public Component {
+public:
+    DisableOnEnter(std::string when, SceneObject* victim) : when_(std::move(when)), victim_(victim) {}
+    void OnTriggerEnter(Collider& other) override {
+        if (other.name() == when_) {
+            victim_->GetComponent<Collider>()->SetEnabled(false);
+        }
+    }
+
+private:
+    std::string when_;
+    SceneObject* victim_;
+};
+
+TEST_F(TriggerEvents, ACallbackRemovingAColliderSilencesItsPairAndLeavesTheOthersTheirOwnEvents) {
+    SceneObject* zone = Zone();
+    SceneObject* balls[3] = {Sphere("first", {-0.2f, 0, 0}, 0.1f), Sphere("second", Vector3::zero(), 0.1f),
+                             Sphere("third", {0.2f, 0, 0}, 0.1f)};
+    for (SceneObject* b : balls) {
+        Body(b);
+    }
+    // The three enters go out in creation order on step 1: the first one takes out the second ball.
+    zone->AddComponent<DisableOnEnter>("first", balls[1]);
+    StepPhysics(3);
+    EXPECT_EQ(log_.Steps("enter", "zone", "first"), Steps{1});
+    EXPECT_TRUE(log_.Steps("enter", "zone", "second").empty());
+    EXPECT_EQ(log_.Steps("enter", "zone", "third"), Steps{1});
+    EXPECT_EQ(log_.Steps("stay", "zone", "first"), (Steps{2, 3}));
+    EXPECT_EQ(log_.Steps("stay", "zone", "third"), (Steps{2, 3}));
+    EXPECT_EQ(log_.Count("exit"), 0u);
+    // Enabled again inside the zone: a fresh enter.
+    balls[1]->GetComponent<Collider>()->SetEnabled(true);
+    StepPhysics();
+    EXPECT_EQ(log_.Steps("enter", "zone", "second"), Steps{4});
     EXPECT_EQ(log_.Count("exit"), 0u);
 }
 
