@@ -62,8 +62,8 @@ if(PART STREQUAL "includes")
   set(good "${WORK}/good")
   file(REMOVE_RECURSE "${WORK}")
   write_tree("${good}" ${good_tree})
-  set(check "${CMAKE_COMMAND}" -DROOT=${good} -P "${SRC}/cmake/CheckLayers.cmake")
-  expect("a correct tree" PASS "" ${check})
+  set(check "${SRC}/cmake/CheckLayers.cmake")
+  expect("a correct tree" PASS "" "${CMAKE_COMMAND}" -DROOT=${good} -P "${check}")
 
   # name | offending file | its content | what the message must say
   set(cases
@@ -94,13 +94,13 @@ if(PART STREQUAL "includes")
     file(REMOVE_RECURSE "${tree}")
     file(COPY "${good}/" DESTINATION "${tree}")
     write_tree("${tree}" "${path}|${content}")
-    expect("${name}" FAIL "${pattern}" "${CMAKE_COMMAND}" -DROOT=${tree} -P "${SRC}/cmake/CheckLayers.cmake")
+    expect("${name}" FAIL "${pattern}" "${CMAKE_COMMAND}" -DROOT=${tree} -P "${check}")
   endforeach()
 
   # The table itself: a row may only name rows above it, so it cannot hold a cycle.
   file(WRITE "${WORK}/table.cmake" "orra_layer(low WHAT \"x\" INCLUDES high)\norra_layer(high INCLUDES low WHAT \"y\")\n")
   expect("a row naming a row below it" FAIL "row low: includes high, which has no row above this one"
-         "${CMAKE_COMMAND}" -DROOT=${good} -DTABLE=${WORK}/table.cmake -P "${SRC}/cmake/CheckLayers.cmake")
+         "${CMAKE_COMMAND}" -DROOT=${good} -DTABLE=${WORK}/table.cmake -P "${check}")
 elseif(PART STREQUAL "links")
   # folder of the CMakeLists | its orra_module lines | PASS, or what the failure must say
   set(cases
