@@ -106,11 +106,13 @@ elseif(PART STREQUAL "links")
   set(cases
     "platform|orra_module(platform_native DIR native DEPS platform_ui SDL2::SDL2 m)|PASS"
     "game|orra_module(game_play DIR play DEPS game_enemies game_config)|PASS"
+    "game|add_library(services INTERFACE)\ntarget_link_libraries(services INTERFACE services_ads services_loader)\norra_module(game_play DIR play DEPS services)|PASS"
     "platform|orra_module(platform_native DIR native DEPS platform_ui platform_window)|platform_native links platform_window \\(platform/window\\), which platform/native may not include"
     "game|orra_module(game_play DIR play DEPS game_enemies game_screens)|game_play links game_screens \\(game/screens\\), which game/play may not include"
     "game|orra_module(game_enemies DIR enemies DEPS game_config game_play)|game_enemies links game_play"
     "framework|orra_module(framework_ui DIR ui DEPS framework_motion platform_testing)|framework_ui links platform_testing"
     "services|orra_module(services_ads DIR ads DEPS game_config)|services_ads links game_config"
+    "services|add_library(game INTERFACE)\ntarget_link_libraries(game INTERFACE game_config)\norra_module(services_ads DIR ads DEPS game)|services_ads links game_config \\(game/config\\) through game, which services/ads may not include"
     "platform|orra_module(native DIR native)|native is built from platform/native, whose target in the layer table .* is \"platform_native\""
     "platform|orra_module(platform_bogus DIR bogus)|platform_bogus is built from platform/bogus, which has no row in the layer table")
   foreach(case IN LISTS cases)
