@@ -12,10 +12,26 @@ if(ORRA_SANITIZE)
   target_link_options(orra_options INTERFACE -fsanitize=${_orra_san})
 endif()
 
+# The layer table (cmake/Layers.cmake) decides what each folder may include and link; a project may
+# point ORRA_LAYER_TABLE at another table and ORRA_LAYER_ROOT at the tree its folders are named from.
+include("${CMAKE_CURRENT_LIST_DIR}/LayerMap.cmake")
+if(NOT ORRA_LAYER_TABLE)
+  set(ORRA_LAYER_TABLE "${ORRA_LAYER_DEFAULT_TABLE}")
+endif()
+if(NOT ORRA_LAYER_ROOT)
+  set(ORRA_LAYER_ROOT "${PROJECT_SOURCE_DIR}")
+endif()
+orra_layers_load("${ORRA_LAYER_TABLE}")
+
 # orra_module(<target> DIR <folder> [DEPS <targets...>])
-# One static library per folder; sources are the folder's .cpp files.
+# One static library per folder; sources are the folder's .cpp files. The target must be the
+# folder's target in the layer table, and DEPS may name project targets only of folders the row may
+# include (third-party targets are free); otherwise configuring fails.
 function(orra_module name)
   cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  get_filename_component(_dir "${M_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH _folder "${ORRA_LAYER_ROOT}" "${_dir}")
+  orra_layer_check_links(${name} "${_folder}" ${M_DEPS})
   file(GLOB _src CONFIGURE_DEPENDS "${M_DIR}/*.cpp")
   file(GLOB _hdr CONFIGURE_DEPENDS "${M_DIR}/*.h")
   if(_src)
