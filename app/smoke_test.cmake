@@ -1,4 +1,5 @@
 # Runs the real executable the way a person or a script would.
+include("${CMAKE_CURRENT_LIST_DIR}/log_order.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -7,23 +8,12 @@ execute_process(COMMAND "${ORRA}" --headless --frames 60 --data-dir "${WORK}/dat
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "orra --headless --frames 60 exited with ${rc}:\n${err}")
 endif()
-set(last -1)
-foreach(phase 1 2 3 4)
-  string(FIND "${err}" "Start-up phase ${phase} " at)
-  if(at LESS 0 OR at LESS last)
-    message(FATAL_ERROR "start-up phase ${phase} missing or out of order:\n${err}")
-  endif()
-  set(last ${at})
-endforeach()
+expect_in_order("start-up" "${err}" "Start-up phase 1 " "Start-up phase 2 " "Start-up phase 3 " "Start-up phase 4 ")
 # The loader's versions, in this order, and the first state opened once loading completed.
-set(last -1)
-foreach(line "Torvik version 7.1.9" "Quendal version 19.6.2" "[Game] Opened the main menu State_Main")
-  string(FIND "${err}" "${line}" at)
-  if(at LESS 0 OR at LESS last)
-    message(FATAL_ERROR "'${line}' missing or out of order:\n${err}")
-  endif()
-  set(last ${at})
-endforeach()
+expect_in_order("loading" "${err}" "Torvik version 7.1.9" "Quendal version 19.6.2" "[Game] Opened the main menu State_Main")
+# Phase 3's hooks in the order they were always added: the game's profile type, the bridge, analytics.
+expect_in_order("phase 3" "${err}" "[Profile] Set data type to ProfileModel" "[Nimbet]Initializing Nimbet..."
+  "[Analytics] Initialized")
 string(FIND "${err}" "Stopped after 60 frame(s)" at)
 if(at LESS 0)
   message(FATAL_ERROR "the run did not stop after 60 frames:\n${err}")
