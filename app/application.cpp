@@ -13,6 +13,7 @@
 #include "app/frame_pacer.h"
 #include "app/modules.h"
 #include "app/services_wiring.h"
+#include "framework/config/core.h"
 #include "framework/motion/ui_show_hide.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/game.h"
@@ -116,6 +117,9 @@ std::optional<std::uint64_t> Configure(const Options& options) {
     eng::StorageDirectories::Configure(dirs);
     const std::uint64_t seed = options.seedGiven ? options.seed : SeedFromClock();
     eng::Random::InitGlobal(seed);
+    // The key pair is read now, before any service listens to the log: an optimised build on the
+    // development pair then warns once, at the start, instead of again as an analytics error report.
+    static_cast<void>(Torvik::Core::Instance());
     return seed;
 }
 

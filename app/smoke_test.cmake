@@ -14,6 +14,25 @@ expect_in_order("loading" "${err}" "Torvik version 7.1.9" "Quendal version 19.6.
 # Phase 3's hooks in the order they were always added: the game's profile type, the bridge, analytics.
 expect_in_order("phase 3" "${err}" "[Profile] Set data type to ProfileModel" "[Nimbet]Initializing Nimbet..."
   "[Analytics] Initialized")
+# Every message starts its own line. An optimised build on the development key pair says so in one
+# warning line and nowhere else; a debug build does not mention it.
+string(REGEX MATCH "[^\n]\\[(info|warning|error)\\] " glued "${err}")
+if(glued)
+  message(FATAL_ERROR "a log message does not start a line:\n${err}")
+endif()
+string(REGEX MATCHALL "development key pair" dev_key "${err}")
+list(LENGTH dev_key dev_key_mentions)
+string(REGEX MATCHALL "(^|\n)\\[warning\\] Core: this build uses the development key pair" dev_key_warning "${err}")
+list(LENGTH dev_key_warning dev_key_warnings)
+if(OPTIMISED)
+  set(expected 1)
+else()
+  set(expected 0)
+endif()
+if(NOT dev_key_mentions EQUAL expected OR NOT dev_key_warnings EQUAL expected)
+  message(FATAL_ERROR "the development key pair: ${dev_key_warnings} warning line(s) and ${dev_key_mentions} "
+    "mention(s), expected ${expected} of each:\n${err}")
+endif()
 string(FIND "${err}" "Stopped after 60 frame(s)" at)
 if(at LESS 0)
   message(FATAL_ERROR "the run did not stop after 60 frames:\n${err}")
