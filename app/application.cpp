@@ -3,36 +3,27 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "app/animated_render_properties.h"
-#include "app/physics_debug_draw.h"
+#include "app/backends.h"
+#include "app/frame_pacer.h"
+#include "app/modules.h"
 #include "app/services_wiring.h"
-#include "framework/http/http.h"
-#include "framework/motion/motion_components.h"
+#include "framework/config/core.h"
 #include "framework/motion/ui_show_hide.h"
-#include "framework/ui/framework_ui_components.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/game.h"
-#include "game/config/profile.h"
-#include "game/screens/screens.h"
-#include "platform/animation/animation_assets.h"
-#include "platform/audio/audio_assets.h"
-#include "platform/audio/audio_system.h"
 #include "platform/base/log.h"
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
 #include "platform/native/native_plugin.h"
 #include "platform/native/simulated_plugin.h"
-#include "platform/navigation/navigation_components.h"
-#include "platform/navigation/navigation_system.h"
-#include "platform/physics/physics_components.h"
-#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "platform/render/render_components.h"
 #include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/template.h"
@@ -40,10 +31,7 @@
 #include "platform/storage/preferences.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_components.h"
-#include "platform/ui/ui_system.h"
 #include "platform/window/display.h"
-#include "services/loader/loader.h"
 
 namespace orra::app {
 
@@ -67,30 +55,6 @@ void InstallSignalHandlers() {
 
 std::uint64_t SeedFromClock() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
-} // namespace
-
-void RegisterStartupHooks() {
-    Infrastructure::Loader::RegisterStartupHooks();
-    Orra::Profile::RegisterStartupHooks();
-    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Http.Initialize", [] { Torvik::Http::Initialize(); });
-}
-
-void RegisterComponents() {
-    eng::ComponentRegistry& registry = eng::ComponentRegistry::Global();
-    eng::RegisterUiComponents(registry);
-    eng::RegisterAudioTypes(registry);
-    eng::RegisterAnimationTypes(registry);
-    eng::RegisterPhysicsComponents(registry);
-    eng::RegisterNavigationComponents(registry);
-    eng::RegisterRenderAssets();
-    eng::RegisterRenderComponents(registry);
-    RegisterAnimatedRenderProperties();
-    Torvik::RegisterMotionComponents();
-    Torvik::RegisterFrameworkUiComponents();
-    registry.RegisterWithoutFields<Torvik::Game>("Game");
-    Orra::RegisterScreens(registry);
 }
 
 // `--view TEMPLATE`: the template alone. A screen (a template whose root is a UI rectangle) goes under
@@ -130,10 +94,12 @@ bool ShowTemplate(const std::string& path) {
     return true;
 }
 
-int RunApplication(const Options& options) {
+// The log file, the stop signals, the resources, the storage folders and the random seed. Empty when
+// the run cannot go on (the reason is logged).
+std::optional<std::uint64_t> Configure(const Options& options) {
     if (!options.logFile.empty() && !eng::Log::SetLogFile(options.logFile)) {
         eng::Log::Error("Cannot open the log file '" + options.logFile + "'");
-        return 1;
+        return std::nullopt;
     }
     gStopSignal.store(false);
     InstallSignalHandlers();
@@ -142,7 +108,7 @@ int RunApplication(const Options& options) {
     search.switchDir = options.resourcesDir;
     if (eng::Result found = eng::Resources::Configure(search); !found) {
         eng::Log::Error("No resources: " + found.message());
-        return 1;
+        return std::nullopt;
     }
     eng::Log::Info("Resources from " + eng::Resources::root().string());
 
@@ -151,9 +117,126 @@ int RunApplication(const Options& options) {
     eng::StorageDirectories::Configure(dirs);
     const std::uint64_t seed = options.seedGiven ? options.seed : SeedFromClock();
     eng::Random::InitGlobal(seed);
+    // The key pair is read now, before any service listens to the log: an optimised build on the
+    // development pair then warns once, at the start, instead of again as an analytics error report.
+    static_cast<void>(Torvik::Core::Instance());
+    return seed;
+}
 
-    RegisterComponents();
-    RegisterStartupHooks();
+// `--screenshot`: the picture of the chosen frame. A failure sets the exit code to 1; without a frame
+// or time budget the run quits once the picture is taken.
+void RequestScreenshot(const Options& options, eng::Display& display, int& exitCode) {
+    eng::ScreenshotRequest shot;
+    shot.path = options.screenshot;
+    shot.frame = options.screenshotFrame.value_or(options.frames.value_or(1));
+    shot.size = {options.screenshotWidth, options.screenshotHeight};
+    const bool quitAfter = !options.frames && !options.seconds;
+    display.renderer().onScreenshotTaken().SubscribeForever([&exitCode, quitAfter](const eng::Result& r) {
+        if (!r) {
+            eng::Log::Error("Screenshot failed: " + r.message());
+            exitCode = 1;
+        }
+        if (quitAfter) {
+            eng::World::Current().RequestQuit();
+        }
+    });
+    display.renderer().RequestScreenshot(shot);
+}
+
+// Start-up phases 2 to 4 around loading the start scene (and `--view`'s template). False when the
+// scene or the template cannot be shown.
+bool StartUp(const Options& options) {
+    eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
+    eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
+    if (auto scene = eng::Resources::LoadScene(kStartScene); !scene) {
+        eng::Log::Error("The start scene could not be loaded: " + scene.message());
+        return false;
+    }
+    if (!options.view.empty() && !ShowTemplate(options.view)) {
+        return false;
+    }
+    eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
+    return true;
+}
+
+// Frames until the game quits, the frame or time budget is spent, or a stop signal arrives. Returns
+// the number of frames run.
+std::int64_t RunFrames(const Options& options, Backends& backends) {
+    using Clock = std::chrono::steady_clock;
+    eng::World& world = backends.world();
+    const Clock::time_point runStart = Clock::now();
+    const auto secondsSinceStart = [runStart] {
+        return std::chrono::duration<double>(Clock::now() - runStart).count();
+    };
+    // Fixed-delta runs are not paced: their time is the frame count, so they run as fast as they can.
+    FramePacer pacer(0);
+    std::int64_t frames = 0;
+    while (!world.quitRequested()) {
+        if (gStopSignal.load()) {
+            eng::Log::Info("Stop signal received: quitting");
+            break;
+        }
+        if (options.frames && frames >= *options.frames) {
+            break;
+        }
+        if (options.seconds) {
+            const double elapsed =
+                options.fixedDt ? static_cast<double>(frames) * *options.fixedDt : secondsSinceStart();
+            if (elapsed >= *options.seconds) {
+                break;
+            }
+        }
+        if (options.fixedDt) {
+            backends.FixedFrame(*options.fixedDt);
+        } else {
+            world.Frame();
+            const FramePacer::Wait wait =
+                pacer.AfterFrame(secondsSinceStart(), FramePacer::Period(eng::Time::targetFrameRate()));
+            std::this_thread::sleep_until(
+                runStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait.until)));
+        }
+        ++frames;
+    }
+    return frames;
+}
+
+// The quit path, whatever ended the frames: the world's quit hooks, then the preferences are saved.
+void Quit(eng::World& world, std::int64_t frames) {
+    world.RequestQuit();
+    if (eng::Result saved = eng::Preferences::Instance().Save(); !saved) {
+        eng::Log::Warning("Preferences not saved: " + saved.message());
+    }
+    eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");
+}
+
+// From the back ends to the quit path; returns the exit code. The back ends are gone when it returns
+// (their last frame may still report the screenshot).
+int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* simulatedServices) {
+    int exitCode = 0;
+    {
+        Backends backends(options, seed, simulatedServices);
+        eng::Log::Info("Back ends: " + backends.description());
+        if (!options.screenshot.empty()) {
+            RequestScreenshot(options, backends.display(), exitCode);
+        }
+        if (!StartUp(options)) {
+            return 1;
+        }
+        const std::int64_t frames = RunFrames(options, backends);
+        Quit(backends.world(), frames);
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int RunApplication(const Options& options) {
+    const std::optional<std::uint64_t> seed = Configure(options);
+    if (!seed) {
+        eng::Log::SetLogFile("");
+        return 1;
+    }
+    RegisterModules(eng::ComponentRegistry::Global());
     ServicesOptions services;
     services.simulationFile = options.simulation;
     services.interactiveAds = !options.headless;
@@ -170,115 +253,7 @@ int RunApplication(const Options& options) {
     }
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
-    // A fixed frame delta drives a manual clock: the whole run, real-time waits included, is then
-    // a function of the frame count and the seed.
-    eng::ManualRealClock manualClock;
-    eng::WorldSettings ws;
-    ws.seed = seed;
-    if (options.fixedDt) {
-        ws.realClock = &manualClock;
-    }
-    auto world = std::make_unique<eng::World>(ws);
-    auto physics = std::make_unique<eng::PhysicsWorld>(*world);
-    auto navigation = std::make_unique<eng::NavigationSystem>(*world);
-    auto ui = std::make_unique<eng::UiSystem>(*world);
-    eng::DisplayOptions displayOptions;
-    displayOptions.headless = options.headless;
-    displayOptions.wantPictures = !options.screenshot.empty();
-    auto display = eng::Display::Create(displayOptions);
-    display->Attach(*world);
-    physics->SetDebugToggleKey(eng::KeyCode::F2);
-    auto physicsDebug = std::make_unique<PhysicsDebugDraw>(*world, *physics, display->renderer());
-    eng::AudioSystemSettings audioSettings;
-    audioSettings.device.kind = options.headless ? eng::AudioDeviceKind::Null : eng::AudioDeviceKind::Automatic;
-    auto audio = std::make_unique<eng::AudioSystem>(audioSettings);
-    world->AddSystem(audio.get(), eng::AudioSystem::kOrder);
-    eng::Log::Info("Back ends: " + display->description() +
-                   "; audio: " + (options.headless ? std::string("null device") : std::string("device")));
-
-    int exitCode = 0;
-    if (!options.screenshot.empty()) {
-        eng::ScreenshotRequest shot;
-        shot.path = options.screenshot;
-        shot.frame = options.screenshotFrame.value_or(options.frames.value_or(1));
-        shot.size = {options.screenshotWidth, options.screenshotHeight};
-        const bool quitAfter = !options.frames && !options.seconds;
-        display->renderer().onScreenshotTaken().SubscribeForever([&, quitAfter](const eng::Result& r) {
-            if (!r) {
-                eng::Log::Error("Screenshot failed: " + r.message());
-                exitCode = 1;
-            }
-            if (quitAfter) {
-                eng::World::Current().RequestQuit();
-            }
-        });
-        display->renderer().RequestScreenshot(shot);
-    }
-    // A window paces itself through vsync; the null and offscreen back ends sleep to the frame rate.
-    const bool paced = display->kind() != eng::BackendKind::Window;
-
-    eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
-    eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
-    if (auto scene = eng::Resources::LoadScene(kStartScene); !scene) {
-        eng::Log::Error("The start scene could not be loaded: " + scene.message());
-        return 1;
-    }
-    if (!options.view.empty() && !ShowTemplate(options.view)) {
-        return 1;
-    }
-    eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
-
-    const double targetFrame = 1.0 / 60.0;
-    const auto runStart = std::chrono::steady_clock::now();
-    std::int64_t frames = 0;
-    while (!world->quitRequested()) {
-        if (gStopSignal.load()) {
-            eng::Log::Info("Stop signal received: quitting");
-            break;
-        }
-        if (options.frames && frames >= *options.frames) {
-            break;
-        }
-        if (options.seconds) {
-            double elapsed = options.fixedDt
-                                 ? static_cast<double>(frames) * *options.fixedDt
-                                 : std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
-            if (elapsed >= *options.seconds) {
-                break;
-            }
-        }
-        auto frameStart = std::chrono::steady_clock::now();
-        if (options.fixedDt) {
-            if (simulatedServices != nullptr) {
-                simulatedServices->AdvanceClock(*options.fixedDt);
-                simulatedServices->WaitUntilIdle();
-            }
-            world->Frame(*options.fixedDt);
-        } else {
-            world->Frame();
-            auto spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
-            if (paced && spent < targetFrame) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(targetFrame - spent));
-            }
-        }
-        ++frames;
-    }
-    world->RequestQuit();
-    if (eng::Result saved = eng::Preferences::Instance().Save(); !saved) {
-        eng::Log::Warning("Preferences not saved: " + saved.message());
-    }
-    eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");
-    // The scene goes first (its components may still talk to the systems), then the systems.
-    world->ChangeScene("Closing");
-    world->Frame(0);
-    world->RemoveSystem(audio.get());
-    audio.reset();
-    physicsDebug.reset();
-    display.reset();
-    ui.reset();
-    navigation.reset();
-    physics.reset();
-    world.reset();
+    const int exitCode = RunGame(options, *seed, simulatedServices);
     eng::Log::SetLogFile("");
     return exitCode;
 }

@@ -1,5 +1,6 @@
 # A brand-new profile, started twice with remote values served by the simulated phone services: the
 # first run gives skin 0 and opens the main menu; the second raises no first-session event.
+include("${CMAKE_CURRENT_LIST_DIR}/log_order.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/simulation.json" [[{
@@ -14,17 +15,10 @@ function(run_game label)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${label}: orra exited with ${rc}:\n${err}")
   endif()
-  set(last -1)
-  foreach(line "[Profile] Loaded player profile"
-      "[Game] Gameplay: rcActiveModes 1, autoMode true, rcMidGameInterstitialInterval 10000, rcEndGameInterstitialInterval 10000, rcInterstitialMinLevel 5, rcNoCoin true"
-      "[Game] Loading completed; the main menu opens in 100 ms"
-      "[Game] Opened the main menu State_Main")
-    string(FIND "${err}" "${line}" at)
-    if(at LESS 0 OR at LESS last)
-      message(FATAL_ERROR "${label}: '${line}' missing or out of order:\n${err}")
-    endif()
-    set(last ${at})
-  endforeach()
+  expect_in_order("${label}" "${err}" "[Profile] Loaded player profile"
+    "[Game] Gameplay: rcActiveModes 1, autoMode true, rcMidGameInterstitialInterval 10000, rcEndGameInterstitialInterval 10000, rcInterstitialMinLevel 5, rcNoCoin true"
+    "[Game] Loading completed; the main menu opens in 100 ms"
+    "[Game] Opened the main menu State_Main")
   set(log "${err}" PARENT_SCOPE)
 endfunction()
 

@@ -1,11 +1,9 @@
 #include "app/services_wiring.h"
 
-#include "platform/core/startup.h"
 #include "platform/native/simulated_plugin.h"
 #include "services/ads/ad.h"
 #include "services/analytics/analytics.h"
 #include "services/analytics/config.h"
-#include "services/bridge/proxy.h"
 #include "services/profile/profile.h"
 
 namespace orra::app {
@@ -15,11 +13,6 @@ void WireServices(const ServicesOptions& options) {
         eng::SimulatedPlugin::SetBehaviourFile(options.simulationFile);
     }
     eng::SimulatedPlugin::SetInteractiveAds(options.interactiveAds);
-
-    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Nimbet.Proxy.Initialize",
-                      [] { Nimbet::Proxy::Initialize(); });
-    Infrastructure::Analytics::RegisterStartupHooks();
-    Infrastructure::Profile::RegisterStartupHooks();
 
     using Infrastructure::Analytics;
     Infrastructure::ProfileAnalytics::onEarn = [](const std::string& currency, int value, const std::string& item) {

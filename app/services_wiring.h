@@ -1,6 +1,7 @@
 #pragma once
-// Joins the platform services to each other and to the start-up phases: the bridge and analytics
-// in phase 3, the profile in phase 4, and the hooks through which the profile reports to analytics.
+// Joins the platform services to each other: the simulated plug-in's behaviour, and the hooks through
+// which the profile reports to analytics and the configuration switches the banner. The services'
+// start-up hooks are added with every other module's (app/modules.h).
 
 #include <string>
 

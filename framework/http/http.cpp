@@ -10,6 +10,7 @@
 #include "framework/helpers/debug_ex.h"
 #include "framework/http/http_log.h"
 #include "platform/base/log.h"
+#include "platform/core/startup.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 
@@ -152,6 +153,10 @@ Http::~Http() {
     if (multi_ != nullptr) {
         curl_multi_cleanup(static_cast<CURLM*>(multi_));
     }
+}
+
+void Http::RegisterStartupHooks() {
+    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Http.Initialize", [] { Initialize(); });
 }
 
 Http* Http::Initialize() {

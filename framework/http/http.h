@@ -67,6 +67,8 @@ public:
 
     // Creates "Internet" with the component in the persistent scene, unless it exists.
     static Http* Initialize();
+    // Initialize in start-up phase 3, as "Http.Initialize".
+    static void RegisterStartupHooks();
     // The live component, created on demand.
     static Http* instance();
 

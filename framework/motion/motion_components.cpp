@@ -2,10 +2,10 @@
 
 #include "framework/motion/ui_show_hide.h"
 
-namespace Torvik {
+namespace Torvik::motion {
 
-void RegisterMotionComponents(eng::ComponentRegistry& registry) {
+void Register(eng::ComponentRegistry& registry) {
     registry.Register<UiShowHide>("UiShowHide");
 }
 
-} // namespace Torvik
+} // namespace Torvik::motion

@@ -4,8 +4,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace Torvik {
+namespace Torvik::motion {
 
-void RegisterMotionComponents(eng::ComponentRegistry& registry = eng::ComponentRegistry::Global());
+void Register(eng::ComponentRegistry& registry);
 
-} // namespace Torvik
+} // namespace Torvik::motion

@@ -7,13 +7,13 @@
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 
-namespace Torvik {
+namespace Torvik::ui {
 
-void RegisterFrameworkUiComponents(eng::ComponentRegistry& registry) {
+void Register(eng::ComponentRegistry& registry) {
     registry.RegisterWithoutFields<GameManager>("GameManager");
     registry.RegisterWithoutFields<GameCanvas>("GameCanvas");
     registry.RegisterWithoutFields<GameState>("GameState");
     registry.Register<Popup_Confirm>("Popup_Confirm");
 }
 
-} // namespace Torvik
+} // namespace Torvik::ui

@@ -5,8 +5,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace Torvik {
+namespace Torvik::ui {
 
-void RegisterFrameworkUiComponents(eng::ComponentRegistry& registry = eng::ComponentRegistry::Global());
+void Register(eng::ComponentRegistry& registry);
 
-} // namespace Torvik
+} // namespace Torvik::ui

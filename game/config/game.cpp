@@ -170,3 +170,11 @@ eng::Routine Game::LoadCompleted() {
 }
 
 } // namespace Torvik
+
+namespace Orra::config {
+
+void Register(eng::ComponentRegistry& registry) {
+    registry.RegisterWithoutFields<Torvik::Game>("Game");
+}
+
+} // namespace Orra::config

@@ -14,6 +14,7 @@
 #include "framework/ui/game_manager.h"
 #include "platform/core/event.h"
 #include "platform/core/routine.h"
+#include "platform/resources/component_registry.h"
 #include "services/analytics/analytics.h"
 
 namespace Torvik {
@@ -64,3 +65,10 @@ private:
 };
 
 } // namespace Torvik
+
+namespace Orra::config {
+
+// The bootstrap's component: "Game" (Torvik::Game, no authored fields).
+void Register(eng::ComponentRegistry& registry);
+
+} // namespace Orra::config

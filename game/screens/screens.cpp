@@ -4,9 +4,9 @@
 #include "game/screens/state_main.h"
 #include "platform/base/log.h"
 
-namespace Orra {
+namespace Orra::screens {
 
-void RegisterScreens(eng::ComponentRegistry& registry) {
+void Register(eng::ComponentRegistry& registry) {
     registry.RegisterWithoutFields<State_Main>("State_Main");
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {
@@ -18,4 +18,4 @@ void RegisterScreens(eng::ComponentRegistry& registry) {
     };
 }
 
-} // namespace Orra
+} // namespace Orra::screens

@@ -3,8 +3,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace Orra {
+namespace Orra::screens {
 
-void RegisterScreens(eng::ComponentRegistry& registry);
+void Register(eng::ComponentRegistry& registry);
 
-} // namespace Orra
+} // namespace Orra::screens

@@ -5,9 +5,9 @@
 #include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
 
-namespace eng {
+namespace eng::animation {
 
-void RegisterAnimationTypes(ComponentRegistry& registry) {
+void Register(ComponentRegistry& registry) {
     Resources::RegisterLoader<AnimationClip>({".json"}, [](const AssetFile& file) -> ResultOf<AnimationClipPtr> {
         auto clip = AnimationClip::Load(file.file.string());
         if (!clip) {
@@ -28,4 +28,4 @@ void RegisterAnimationTypes(ComponentRegistry& registry) {
     registry.Register<LegacyAnimation>("LegacyAnimation");
 }
 
-} // namespace eng
+} // namespace eng::animation

@@ -10,6 +10,9 @@ namespace eng {
 
 class ComponentRegistry;
 
-void RegisterAnimationTypes(ComponentRegistry& registry);
+namespace animation {
 
+void Register(ComponentRegistry& registry);
+
+} // namespace animation
 } // namespace eng

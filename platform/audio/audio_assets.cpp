@@ -6,9 +6,9 @@
 #include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
 
-namespace eng {
+namespace eng::audio {
 
-void RegisterAudioTypes(ComponentRegistry& registry) {
+void Register(ComponentRegistry& registry) {
     Resources::RegisterLoader<AudioClip>({".ogg", ".wav"}, [](const AssetFile& file) -> ResultOf<AudioClipPtr> {
         auto bytes = ReadAllBytes(file.file);
         if (!bytes) {
@@ -28,4 +28,4 @@ void RegisterAudioTypes(ComponentRegistry& registry) {
     registry.RegisterWithoutFields<AudioListener>("AudioListener");
 }
 
-} // namespace eng
+} // namespace eng::audio

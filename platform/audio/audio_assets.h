@@ -9,6 +9,9 @@ namespace eng {
 
 class ComponentRegistry;
 
-void RegisterAudioTypes(ComponentRegistry& registry);
+namespace audio {
 
+void Register(ComponentRegistry& registry);
+
+} // namespace audio
 } // namespace eng

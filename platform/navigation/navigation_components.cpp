@@ -3,11 +3,11 @@
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_mesh_surface.h"
 
-namespace eng {
+namespace eng::navigation {
 
-void RegisterNavigationComponents(ComponentRegistry& registry) {
+void Register(ComponentRegistry& registry) {
     registry.Register<NavMeshSurface>("NavMeshSurface");
     registry.Register<NavMeshAgent>("NavMeshAgent");
 }
 
-} // namespace eng
+} // namespace eng::navigation

@@ -3,8 +3,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace eng {
+namespace eng::navigation {
 
-void RegisterNavigationComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+void Register(ComponentRegistry& registry);
 
-} // namespace eng
+} // namespace eng::navigation

@@ -3,9 +3,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
-namespace eng {
+namespace eng::physics {
 
-void RegisterPhysicsComponents(ComponentRegistry& registry) {
+void Register(ComponentRegistry& registry) {
     registry.Register<Rigidbody>("Rigidbody");
     registry.Register<BoxCollider>("BoxCollider");
     registry.Register<SphereCollider>("SphereCollider");
@@ -13,4 +13,4 @@ void RegisterPhysicsComponents(ComponentRegistry& registry) {
     registry.Register<MeshCollider>("MeshCollider");
 }
 
-} // namespace eng
+} // namespace eng::physics

@@ -5,8 +5,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace eng {
+namespace eng::physics {
 
-void RegisterPhysicsComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+void Register(ComponentRegistry& registry);
 
-} // namespace eng
+} // namespace eng::physics

@@ -9,9 +9,11 @@
 #include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
 
-namespace eng {
+namespace eng::render {
 
-void RegisterRenderAssets() {
+namespace {
+
+void RegisterAssets() {
     Resources::RegisterLoader<Texture2D>({".png"}, [](const AssetFile& f) -> ResultOf<std::shared_ptr<Texture2D>> {
         auto t = Texture2D::Load(f.file);
         if (t) {
@@ -36,7 +38,10 @@ void RegisterRenderAssets() {
     Resources::RegisterLoader<Font>({".ttf"}, [](const AssetFile& f) { return Font::Load(f.file); });
 }
 
-void RegisterRenderComponents(ComponentRegistry& registry) {
+} // namespace
+
+void Register(ComponentRegistry& registry) {
+    RegisterAssets();
     registry.Register<Camera>("Camera");
     registry.Register<Light>("Light");
     registry.Register<MeshFilter>("MeshFilter");
@@ -48,4 +53,4 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<TurntableCamera>("TurntableCamera");
 }
 
-} // namespace eng
+} // namespace eng::render

@@ -8,9 +8,9 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace eng {
+namespace eng::render {
 
-void RegisterRenderAssets();
-void RegisterRenderComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+// The asset loaders go to `Resources` (process-wide), the components to `registry`.
+void Register(ComponentRegistry& registry);
 
-} // namespace eng
+} // namespace eng::render

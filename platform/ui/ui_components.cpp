@@ -14,9 +14,9 @@
 #include "platform/ui/toggle.h"
 #include "platform/ui/toggle_group.h"
 
-namespace eng {
+namespace eng::ui {
 
-void RegisterUiComponents(ComponentRegistry& registry) {
+void Register(ComponentRegistry& registry) {
     registry.Register<RectTransform>("RectTransform");
     registry.Register<Canvas>("Canvas");
     registry.Register<CanvasGroup>("CanvasGroup");
@@ -32,4 +32,4 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Slider>("Slider");
 }
 
-} // namespace eng
+} // namespace eng::ui

@@ -4,8 +4,8 @@
 
 #include "platform/resources/component_registry.h"
 
-namespace eng {
+namespace eng::ui {
 
-void RegisterUiComponents(ComponentRegistry& registry = ComponentRegistry::Global());
+void Register(ComponentRegistry& registry);
 
-} // namespace eng
+} // namespace eng::ui

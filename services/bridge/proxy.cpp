@@ -10,6 +10,7 @@
 #include "framework/helpers/composite_format.h"
 #include "platform/base/log.h"
 #include "platform/core/main_thread_queue.h"
+#include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/native/native_plugin.h"
 #include "services/bridge/plugin_log.h"
@@ -149,6 +150,10 @@ std::function<void()> ActionFor(const std::string& method, const std::string& ar
 }
 
 } // namespace
+
+void Proxy::RegisterStartupHooks() {
+    eng::Startup::Add(eng::StartupPhase::BeforeSceneLoad, "Nimbet.Proxy.Initialize", [] { Initialize(); });
+}
 
 Proxy* Proxy::Initialize() {
     if (Proxy* existing = instance()) {

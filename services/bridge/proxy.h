@@ -20,6 +20,8 @@ public:
 
     // Creates the persistent "Nimbet" object with the bridge and fetches the services (start-up phase 3).
     static Proxy* Initialize();
+    // Initialize in start-up phase 3, as "Nimbet.Proxy.Initialize".
+    static void RegisterStartupHooks();
     static Proxy* instance();
 
     struct Ad {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/application.h"
+#include "app/modules.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/game.h"
 #include "platform/render/camera.h"
@@ -17,7 +17,7 @@ namespace {
 using StartScene = eng::testing::WorldTest;
 
 TEST_F(StartScene, LoadsWithItsGameCanvasPlaygroundAndCameraRig) {
-    RegisterComponents();
+    RegisterModules(eng::ComponentRegistry::Global());
     ASSERT_TRUE(eng::Resources::Configure());
     eng::UiSystem ui(world());
     Torvik::GameManager::SetCanvas(nullptr);

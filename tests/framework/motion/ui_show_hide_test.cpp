@@ -240,8 +240,8 @@ TEST_F(MotionTest, GroupOperationsSkipInactiveElementsAndFollowActivationOrder) 
 }
 
 TEST_F(MotionTest, AnInstantiatedElementSitsInItsStartPoseBeforeTheFirstFrame) {
-    eng::RegisterUiComponents();
-    Torvik::RegisterMotionComponents();
+    eng::ui::Register(eng::ComponentRegistry::Global());
+    Torvik::motion::Register(eng::ComponentRegistry::Global());
     WriteResource("States/Panel.json", R"({"root": {"id": 1, "name": "Panel",
       "components": [
         {"type": "RectTransform", "fields": {"anchoredPosition": {"x": 0, "y": 300}}},

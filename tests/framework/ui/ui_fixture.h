@@ -67,9 +67,9 @@ protected:
         eng::Resources::ResetForTests();
         eng::Resources::SetRoot(root_);
         eng::ComponentRegistry& r = eng::ComponentRegistry::Global();
-        eng::RegisterUiComponents(r);
-        Torvik::RegisterMotionComponents(r);
-        Torvik::RegisterFrameworkUiComponents(r);
+        eng::ui::Register(r);
+        Torvik::motion::Register(r);
+        Torvik::ui::Register(r);
         r.Register<State_A>("State_A");
         r.Register<State_B>("State_B");
         r.Register<Popup_A>("Popup_A");

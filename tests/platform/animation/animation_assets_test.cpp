@@ -21,7 +21,7 @@ protected:
         Write("Animations/Robot.json",
               R"({"name": "Robot", "states": [{"name": "Walk", "clip": "Animations/Robot/Walk"}]})");
         Resources::SetRoot(root_);
-        RegisterAnimationTypes(ComponentRegistry::Global());
+        animation::Register(ComponentRegistry::Global());
     }
     void Write(const std::string& path, std::string_view text) {
         EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).ok());

@@ -19,7 +19,7 @@ protected:
         EXPECT_TRUE(CreateDirectories(root_ / "Sounds").ok());
         EXPECT_TRUE(WriteAllBytes(root_ / "Sounds/Hum.wav", wav).ok());
         Resources::SetRoot(root_);
-        RegisterAudioTypes(ComponentRegistry::Global());
+        audio::Register(ComponentRegistry::Global());
     }
     void Write(const std::string& path, std::string_view text) {
         EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).ok());

@@ -9,7 +9,7 @@ namespace {
 
 class PhysicsTemplates : public PhysicsTest {
 protected:
-    PhysicsTemplates() { RegisterPhysicsComponents(); }
+    PhysicsTemplates() { physics::Register(ComponentRegistry::Global()); }
 };
 
 TEST_F(PhysicsTemplates, TemplatesSetTheAuthoredFieldsOfBodiesAndColliders) {

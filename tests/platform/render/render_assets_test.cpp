@@ -18,7 +18,7 @@ protected:
         std::filesystem::create_directories(root_ / "Meshes");
         std::filesystem::create_directories(root_ / "Textures");
         Resources::SetRoot(root_);
-        RegisterRenderAssets();
+        render::Register(ComponentRegistry::Global());
     }
     ~RenderAssetsTest() override { Resources::ResetForTests(); }
     std::filesystem::path root_;

@@ -63,7 +63,7 @@ TEST_F(UiEvents, AuthoredCallsGoThroughTheInstalledResolver) {
 
 TEST_F(UiEvents, ComponentsAreRegisteredWithTheirAuthoredFields) {
     ComponentRegistry registry;
-    RegisterUiComponents(registry);
+    ui::Register(registry);
     for (const char* name : {"RectTransform", "Canvas", "CanvasGroup", "RectMask", "Image", "RawImage", "Text",
                              "Button", "Toggle", "ToggleGroup", "InputField", "ScrollRect", "Slider"}) {
         const ComponentType* type = registry.Find(name);

@@ -1,0 +1,47 @@
+#include "app/modules.h"
+
+#include "app/animated_render_properties.h"
+#include "framework/http/http.h"
+#include "framework/motion/motion_components.h"
+#include "framework/ui/framework_ui_components.h"
+#include "game/config/game.h"
+#include "game/config/profile.h"
+#include "game/screens/screens.h"
+#include "platform/animation/animation_assets.h"
+#include "platform/audio/audio_assets.h"
+#include "platform/navigation/navigation_components.h"
+#include "platform/physics/physics_components.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/ui_components.h"
+#include "services/analytics/analytics.h"
+#include "services/bridge/proxy.h"
+#include "services/loader/loader.h"
+#include "services/profile/profile.h"
+
+namespace orra::app {
+
+void RegisterModules(eng::ComponentRegistry& registry) {
+    eng::ui::Register(registry);
+    eng::audio::Register(registry);
+    eng::animation::Register(registry);
+    eng::physics::Register(registry);
+    eng::navigation::Register(registry);
+    eng::render::Register(registry);
+    RegisterAnimatedRenderProperties();
+    Torvik::motion::Register(registry);
+    Torvik::ui::Register(registry);
+    Orra::config::Register(registry);
+    Orra::screens::Register(registry);
+
+    // Hooks of one phase run in the order they are added. This is the order the game has always
+    // started in; the start-up log shows it (the game's profile type is set before the bridge and
+    // analytics start).
+    Infrastructure::Loader::RegisterStartupHooks();
+    Orra::Profile::RegisterStartupHooks();
+    Torvik::Http::RegisterStartupHooks();
+    Nimbet::Proxy::RegisterStartupHooks();
+    Infrastructure::Analytics::RegisterStartupHooks();
+    Infrastructure::Profile::RegisterStartupHooks();
+}
+
+} // namespace orra::app
