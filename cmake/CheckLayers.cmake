@@ -5,6 +5,7 @@ set(allowed_platform_math   "platform/base;platform/math")
 set(allowed_platform_data   "platform/base;platform/math;platform/data")
 set(allowed_platform_storage "platform/base;platform/math;platform/data;platform/storage")
 set(allowed_platform_core   "platform/base;platform/math;platform/data;platform/core")
+set(allowed_platform_device "platform/base;platform/math;platform/data;platform/storage;platform/core;platform/device")
 set(allowed_platform_resources "platform/base;platform/math;platform/data;platform/storage;platform/core;platform/resources")
 set(allowed_platform_ui     "platform/base;platform/math;platform/data;platform/core;platform/resources;platform/ui")
 set(_engine_low "platform/base;platform/math;platform/data;platform/storage;platform/core;platform/resources")
@@ -13,8 +14,8 @@ set(allowed_platform_navigation "${_engine_low};platform/physics;platform/naviga
 set(allowed_platform_animation  "${_engine_low};platform/animation")
 set(allowed_platform_audio      "${_engine_low};platform/audio")
 set(allowed_platform_render     "${_engine_low};platform/ui;platform/render")
-set(allowed_platform_native    "${_engine_low};platform/ui;platform/render;platform/audio;platform/window;platform/native")
-set(allowed_platform_window     "${_engine_low};platform/ui;platform/render;platform/audio;platform/window")
+set(allowed_platform_native    "${_engine_low};platform/ui;platform/render;platform/audio;platform/window;platform/device;platform/native")
+set(allowed_platform_window     "${_engine_low};platform/ui;platform/render;platform/audio;platform/device;platform/window")
 set(allowed_platform_testing "platform")
 set(allowed_framework "platform;framework")
 set(allowed_framework_helpers "platform;framework/helpers")
@@ -37,7 +38,7 @@ set(allowed_game_config "platform;framework;text;audio;widgets;services;game/con
 set(allowed_game_screens "platform;framework;text;audio;widgets;services;game/config;game/enemies;game/play;game/screens")
 set(allowed_app       "platform;framework;text;audio;widgets;services;game;app")
 
-set(layers platform/base platform/math platform/data platform/storage platform/core platform/resources platform/ui
+set(layers platform/base platform/math platform/data platform/storage platform/core platform/device platform/resources platform/ui
   platform/physics platform/navigation platform/animation platform/audio platform/render platform/native platform/window
   platform/testing framework/helpers framework/config framework/http framework/motion framework/ui text audio widgets services/loader services/bridge services/analytics services/profile services/ads services/presenter services game/config game/screens game app)
 set(tops platform framework text audio widgets services game app)
