@@ -1,37 +1,28 @@
 #pragma once
-// A native plug-in for the analytics tests: it records every call (from any thread), answers the
-// ad service's "isOnline" and the remote-configuration lookups from a script, and answers each
-// "fetchRemoteConfig" with the next scripted result through the message sink, as the real plug-in
-// does from its own thread.
+// A headless world for the analytics tests, with the shared recording plug-in behind the bridge. The
+// plug-in answers the ad service's "isOnline" and the remote-configuration lookups from a script, and
+// answers each "fetchRemoteConfig" with the next scripted result through the message sink, as the
+// real plug-in does from its own thread.
 
 #include <deque>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/core/time.h"
 #include "platform/data/json_reader.h"
-#include "platform/native/native_plugin.h"
+#include "platform/testing/recording_plugin.h"
 #include "platform/testing/world_fixture.h"
 #include "services/analytics/analytics.h"
 #include "services/bridge/proxy.h"
 
 namespace Infrastructure::testing {
 
-struct PluginCall {
-    std::string service;
-    std::string method;
-    std::vector<std::string> args;
-    double realTime = 0; // when the call was made (main-thread calls only; 0 from workers)
-};
+using PluginCall = eng::testing::RecordedCall;
 
 struct SentEvent {
     std::string providers;
@@ -39,7 +30,7 @@ struct SentEvent {
     std::string json;
 };
 
-// What the fake answers; the test fills it before Initialize, the fake reads it on the main thread.
+// What the plug-in answers; the test fills it before Initialize, the answers read it when called.
 struct FakeScript {
     bool online = true;
     bool remoteConfigPresent = true;
@@ -52,22 +43,11 @@ struct FakeScript {
     std::string failingEvent;
 };
 
-class FakeRecorder {
+// The recorded calls, read as analytics events.
+class SentCalls {
 public:
-    void Record(PluginCall call) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-    }
-    std::vector<PluginCall> Calls(std::string_view method = {}) const {
-        std::lock_guard lock(mutex_);
-        std::vector<PluginCall> out;
-        for (const PluginCall& c : calls_) {
-            if (method.empty() || c.method == method) {
-                out.push_back(c);
-            }
-        }
-        return out;
-    }
+    explicit SentCalls(eng::testing::RecordingPlugin& plugin) : plugin_(&plugin) {}
+    std::vector<PluginCall> Calls(std::string_view method = {}) const { return plugin_->Calls(method); }
     std::vector<SentEvent> Events(std::string_view name = {}) const {
         std::vector<SentEvent> out;
         for (const PluginCall& c : Calls("logEvent")) {
@@ -77,99 +57,54 @@ public:
         }
         return out;
     }
-    void Clear() {
-        std::lock_guard lock(mutex_);
-        calls_.clear();
-    }
+    void Clear() const { plugin_->ClearCalls(); }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<PluginCall> calls_;
+    eng::testing::RecordingPlugin* plugin_;
 };
 
-struct FakeShared {
-    FakeRecorder recorder;
-    FakeScript script;
-    eng::NativeMessageSink sink;
-};
-
-class FakeService : public eng::NativeObject {
-public:
-    FakeService(std::string name, std::shared_ptr<FakeShared> shared) : name_(std::move(name)), shared_(shared) {}
-
-    std::optional<std::string> Call(std::string_view method, const std::vector<std::string>& args) override {
-        const bool onMain = mainThread_ == std::this_thread::get_id();
-        shared_->recorder.Record({name_, std::string(method), args, onMain ? eng::Time::realtimeSinceStartup() : 0.0});
-        FakeScript& script = shared_->script;
-        if (method == "logEvent" && !script.failingEvent.empty() && args[1] == script.failingEvent) {
-            throw std::runtime_error("the analytics service refused " + args[1]);
-        }
-        if (method == "isOnline") {
-            return script.online ? "true" : "false";
-        }
-        if (method == "getRemoteConfigValue") {
-            auto it = script.values.find(args[0]);
-            return it == script.values.end() ? std::optional<std::string>(args[1]) : it->second;
-        }
-        if (method == "fetchRemoteConfig" && !script.fetchAnswers.empty()) {
-            std::optional<std::string> answer = script.fetchAnswers.front();
-            script.fetchAnswers.pop_front();
-            if (answer) {
-                shared_->sink("Nimbet", "OnRemoteConfigFetched", *answer);
-            } else {
-                shared_->sink("Nimbet", "OnRemoteConfigFetchFailed", "");
-            }
-        }
-        return std::nullopt;
-    }
-    std::shared_ptr<eng::NativeObject> GetObject(std::string_view) override { return nullptr; }
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-    std::shared_ptr<FakeShared> shared_;
-    std::thread::id mainThread_ = std::this_thread::get_id();
-};
-
-class FakeMain : public eng::NativeObject {
-public:
-    explicit FakeMain(std::shared_ptr<FakeShared> shared) : shared_(std::move(shared)) {}
-    std::optional<std::string> Call(std::string_view, const std::vector<std::string>&) override { return std::nullopt; }
-    std::shared_ptr<eng::NativeObject> GetObject(std::string_view getter) override {
-        if (getter == "getRemoteConfig" && !shared_->script.remoteConfigPresent) {
-            return nullptr;
-        }
-        return std::make_shared<FakeService>(std::string(getter), shared_);
-    }
-    std::string name() const override { return "fake.Nimbet"; }
-
-private:
-    std::shared_ptr<FakeShared> shared_;
-};
-
-class FakePlugin : public eng::NativePlugin {
-public:
-    explicit FakePlugin(std::shared_ptr<FakeShared> shared) : shared_(std::move(shared)) {}
-    std::shared_ptr<eng::NativeObject> CreateObject(std::string_view) override {
-        return std::make_shared<FakeMain>(shared_);
-    }
-    void SetMessageSink(eng::NativeMessageSink sink) override { shared_->sink = std::move(sink); }
-
-private:
-    std::shared_ptr<FakeShared> shared_;
-};
-
-// A headless world with the fake plug-in behind the bridge.
 class AnalyticsTest : public eng::testing::WorldTest {
 protected:
-    AnalyticsTest() : shared_(std::make_shared<FakeShared>()) {}
+    AnalyticsTest() : plugin_(eng::testing::RecordingPlugin::Install()) {
+        plugin_.SetAnswer("Ad.isOnline", [this](const std::vector<std::string>&) -> std::optional<std::string> {
+            return script_.online ? "true" : "false";
+        });
+        plugin_.SetAnswer("RemoteConfig.getRemoteConfigValue",
+                          [this](const std::vector<std::string>& args) -> std::optional<std::string> {
+                              auto it = script_.values.find(args[0]);
+                              return it == script_.values.end() ? std::optional<std::string>(args[1]) : it->second;
+                          });
+        plugin_.SetAnswer("RemoteConfig.fetchRemoteConfig",
+                          [this](const std::vector<std::string>&) -> std::optional<std::string> {
+                              if (script_.fetchAnswers.empty()) {
+                                  return std::nullopt;
+                              }
+                              std::optional<std::string> answer = script_.fetchAnswers.front();
+                              script_.fetchAnswers.pop_front();
+                              if (answer) {
+                                  plugin_.Send("OnRemoteConfigFetched", *answer);
+                              } else {
+                                  plugin_.Send("OnRemoteConfigFetchFailed", "");
+                              }
+                              return std::nullopt;
+                          });
+        plugin_.SetAnswer("Analytics.logEvent",
+                          [this](const std::vector<std::string>& args) -> std::optional<std::string> {
+                              if (!script_.failingEvent.empty() && args[1] == script_.failingEvent) {
+                                  throw std::runtime_error("the analytics service refused " + args[1]);
+                              }
+                              return std::nullopt;
+                          });
+    }
 
-    FakeScript& script() { return shared_->script; }
-    FakeRecorder& plugin() { return shared_->recorder; }
+    FakeScript& script() { return script_; }
+    SentCalls plugin() { return SentCalls(plugin_); }
 
-    // Installs the fake and creates the bridge; analytics itself is initialised only when asked.
+    // Creates the bridge over the plug-in; analytics itself is initialised only when asked.
     void StartBridge() {
-        eng::NativePlugin::Install(std::make_unique<FakePlugin>(shared_));
+        if (!script_.remoteConfigPresent) {
+            plugin_.RemoveGetter("getRemoteConfig");
+        }
         Nimbet::Proxy::Initialize();
     }
     void StartAll() {
@@ -195,7 +130,8 @@ protected:
     }
 
 private:
-    std::shared_ptr<FakeShared> shared_;
+    FakeScript script_;
+    eng::testing::RecordingPlugin& plugin_;
 };
 
 } // namespace Infrastructure::testing
