@@ -157,17 +157,11 @@ int RunApplication(const Options& options) {
     ServicesOptions services;
     services.simulationFile = options.simulation;
     services.interactiveAds = !options.headless;
+    services.device = options.headless ? eng::DeviceKind::Null : eng::DeviceKind::Desktop;
     WireServices(services);
     // With a fixed frame delta the simulated phone services answer on the same manual clock, so their
     // delays (remote configuration, ads) are counted in frames as well.
-    eng::SimulatedPlugin* simulatedServices = nullptr;
-    if (options.fixedDt) {
-        eng::SimulatedPluginSettings pluginSettings;
-        pluginSettings.manualClock = true;
-        auto plugin = std::make_unique<eng::SimulatedPlugin>(pluginSettings);
-        simulatedServices = plugin.get();
-        eng::NativePlugin::Install(std::move(plugin));
-    }
+    eng::SimulatedPlugin* simulatedServices = InstallSimulatedServices(options.fixedDt.has_value());
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     // A fixed frame delta drives a manual clock: the whole run, real-time waits included, is then
@@ -187,6 +181,7 @@ int RunApplication(const Options& options) {
     displayOptions.wantPictures = !options.screenshot.empty();
     auto display = eng::Display::Create(displayOptions);
     display->Attach(*world);
+    const auto deviceCapture = ConnectScreenCapture(display->renderer());
     physics->SetDebugToggleKey(eng::KeyCode::F2);
     auto physicsDebug = std::make_unique<PhysicsDebugDraw>(*world, *physics, display->renderer());
     eng::AudioSystemSettings audioSettings;
