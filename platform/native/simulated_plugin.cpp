@@ -150,7 +150,7 @@ public:
             if (stopping_) {
                 return;
             }
-            const double wait = std::isfinite(delay) ? std::clamp(delay, 0.0, kMaxDelaySeconds) : 0.0;
+            const double wait = std::isnan(delay) ? 0.0 : std::clamp(delay, 0.0, kMaxDelaySeconds);
             tasks_.emplace(std::make_pair(NowLocked() + wait, nextSeq_++), std::move(task));
         }
         wake_.notify_all();

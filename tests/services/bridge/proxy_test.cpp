@@ -1,8 +1,6 @@
 #include "services/bridge/proxy.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
