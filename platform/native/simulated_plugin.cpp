@@ -9,8 +9,10 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <locale>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -78,8 +80,10 @@ void ClampSeconds(double& seconds, const char* what) {
         return;
     }
     const double clamped = std::isnan(seconds) || seconds < 0 ? 0.0 : max;
-    Log::Warning(std::string(kLogPrefix) + what + " " + std::to_string(seconds) + " s lies outside 0.." +
-                 std::to_string(static_cast<int>(max)) + " s; using " + std::to_string(clamped) + " s");
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << kLogPrefix << what << " " << seconds << " s lies outside 0.." << max << " s; using " << clamped << " s";
+    Log::Warning(text.str());
     seconds = clamped;
 }
 
