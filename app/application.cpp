@@ -240,17 +240,11 @@ int RunApplication(const Options& options) {
     ServicesOptions services;
     services.simulationFile = options.simulation;
     services.interactiveAds = !options.headless;
+    services.headless = options.headless;
     WireServices(services);
     // With a fixed frame delta the simulated phone services answer on the same manual clock, so their
     // delays (remote configuration, ads) are counted in frames as well.
-    eng::SimulatedPlugin* simulatedServices = nullptr;
-    if (options.fixedDt) {
-        eng::SimulatedPluginSettings pluginSettings;
-        pluginSettings.manualClock = true;
-        auto plugin = std::make_unique<eng::SimulatedPlugin>(pluginSettings);
-        simulatedServices = plugin.get();
-        eng::NativePlugin::Install(std::move(plugin));
-    }
+    eng::SimulatedPlugin* simulatedServices = InstallSimulatedServices(options.fixedDt.has_value());
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     const int exitCode = RunGame(options, *seed, simulatedServices);

@@ -1,5 +1,7 @@
 #include "app/backends.h"
 
+#include "app/services_wiring.h"
+
 namespace orra::app {
 
 Backends::Backends(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* simulatedServices)
@@ -20,6 +22,7 @@ Backends::Backends(const Options& options, std::uint64_t seed, eng::SimulatedPlu
     displayOptions.wantPictures = !options.screenshot.empty();
     display_ = eng::Display::Create(displayOptions);
     display_->Attach(*world_);
+    deviceCapture_ = ConnectScreenCapture(display_->renderer());
     physics_->SetDebugToggleKey(eng::KeyCode::F2);
     physicsDebug_ = std::make_unique<PhysicsDebugDraw>(*world_, *physics_, display_->renderer());
     eng::AudioSystemSettings audioSettings;
@@ -35,6 +38,7 @@ Backends::~Backends() {
     world_->RemoveSystem(audio_.get());
     audio_.reset();
     physicsDebug_.reset();
+    deviceCapture_.reset();
     display_.reset();
     ui_.reset();
     navigation_.reset();

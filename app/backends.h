@@ -2,10 +2,10 @@
 // The engine systems of one run, created together from the options and torn down in one place.
 //
 // Created in this order: the world, physics, navigation, the UI system, the display (attached to the
-// world), the physics debug draw and the audio system. Torn down on every path, the early failures
-// of start-up too: first the scene (the world changes to an empty one and runs one frame, since the
-// scene's components may still talk to the systems), then the systems in reverse creation order, the
-// world last.
+// world, with the device's screen capture linked to its renderer), the physics debug draw and the audio system. Torn
+// down on every path, the early failures of start-up too: first the scene (the world changes to an empty one and runs
+// one frame, since the scene's components may still talk to the systems), then the systems in reverse creation order,
+// the world last.
 
 #include <memory>
 #include <string>
@@ -49,6 +49,7 @@ private:
     std::unique_ptr<eng::NavigationSystem> navigation_;
     std::unique_ptr<eng::UiSystem> ui_;
     std::unique_ptr<eng::Display> display_;
+    std::shared_ptr<void> deviceCapture_; // the device's screen capture, linked to the display's renderer
     std::unique_ptr<PhysicsDebugDraw> physicsDebug_;
     std::unique_ptr<eng::AudioSystem> audio_;
     std::string description_;

@@ -1,15 +1,13 @@
 #include "framework/config/app_info.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <memory>
 
 #include "platform/base/log.h"
 #include "platform/core/world.h"
-#include "platform/storage/files.h"
+#include "platform/device/device.h"
 
 namespace Torvik {
 
@@ -18,26 +16,6 @@ namespace {
 AppInfo& Settings() {
     static AppInfo info;
     return info;
-}
-
-std::string Trimmed(std::string_view s) {
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) {
-        --end;
-    }
-    return std::string(s.substr(begin, end - begin));
-}
-
-std::string SystemHostName() {
-    std::array<char, 256> buffer{};
-    if (::gethostname(buffer.data(), buffer.size() - 1) != 0) {
-        return {};
-    }
-    return buffer.data();
 }
 
 std::string Sha256Hex32(std::string_view text) {
@@ -78,29 +56,20 @@ std::string AppInfo::DeviceIdentifier() {
     if (info.deviceIdSource) {
         return info.deviceIdSource();
     }
-    return MachineDeviceId(info.packageId);
+    return DeviceIdFromMachine(info.packageId, eng::Device::machineIdentity()->Identifier());
 }
 
 std::string MachineDeviceId(std::string_view packageId, const MachineIdSources& sources) {
-    std::string machine;
-    for (const std::filesystem::path& file : sources.files) {
-        eng::ResultOf<std::string> text = eng::ReadAllText(file);
-        if (text) {
-            machine = Trimmed(*text);
-            if (!machine.empty()) {
-                break;
-            }
-        }
-    }
-    if (machine.empty()) {
-        machine = Trimmed(sources.hostName ? sources.hostName() : SystemHostName());
-    }
-    if (machine.empty()) {
+    return DeviceIdFromMachine(packageId, eng::SystemMachineIdentity(sources).Identifier());
+}
+
+std::string DeviceIdFromMachine(std::string_view packageId, std::string_view machineId) {
+    if (machineId.empty()) {
         eng::Log::Warning("AppInfo: the machine has no identifier and no host name; the device id is a constant");
     }
     std::string material(packageId);
     material += '\n';
-    material += machine;
+    material += machineId;
     return Sha256Hex32(material);
 }
 

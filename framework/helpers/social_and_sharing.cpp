@@ -1,9 +1,8 @@
 #include "framework/helpers/social_and_sharing.h"
 
-#include <SDL.h>
-
 #include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/device/device.h"
 
 namespace Torvik {
 
@@ -13,10 +12,6 @@ struct SharingState {
     SocialAndSharing::StorePage page;
     SocialAndSharing::Opener opener;
 };
-
-bool OpenWithSystem(const std::string& address) {
-    return SDL_OpenURL(address.c_str()) == 0;
-}
 
 SharingState& State() {
     static SharingState state = [] {
@@ -84,7 +79,7 @@ bool SocialAndSharing::OpenAddress(std::string_view address) {
     }
     const std::string text(address);
     const Opener& opener = State().opener;
-    const bool opened = opener ? opener(text) : OpenWithSystem(text);
+    const bool opened = opener ? opener(text) : eng::Device::addressOpener()->Open(text);
     if (!opened) {
         eng::Log::Warning("[Utils] Could not open " + text);
     }

@@ -2,8 +2,8 @@
 // Opening outside addresses: the store page of the game and any page the game links to.
 //
 // Addresses may come from remote configuration, so only absolute http and https addresses without
-// blanks or control characters are opened, and they go to the system's opener as one argument
-// (SDL_OpenURL): no shell ever sees them.
+// blanks or control characters are opened; the device's address opener (eng::Device) then hands them
+// to the system as one argument: no shell ever sees them.
 
 #include <functional>
 #include <string>
@@ -18,7 +18,7 @@ public:
         std::string addressPrefix;
         std::string packageId;
     };
-    // What actually opens an address; returns false when it failed. Defaults to SDL_OpenURL.
+    // What actually opens an address; returns false when it failed. Defaults to the device's opener.
     using Opener = std::function<bool(const std::string& address)>;
 
     static void SetStorePage(StorePage page);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/device/device.h"
 #include "platform/storage/preferences.h"
 
 namespace Torvik {
@@ -26,22 +26,6 @@ VibrationState& State() {
 
 } // namespace
 
-void RecordingVibrator::Vibrate(std::int64_t milliseconds) {
-    calls_.push_back({Call::Vibrate, milliseconds, 0});
-    eng::Log::Info("[Vibration] vibrate " + std::to_string(milliseconds) + " ms");
-}
-
-void RecordingVibrator::VibrateOneShot(std::int64_t milliseconds, int amplitude) {
-    calls_.push_back({Call::OneShot, milliseconds, amplitude});
-    eng::Log::Info("[Vibration] one shot " + std::to_string(milliseconds) + " ms at amplitude " +
-                   std::to_string(amplitude));
-}
-
-void RecordingVibrator::Cancel() {
-    calls_.push_back({Call::Cancel, 0, 0});
-    eng::Log::Info("[Vibration] cancel");
-}
-
 void Vibration::SetDevice(std::shared_ptr<VibratorDevice> device) {
     VibrationState& s = State();
     s = VibrationState{};
@@ -52,7 +36,7 @@ VibratorDevice* Vibration::Setup() {
     VibrationState& s = State();
     if (!s.setUp) {
         if (!s.device) {
-            s.device = std::make_shared<RecordingVibrator>();
+            s.device = eng::Device::vibrator();
         }
         s.hasEffects = s.device->apiLevel() >= 26;
         s.setUp = true;

@@ -2,12 +2,26 @@
 
 #include <mutex>
 
+#include "platform/base/log.h"
 #include "platform/core/world.h"
-#include "platform/native/simulated_plugin.h"
 
 namespace eng {
 
 namespace {
+
+class NullPlugin final : public NativePlugin {
+public:
+    std::shared_ptr<NativeObject> CreateObject(std::string_view className) override {
+        std::call_once(warned_, [&] {
+            Log::Warning("No native plug-in is installed: " + std::string(className) + " and every service are absent");
+        });
+        return nullptr;
+    }
+    void SetMessageSink(NativeMessageSink) override {}
+
+private:
+    std::once_flag warned_;
+};
 
 std::unique_ptr<NativePlugin>& Installed() {
     static std::unique_ptr<NativePlugin> plugin;
@@ -25,7 +39,7 @@ void RegisterReset() {
 NativePlugin& NativePlugin::Current() {
     RegisterReset();
     if (!Installed()) {
-        Installed() = std::make_unique<SimulatedPlugin>();
+        Installed() = std::make_unique<NullPlugin>();
     }
     return *Installed();
 }

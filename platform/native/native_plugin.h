@@ -2,8 +2,8 @@
 // The native services plug-in, as the game sees it: objects created by class name, service objects
 // fetched by no-argument getters, methods called by name with text arguments, and callbacks that
 // arrive as messages to a named scene object with one text argument. On a phone this is the
-// platform's bridge to the plug-in; on the desktop a simulated plug-in stands behind the same
-// interface. Calls are made on the main thread; messages may arrive on any thread.
+// platform's bridge to the plug-in; on the desktop the app installs the simulated plug-in behind the
+// same interface. Calls are made on the main thread; messages may arrive on any thread.
 
 #include <functional>
 #include <memory>
@@ -38,7 +38,9 @@ public:
     // Where messages go; the plug-in may call the sink from any of its threads.
     virtual void SetMessageSink(NativeMessageSink sink) = 0;
 
-    // The plug-in of this process (the simulated one unless another was installed).
+    // The plug-in installed for this process. Without one, a null plug-in: it has no classes (every
+    // CreateObject answers null, so each service falls back to its documented default when absent),
+    // never sends a message, and logs one warning the first time an object is asked of it.
     static NativePlugin& Current();
     static void Install(std::unique_ptr<NativePlugin> plugin);
     static void ResetForTests();

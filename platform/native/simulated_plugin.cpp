@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <locale>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "platform/core/world.h"
 #include "platform/data/json_reader.h"
 #include "platform/data/json_writer.h"
+#include "platform/device/sharing.h"
 #include "platform/native/simulated_ad_overlay.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
@@ -69,32 +73,26 @@ Result AppendLine(const std::filesystem::path& path, std::string line) {
     return Result::Ok();
 }
 
-// The last path component, reduced to characters that are safe in a file name.
-std::string SafeFileName(std::string_view path, std::string_view fallback) {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    for (char& c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == '_';
-        if (!ok) {
-            c = '_';
-        }
+// One time read from the behaviour, clamped into 0..kMaxDelaySeconds; `what` names it in the warning.
+void ClampSeconds(double& seconds, const char* what) {
+    const double max = SimulatedPlugin::kMaxDelaySeconds;
+    if (std::isfinite(seconds) && seconds >= 0 && seconds <= max) {
+        return;
     }
-    if (name.empty() || name == "." || name == "..") {
-        return std::string(fallback);
-    }
-    return name;
+    const double clamped = std::isnan(seconds) || seconds < 0 ? 0.0 : max;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << kLogPrefix << what << " " << seconds << " s lies outside 0.." << max << " s; using " << clamped << " s";
+    Log::Warning(text.str());
+    seconds = clamped;
 }
 
-// "<stem>-<n><ext>" with the first n that is not taken yet.
-std::filesystem::path FreeName(const std::filesystem::path& dir, const std::string& fileName) {
-    std::filesystem::path base(fileName);
-    std::filesystem::path candidate = dir / base;
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(candidate, ec); ++n) {
-        candidate = dir / (base.stem().string() + "-" + std::to_string(n) + base.extension().string());
-    }
-    return candidate;
+void ClampTimes(SimulationBehaviour& b) {
+    ClampSeconds(b.ads.interstitial.showSeconds, "ads.interstitial.showSeconds");
+    ClampSeconds(b.ads.rewarded.showSeconds, "ads.rewarded.showSeconds");
+    ClampSeconds(b.ads.banner.showSeconds, "ads.banner.showSeconds");
+    ClampSeconds(b.remoteConfig.delaySeconds, "remoteConfig.delaySeconds");
+    ClampSeconds(b.rate.delaySeconds, "rate.delaySeconds");
 }
 
 } // namespace
@@ -142,6 +140,7 @@ public:
         return behaviour_;
     }
     void SetBehaviour(SimulationBehaviour b) {
+        ClampTimes(b);
         std::lock_guard lock(mutex_);
         failuresLeft_ = b.remoteConfig.failures;
         behaviour_ = std::move(b);
@@ -155,7 +154,8 @@ public:
             if (stopping_) {
                 return;
             }
-            tasks_.emplace(std::make_pair(NowLocked() + std::max(0.0, delay), nextSeq_++), std::move(task));
+            const double wait = std::isnan(delay) ? 0.0 : std::clamp(delay, 0.0, kMaxDelaySeconds);
+            tasks_.emplace(std::make_pair(NowLocked() + wait, nextSeq_++), std::move(task));
         }
         wake_.notify_all();
     }
@@ -239,7 +239,7 @@ private:
                 if (settings_.manualClock) {
                     wake_.wait(lock);
                 } else {
-                    wake_.wait_for(lock, std::chrono::duration<double>(due - NowLocked()));
+                    wake_.wait_for(lock, SimulatedPlugin::WaitSlice(due - NowLocked()));
                 }
                 continue;
             }
@@ -517,41 +517,24 @@ public:
         if (method != "shareText" && method != "shareFile" && method != "shareLog") {
             return Unknown(method);
         }
-        auto data = StorageDirectories::persistentDataPath();
-        if (!data) {
-            Log::Warning(std::string(kLogPrefix) + "no data directory to share into: " + data.message());
-            return std::nullopt;
-        }
-        const std::filesystem::path dir = *data / SimulatedPlugin::kSharedFolder;
-        if (Result r = CreateDirectories(dir); !r) {
-            Log::Warning(std::string(kLogPrefix) + r.message());
-            return std::nullopt;
-        }
-        Result r = Result::Ok();
-        std::filesystem::path target;
+        DesktopSharing sharing;
+        ResultOf<std::filesystem::path> copy = std::filesystem::path();
         if (method == "shareText") {
-            target = FreeName(dir, "text.txt");
-            r = WriteAllText(target, Arg(args, 0));
+            copy = sharing.ShareText(Arg(args, 0));
         } else if (method == "shareFile") {
-            // Only the file's own name is used, so the copy always lands inside the folder.
-            target = FreeName(dir, SafeFileName(Arg(args, 0), "file"));
-            r = Copy(Arg(args, 0), target);
-            if (r && !Arg(args, 1).empty()) {
-                r = WriteAllText(target.string() + ".txt", Arg(args, 1));
-            }
+            copy = sharing.ShareFile(Arg(args, 0), Arg(args, 1));
         } else {
             std::string text;
             for (const std::string& line : state_->RecentLog()) {
                 text += line;
                 text += '\n';
             }
-            target = FreeName(dir, "log.txt");
-            r = WriteAllText(target, text);
+            copy = DesktopSharing::SaveText("log.txt", text);
         }
-        if (!r) {
-            Log::Warning(std::string(kLogPrefix) + std::string(method) + " failed: " + r.message());
+        if (!copy) {
+            Log::Warning(std::string(kLogPrefix) + std::string(method) + " failed: " + copy.message());
         } else {
-            Log::Info(std::string(kLogPrefix) + std::string(method) + " copied to " + target.string());
+            Log::Info(std::string(kLogPrefix) + std::string(method) + " copied to " + copy->string());
         }
         return std::nullopt;
     }
@@ -654,7 +637,19 @@ Result SimulatedPlugin::ApplyBehaviour(std::string_view text, SimulationBehaviou
     if (!parsed->isObject()) {
         return Result::Fail("expected an object");
     }
-    return ReadValue(*parsed, behaviour);
+    Result read = ReadValue(*parsed, behaviour);
+    ClampTimes(behaviour);
+    return read;
+}
+
+std::chrono::nanoseconds SimulatedPlugin::WaitSlice(double seconds) {
+    // Compared as doubles before any conversion: a duration<double> of 1e10 s would overflow the
+    // clock's 64-bit nanoseconds and wake at once, over and over.
+    if (!(seconds > 0)) {
+        return std::chrono::nanoseconds(0);
+    }
+    const double capped = std::min(seconds, kMaxDelaySeconds);
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::ceil(capped * 1e9)));
 }
 
 SimulationBehaviour SimulatedPlugin::LoadBehaviour() {

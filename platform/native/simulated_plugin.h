@@ -25,10 +25,15 @@
 // A service named in `absentServices` makes its getter fail (returns null).
 //
 // Timing: delays are seconds of the plug-in's own clock, the steady clock unless a manual clock was
-// asked for (tests advance it with AdvanceClock and wait for the answers with WaitUntilIdle).
+// asked for (tests advance it with AdvanceClock and wait for the answers with WaitUntilIdle). Every
+// delay and duration the behaviour holds lies in 0..kMaxDelaySeconds (one hour): a layer or
+// SetBehaviour that gives a negative or NaN one gets 0, a larger or infinite one gets the maximum,
+// each with a warning that names the member. A fetch delayed by the maximum is still answered, an
+// hour later; shutting the plug-in down never waits for a delay.
 // Thread-safety: calls on the objects come from the main thread (analytics calls from any thread);
 // the sink is called from the worker only.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -39,6 +44,7 @@
 
 #include "platform/base/result.h"
 #include "platform/data/fields.h"
+#include "platform/device/sharing.h"
 #include "platform/native/native_plugin.h"
 
 namespace eng {
@@ -97,7 +103,8 @@ public:
     static constexpr const char* kPackagedBehaviour = "Native/Simulation";
     static constexpr const char* kOverrideFileName = "simulation.json";
     static constexpr const char* kAnalyticsFileName = "analytics.jsonl";
-    static constexpr const char* kSharedFolder = "shared";
+    static constexpr const char* kSharedFolder = DesktopSharing::kFolder;
+    static constexpr double kMaxDelaySeconds = 3600;
 
     explicit SimulatedPlugin(SimulatedPluginSettings settings = {});
     ~SimulatedPlugin() override;
@@ -120,7 +127,8 @@ public:
 
     // Reads every layer into a copy of the defaults.
     static SimulationBehaviour LoadBehaviour();
-    // Applies one JSON text over `behaviour`; what fails to read is reported and left as it was.
+    // Applies one JSON text over `behaviour`; what fails to read is reported and left as it was, times
+    // out of range are clamped (see Timing).
     static Result ApplyBehaviour(std::string_view text, SimulationBehaviour& behaviour);
 
     SimulationBehaviour Behaviour() const;
@@ -130,6 +138,9 @@ public:
     void AdvanceClock(double seconds);
     // Blocks until no answer is due on the plug-in's clock and the worker is not sending one.
     void WaitUntilIdle();
+    // How long the worker sleeps for an answer due in `seconds`: 0 for none, NaN or negative,
+    // at most kMaxDelaySeconds (it wakes, looks again and sleeps on), and always representable.
+    static std::chrono::nanoseconds WaitSlice(double seconds);
     // Answers scheduled but not yet sent.
     std::size_t pendingAnswers() const;
 

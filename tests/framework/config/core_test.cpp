@@ -8,6 +8,7 @@
 #include "framework/config/app_info.h"
 #include "framework/config/player_prefs_ex.h"
 #include "platform/base/log.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -148,6 +149,23 @@ TEST_F(ConfigTest, MachineDeviceIdUsesTheFirstUsableSourceAndIsAppSpecific) {
     Torvik::MachineIdSources sources;
     sources.files = {dir / "a"};
     EXPECT_NE(Torvik::MachineDeviceId("com.other.game", sources), fromA);
+}
+
+// The value a machine got before the machine's identity moved into the device layer: a changed
+// derivation would give every player a new device id.
+TEST_F(ConfigTest, TheDeviceIdOfAFixedMachineIdFileIsUnchanged) {
+    const auto file = dataDir() / "ids" / "machine-id";
+    config_test::WriteFile(file, "0123456789abcdef0123456789abcdef\n");
+    constexpr const char* kExpected = "c6557dc0b71c4c85403234dad127cb98";
+    Torvik::MachineIdSources sources;
+    sources.files = {file};
+    EXPECT_EQ(Torvik::MachineDeviceId("com.quendal.orra", sources), kExpected);
+
+    eng::DeviceServices device;
+    device.machineIdentity = std::make_shared<eng::SystemMachineIdentity>(sources);
+    eng::Device::Install(device);
+    Torvik::AppInfo::Set(Torvik::AppInfo{});
+    EXPECT_EQ(Torvik::AppInfo::DeviceIdentifier(), kExpected) << "the installed device's machine identity";
 }
 
 TEST_F(ConfigTest, MissingCoreAssetIsLoggedAndLeavesAUsableKey) {

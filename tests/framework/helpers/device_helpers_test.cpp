@@ -8,6 +8,7 @@
 #include "framework/helpers/extension_methods.h"
 #include "framework/helpers/social_and_sharing.h"
 #include "framework/helpers/vibration.h"
+#include "platform/device/device.h"
 #include "platform/storage/preferences.h"
 #include "platform/testing/world_fixture.h"
 
@@ -61,11 +62,18 @@ TEST_F(VibrationTest, UsesTheDurationPathBelowApiLevel26OrWithoutAmplitude) {
     }
 }
 
-TEST_F(VibrationTest, LogsWhatTheDesktopWouldVibrate) {
+TEST_F(VibrationTest, UsesTheDevicesVibratorUnlessReplaced) {
     eng::LogCapture log;
     Vibration::SetDevice(nullptr);
     Vibration::Vibrate(150);
+    EXPECT_FALSE(Vibration::HasVibrator()) << "tests run on the null device";
+    EXPECT_TRUE(log.Entries().empty());
+
+    eng::Device::Install(eng::DeviceKind::Desktop);
+    Vibration::SetDevice(nullptr);
+    Vibration::Vibrate(150);
     EXPECT_TRUE(log.Contains("[Vibration] vibrate 150 ms"));
+    EXPECT_EQ(dynamic_cast<RecordingVibrator&>(*eng::Device::vibrator()).calls().size(), 1u);
 }
 
 class AddressTest : public eng::testing::WorldTest {
@@ -98,6 +106,19 @@ TEST_F(AddressTest, OpensTheStorePageFromItsPrefixAndThePackageId) {
     Torvik::SocialAndSharing::SetStorePage({"https://store.example/app?id=", "org.studio.game"});
     EXPECT_TRUE(Torvik::SocialAndSharing::OpenPage());
     EXPECT_EQ(opened, std::vector<std::string>{"https://store.example/app?id=org.studio.game"});
+}
+
+TEST(Addresses, GoToTheDevicesOpenerOnlyWhenAcceptedAndReportItsFailure) {
+    eng::testing::HeadlessWorld headless;
+    auto opener = std::make_shared<eng::RecordingAddressOpener>(false);
+    eng::DeviceServices services;
+    services.addressOpener = opener;
+    eng::Device::Install(services);
+    eng::LogCapture log;
+    EXPECT_FALSE(Torvik::SocialAndSharing::OpenAddress("file:///etc/passwd"));
+    EXPECT_FALSE(Torvik::SocialAndSharing::OpenAddress("https://example.org/x"));
+    EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://example.org/x"});
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "Could not open https://example.org/x"));
 }
 
 TEST(ExtensionMethods, ShuffleReachesEveryOrderOfThreeWithAFixedSeed) {

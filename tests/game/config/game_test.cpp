@@ -14,7 +14,7 @@
 #include "platform/resources/resources.h"
 #include "services/ads/ad.h"
 #include "services/profile/profile.h"
-#include "tests/services/analytics/fake_plugin.h"
+#include "tests/services/analytics/analytics_fixture.h"
 
 namespace Torvik {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 // A fresh headless world in which the game's profile record is registered and analytics events reach
-// the recording fake plug-in of the analytics tests.
+// the shared recording plug-in, scripted as in the analytics tests.
 
 #include <string>
 #include <vector>
 
 #include "game/config/profile.h"
-#include "tests/services/analytics/fake_plugin.h"
+#include "tests/services/analytics/analytics_fixture.h"
 
 namespace Orra::testing {
 

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/native/simulated_ad_overlay.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/files.h"
+#include "platform/testing/recording_plugin.h"
 #include "platform/testing/world_fixture.h"
 
 namespace eng {
@@ -315,6 +317,95 @@ TEST_F(SimulationBehaviourFiles, SkipsAnOverrideThatDoesNotParse) {
     EXPECT_TRUE(log.Contains(LogLevel::Warning, SimulatedPlugin::kOverrideFileName));
 }
 
+// Times out of 0..kMaxDelaySeconds in any layer: a delay of 1e10 s once overflowed the worker's
+// timed wait, which then woke at once forever, holding the lock the main thread needed.
+TEST_F(SimulationBehaviourFiles, ClampsEveryTimeItReadsAndStillAnswersAndStops) {
+    ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json", R"({"remoteConfig":{"delaySeconds":1e10}})"));
+    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName,
+                             R"({"rate":{"delaySeconds":-5},"ads":{"interstitial":{"showSeconds":1e300}}})"));
+    const std::filesystem::path named = headless().dataDir() / "named.json";
+    ASSERT_TRUE(WriteAllText(named, R"({"ads":{"rewarded":{"showSeconds":"NaN"}}})"));
+    SimulatedPlugin::SetBehaviourFile(named);
+
+    LogCapture log;
+    const SimulationBehaviour b = SimulatedPlugin::LoadBehaviour();
+    EXPECT_DOUBLE_EQ(b.remoteConfig.delaySeconds, SimulatedPlugin::kMaxDelaySeconds);
+    EXPECT_DOUBLE_EQ(b.rate.delaySeconds, 0.0);
+    EXPECT_DOUBLE_EQ(b.ads.interstitial.showSeconds, SimulatedPlugin::kMaxDelaySeconds);
+    EXPECT_DOUBLE_EQ(b.ads.rewarded.showSeconds, SimulatedAdKind{}.showSeconds) << "a text is not read";
+    for (const char* member : {"remoteConfig.delaySeconds", "rate.delaySeconds", "ads.interstitial.showSeconds"}) {
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, member)) << member;
+    }
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, named.string()));
+
+    SimulationBehaviour set = b;
+    set.rate.delaySeconds = std::numeric_limits<double>::quiet_NaN();
+    set.ads.banner.showSeconds = -std::numeric_limits<double>::infinity();
+    SimulatedPlugin direct({.manualClock = true, .loadBehaviourFiles = false});
+    direct.SetBehaviour(set);
+    EXPECT_DOUBLE_EQ(direct.Behaviour().rate.delaySeconds, 0.0);
+    EXPECT_DOUBLE_EQ(direct.Behaviour().ads.banner.showSeconds, 0.0);
+
+    // On the manual clock the clamped fetch is answered an hour later, the rating prompt at once.
+    std::vector<std::string> sent;
+    std::mutex mutex;
+    SimulatedPlugin manual({.manualClock = true});
+    manual.SetMessageSink([&](const std::string&, const std::string& method, const std::string&) {
+        std::lock_guard lock(mutex);
+        sent.push_back(method);
+    });
+    auto main = manual.CreateObject(SimulatedPlugin::kClassName);
+    ASSERT_NE(main, nullptr);
+    main->GetObject("getRemoteConfig")->Call("fetchRemoteConfig", {});
+    main->GetObject("getRateApp")->Call("show", {});
+    manual.AdvanceClock(0);
+    manual.WaitUntilIdle();
+    manual.AdvanceClock(SimulatedPlugin::kMaxDelaySeconds - 1);
+    manual.WaitUntilIdle();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sent, std::vector<std::string>{"OnRateAppResult"});
+    }
+    manual.AdvanceClock(1);
+    manual.WaitUntilIdle();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sent, (std::vector<std::string>{"OnRateAppResult", "OnRemoteConfigFetched"}));
+    }
+
+    // On the steady clock the fetch waits its hour asleep: the main thread gets the lock, and
+    // destruction does not wait for the answer.
+    auto steady = std::make_unique<SimulatedPlugin>();
+    steady->CreateObject(SimulatedPlugin::kClassName)->GetObject("getRemoteConfig")->Call("fetchRemoteConfig", {});
+    steady->WaitUntilIdle();
+    EXPECT_EQ(steady->pendingAnswers(), 1u);
+    steady.reset();
+}
+
+TEST(SimulatedPluginWait, SleepsAtMostTheMaximumAndNeverOverflows) {
+    using std::chrono::nanoseconds;
+    const nanoseconds max =
+        std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(SimulatedPlugin::kMaxDelaySeconds));
+    struct Case {
+        double seconds;
+        nanoseconds expected;
+    } cases[] = {
+        {0.5, nanoseconds(500'000'000)},
+        {0, nanoseconds(0)},
+        {-5, nanoseconds(0)},
+        {std::numeric_limits<double>::quiet_NaN(), nanoseconds(0)},
+        {1e10, max},
+        {std::numeric_limits<double>::infinity(), max},
+        {std::numeric_limits<double>::max(), max},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SimulatedPlugin::WaitSlice(c.seconds), c.expected) << c.seconds;
+        // The deadline the worker computes must lie ahead of now, not wrap into the past.
+        const auto now = std::chrono::steady_clock::now();
+        EXPECT_GE(now + SimulatedPlugin::WaitSlice(c.seconds), now) << c.seconds;
+    }
+}
+
 TEST_F(SimulationBehaviourFiles, ReadsThePackagedFileOfTheRepository) {
     // The repository's resources, three folders above this file.
     Resources::SetRoot(std::filesystem::path(__FILE__).parent_path() / "../../../resources");
@@ -325,17 +416,24 @@ TEST_F(SimulationBehaviourFiles, ReadsThePackagedFileOfTheRepository) {
     EXPECT_FALSE(b.remoteConfig.failForever);
 }
 
-TEST(NativePlugin, IsTheSimulatedPluginUnlessAnotherIsInstalled) {
+TEST(NativePlugin, IsANullPluginThatWarnsOnceUntilOneIsInstalled) {
     testing::HeadlessWorld headless;
-    EXPECT_NE(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
-    struct Nothing final : NativePlugin {
-        std::shared_ptr<NativeObject> CreateObject(std::string_view) override { return nullptr; }
-        void SetMessageSink(NativeMessageSink) override {}
-    };
-    NativePlugin::Install(std::make_unique<Nothing>());
-    EXPECT_EQ(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
+    LogCapture log;
+    NativePlugin& none = NativePlugin::Current();
+    EXPECT_EQ(dynamic_cast<SimulatedPlugin*>(&none), nullptr) << "no simulation unless the app installs it";
+    bool sent = false;
+    none.SetMessageSink([&](const std::string&, const std::string&, const std::string&) { sent = true; });
+    EXPECT_EQ(none.CreateObject(SimulatedPlugin::kClassName), nullptr);
+    EXPECT_EQ(none.CreateObject("any.Other"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "No native plug-in is installed"));
+    EXPECT_FALSE(sent);
+
+    testing::RecordingPlugin& recording = testing::RecordingPlugin::Install();
+    EXPECT_EQ(&NativePlugin::Current(), &recording);
     NativePlugin::ResetForTests();
-    EXPECT_NE(dynamic_cast<SimulatedPlugin*>(&NativePlugin::Current()), nullptr);
+    EXPECT_EQ(dynamic_cast<testing::RecordingPlugin*>(&NativePlugin::Current()), nullptr);
+    EXPECT_EQ(NativePlugin::Current().CreateObject(SimulatedPlugin::kClassName), nullptr);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/base/log.h"
 #include "services/loader/loader.h"
-#include "tests/services/analytics/fake_plugin.h"
+#include "tests/services/analytics/analytics_fixture.h"
 
 namespace Infrastructure::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/log.h"
-#include "tests/services/analytics/fake_plugin.h"
+#include "tests/services/analytics/analytics_fixture.h"
 
 namespace Infrastructure::testing {
 namespace {

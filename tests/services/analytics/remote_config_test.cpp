@@ -12,7 +12,7 @@
 #include "platform/base/log.h"
 #include "platform/core/time.h"
 #include "services/loader/loader.h"
-#include "tests/services/analytics/fake_plugin.h"
+#include "tests/services/analytics/analytics_fixture.h"
 
 namespace Infrastructure::testing {
 namespace {

@@ -1,8 +1,6 @@
 #include "services/bridge/proxy.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -10,6 +8,7 @@
 
 #include "platform/base/log.h"
 #include "platform/native/simulated_plugin.h"
+#include "platform/testing/recording_plugin.h"
 #include "platform/testing/world_fixture.h"
 #include "services/bridge/plugin_log.h"
 
@@ -19,91 +18,21 @@ namespace {
 using eng::LogCapture;
 using eng::LogLevel;
 
-// A plug-in that records calls, answers from a table and lets the test deliver messages itself.
-class FakePlugin final : public eng::NativePlugin {
-public:
-    struct Shared {
-        std::mutex mutex;
-        std::vector<std::string> calls;             // "ad.show(rewarded,place)"
-        std::map<std::string, std::string> answers; // "ad.isReady" -> "True"
-        std::vector<std::string> missingGetters;
-        bool noMainObject = false;
-        eng::NativeMessageSink sink;
-    };
-
-    class Object final : public eng::NativeObject {
-    public:
-        Object(std::shared_ptr<Shared> shared, std::string name) : shared_(std::move(shared)), name_(std::move(name)) {}
-        std::optional<std::string> Call(std::string_view method, const std::vector<std::string>& args) override {
-            std::lock_guard lock(shared_->mutex);
-            std::string call = name_ + "." + std::string(method) + "(";
-            for (std::size_t i = 0; i < args.size(); ++i) {
-                call += (i ? "," : "") + args[i];
-            }
-            shared_->calls.push_back(call + ")");
-            auto it = shared_->answers.find(name_ + "." + std::string(method));
-            if (it == shared_->answers.end()) {
-                return std::nullopt;
-            }
-            return it->second;
-        }
-        std::shared_ptr<eng::NativeObject> GetObject(std::string_view getter) override {
-            std::lock_guard lock(shared_->mutex);
-            for (const std::string& missing : shared_->missingGetters) {
-                if (missing == getter) {
-                    return nullptr;
-                }
-            }
-            std::string name(getter.substr(3)); // "getAd" -> "Ad"
-            return std::make_shared<Object>(shared_, name);
-        }
-        std::string name() const override { return name_; }
-
-    private:
-        std::shared_ptr<Shared> shared_;
-        std::string name_;
-    };
-
-    explicit FakePlugin(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-    std::shared_ptr<eng::NativeObject> CreateObject(std::string_view className) override {
-        if (shared_->noMainObject) {
-            return nullptr;
-        }
-        return std::make_shared<Object>(shared_, std::string(className));
-    }
-    void SetMessageSink(eng::NativeMessageSink sink) override {
-        std::lock_guard lock(shared_->mutex);
-        shared_->sink = std::move(sink);
-    }
-
-private:
-    std::shared_ptr<Shared> shared_;
-};
-
+// The shared recording plug-in: the test fills its table and delivers messages itself.
 class ProxyTest : public eng::testing::WorldTest {
 protected:
-    ProxyTest() : shared_(std::make_shared<FakePlugin::Shared>()) {
-        eng::NativePlugin::Install(std::make_unique<FakePlugin>(shared_));
-    }
+    ProxyTest() : plugin_(eng::testing::RecordingPlugin::Install()) {}
     // What the plug-in would send, from the calling thread.
     void Send(const std::string& method, const std::string& argument) {
-        eng::NativeMessageSink sink;
-        {
-            std::lock_guard lock(shared_->mutex);
-            sink = shared_->sink;
-        }
-        ASSERT_TRUE(sink);
-        sink("Nimbet", method, argument);
+        ASSERT_TRUE(plugin_.Send(method, argument)) << "no sink yet";
     }
-    std::vector<std::string> Calls() {
-        std::lock_guard lock(shared_->mutex);
-        return shared_->calls;
-    }
-    std::shared_ptr<FakePlugin::Shared> shared_;
+    std::vector<std::string> Calls() { return plugin_.CallTexts(); }
+    eng::testing::RecordingPlugin& plugin_;
 };
 
 TEST_F(ProxyTest, LogsItsStartAndEachServiceThatCannotBeFound) {
-    shared_->missingGetters = {"getPlayServices", "getPrivacy"};
+    plugin_.RemoveGetter("getPlayServices");
+    plugin_.RemoveGetter("getPrivacy");
     LogCapture log;
     Proxy* proxy = Proxy::Initialize();
     ASSERT_NE(proxy, nullptr);
@@ -122,7 +51,7 @@ TEST_F(ProxyTest, LogsItsStartAndEachServiceThatCannotBeFound) {
 }
 
 TEST_F(ProxyTest, AnswersTheDocumentedDefaultsWhenServicesAreAbsent) {
-    shared_->noMainObject = true;
+    plugin_.SetMainObjectMissing(true);
     Proxy::Initialize();
     EXPECT_TRUE(Proxy::Ad::isOnline());
     EXPECT_FALSE(Proxy::Ad::isReady("rewarded"));
@@ -137,9 +66,9 @@ TEST_F(ProxyTest, AnswersTheDocumentedDefaultsWhenServicesAreAbsent) {
 }
 
 TEST_F(ProxyTest, PassesCallsAndReadsAnswersOfPresentServices) {
-    shared_->answers["Ad.isOnline"] = "False";
-    shared_->answers["Ad.isReady"] = "TRUE";
-    shared_->answers["RemoteConfig.getRemoteConfigValue"] = "12";
+    plugin_.SetAnswer("Ad.isOnline", "False");
+    plugin_.SetAnswer("Ad.isReady", "TRUE");
+    plugin_.SetAnswer("RemoteConfig.getRemoteConfigValue", "12");
     Proxy::Initialize();
     EXPECT_FALSE(Proxy::Ad::isOnline());
     EXPECT_TRUE(Proxy::Ad::isReady("interstitial"));
