@@ -21,19 +21,7 @@ void WireServices(const ServicesOptions& options) {
     Infrastructure::Analytics::RegisterStartupHooks();
     Infrastructure::Profile::RegisterStartupHooks();
 
-    using Infrastructure::Analytics;
-    Infrastructure::ProfileAnalytics::onEarn = [](const std::string& currency, int value, const std::string& item) {
-        Analytics::Resources::Earn(item, currency, value);
-    };
-    Infrastructure::ProfileAnalytics::onSpend = [](const std::string& currency, int value, const std::string& item) {
-        Analytics::Resources::Spend(item, currency, value);
-    };
-    Infrastructure::ProfileAnalytics::onUniqueEvent = [](const std::string& name) {
-        Analytics::Design::NewUniqueEvent(Analytics::Provider::Default, name, true, {});
-    };
-    Analytics::SessionNumberSource = [] { return static_cast<std::int32_t>(Infrastructure::Profile::Sessions()); };
     Infrastructure::Config::hooks().setBanner = [](bool shown) { Infrastructure::Ad::SetBanner(shown); };
-    Infrastructure::Profile::SetConfigVersionSource([] { return Infrastructure::Config::Instance().version; });
 }
 
 } // namespace orra::app
