@@ -131,6 +131,7 @@ StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const 
     if (!aside) {
         return keep("is damaged (" + damage + ") and could not be moved aside (" + aside.message() + ")");
     }
+    KeptFiles().erase(full->string()); // kept by an earlier read that could not move it
     out.outcome = StoredRead::Outcome::MovedAside;
     out.aside = *aside;
     out.problem = subject + " is damaged: " + damage + " (moved aside to '" + aside->filename().string() + "')";

@@ -19,8 +19,9 @@
 //     the timers start empty). The wrapped form reads an empty file, or one without "obj", as nothing
 //     stored.
 //   - kept: too large to read, or damaged but it could not be moved aside, or its existence cannot be
-//     checked. The file stays as it is and every write to it is refused for the rest of the run (or
-//     until ClearData), so nothing in it is lost; readers log and fall back as for a damaged file.
+//     checked. The file stays as it is and every write to it is refused for the rest of the run (until
+//     ClearData, or a later read that manages to move it aside), so nothing in it is lost; readers log
+//     and fall back as for a damaged file.
 // A write that fails is logged ("Can't save the file: ...") and the caller goes on; writes are atomic,
 // so a failed or interrupted one leaves the previous file whole.
 //
