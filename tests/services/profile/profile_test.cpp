@@ -252,6 +252,14 @@ TEST_F(ProfileTest, ASecondRunCountsSessionTwoAndRaisesTheFirstSessionEventOnlyO
     EXPECT_FALSE(Profile::IsFirstSession());
     EXPECT_EQ(firstSessions, 0);
     EXPECT_FALSE(log.Contains("Invoked first session"));
+    // Analytics numbers the session from the profile: the profile step sends before the stored record
+    // is read, the completed step once this session is counted.
+    const auto sessionNumber = [&](const char* event) {
+        const std::vector<Infrastructure::testing::SentEvent> sent = plugin().Events(event);
+        return sent.empty() ? -1 : Parsed(sent[0].json).Find("session_number")->AsInt64();
+    };
+    EXPECT_EQ(sessionNumber("app_loading_profile"), 0);
+    EXPECT_EQ(sessionNumber("app_loading_completed"), 2);
 }
 
 TEST_F(ProfileTest, EveryStoredProfileThatCannotBeReadIsKeptAsideAndTheRunStartsFresh) {
