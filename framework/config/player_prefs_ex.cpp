@@ -165,9 +165,14 @@ std::optional<std::vector<std::uint8_t>> PlayerPrefsEx::LoadData(std::string_vie
     if (exists && !*exists) {
         return std::nullopt;
     }
-    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(*full, kMaxFileBytes);
+    bool tooLarge = false;
+    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(*full, kMaxFileBytes, &tooLarge);
     if (!bytes) {
-        eng::Log::Error("Can't read file: " + bytes.message());
+        if (tooLarge) {
+            KeptFiles().insert(full->string());
+        }
+        eng::Log::Error("Can't read file: " + bytes.message() +
+                        (tooLarge ? "; kept, not overwritten in this run" : ""));
         return std::nullopt;
     }
     return std::move(*bytes);

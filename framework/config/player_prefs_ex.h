@@ -163,8 +163,8 @@ public:
     // `path` must be relative and must not climb out ("..") of the directory; anything else is refused
     // with an error. Missing parent directories are created.
     static eng::Result SaveData(std::string_view path, const std::vector<std::uint8_t>& data);
-    // None when the file does not exist, cannot be read, is larger than kMaxFileBytes or the path is
-    // refused. A kept file (see above) refuses SaveData too.
+    // None when the file does not exist, cannot be read, is larger than kMaxFileBytes (it is then kept,
+    // see above) or the path is refused. SaveData refuses a kept file too.
     static std::optional<std::vector<std::uint8_t>> LoadData(std::string_view path);
 
     // Base64 of Core::Encrypt over the UTF-8 bytes of `value`.

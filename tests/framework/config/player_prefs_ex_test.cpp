@@ -324,6 +324,14 @@ TEST_F(ConfigTest, RawPathsThatLeaveTheDataDirectoryAreRefused) {
     EXPECT_EQ(PlayerPrefsEx::LoadData("nested/dir/file.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+TEST_F(ConfigTest, ARawFileTooLargeToReadIsNeitherLoadedNorOverwritten) {
+    config_test::WriteFile(dataDir() / "big.bin", "x");
+    fs::resize_file(dataDir() / "big.bin", PlayerPrefsEx::kMaxFileBytes + 1); // sparse
+    EXPECT_FALSE(PlayerPrefsEx::LoadData("big.bin").has_value());
+    EXPECT_FALSE(PlayerPrefsEx::SaveData("big.bin", {1})) << "a file too large to read is not overwritten";
+    EXPECT_EQ(fs::file_size(dataDir() / "big.bin"), PlayerPrefsEx::kMaxFileBytes + 1);
+}
+
 TEST_F(ConfigTest, ClearDataEmptiesBothFoldersWithoutFollowingLinks) {
     const fs::path outside = dataDir().parent_path() / "outside";
     config_test::WriteFile(outside / "keep.txt", "keep");
