@@ -3,8 +3,11 @@
 #include <openssl/evp.h>
 
 #include <filesystem>
+#include <set>
 
 #include "framework/config/core.h"
+#include "platform/core/world.h"
+#include "platform/data/json_reader.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/files.h"
 
@@ -46,22 +49,109 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Full paths of the files kept in place in this run: writing over them would lose what they hold.
+std::set<std::string>& KeptFiles() {
+    static std::set<std::string>* kept = [] {
+        auto* k = new std::set<std::string>();
+        eng::World::RegisterStaticReset([k] { k->clear(); });
+        return k;
+    }();
+    return *kept;
+}
+
 } // namespace
 
-void PlayerPrefsEx::SaveData(std::string_view path, const std::vector<std::uint8_t>& data) {
+eng::Result PlayerPrefsEx::Write(std::string_view path, std::span<const std::uint8_t> bytes) {
     std::string error;
     std::optional<fs::path> full = FullPath(path, error);
     if (!full) {
-        eng::Log::Error("Can't save the file: " + error);
-        return;
+        return eng::Result::Fail(error);
+    }
+    if (KeptFiles().contains(full->string())) {
+        return eng::Result::Fail("not overwriting '" + full->string() +
+                                 "': it could not be read earlier in this run and is kept as it is");
     }
     if (eng::Result r = eng::CreateDirectories(full->parent_path()); !r) {
-        eng::Log::Error("Can't save the file: " + r.message());
-        return;
+        return r;
     }
-    if (eng::Result r = eng::WriteAllBytes(*full, data); !r) {
+    return eng::WriteAllBytes(*full, bytes);
+}
+
+StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const StoredFill& fill) {
+    StoredRead out;
+    std::optional<fs::path> full = FullPath(FileName(key), out.problem);
+    if (!full) {
+        out.outcome = StoredRead::Outcome::Unavailable;
+        return out;
+    }
+    const std::string subject = "Stored object \"" + std::string(key) + "\"";
+    const auto keep = [&](const std::string& why) {
+        KeptFiles().insert(full->string());
+        out.outcome = StoredRead::Outcome::Kept;
+        out.problem = subject + " " + why + "; '" + full->filename().string() +
+                      "' is left in place and not overwritten in this run";
+        return out;
+    };
+    eng::ResultOf<bool> exists = eng::Exists(*full);
+    if (!exists) {
+        return keep("cannot be looked up (" + exists.message() + ")");
+    }
+    if (!*exists) {
+        return out;
+    }
+    bool tooLarge = false;
+    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(*full, kMaxFileBytes, &tooLarge);
+    std::string damage;
+    if (!bytes) {
+        if (tooLarge) {
+            return keep("is too large to read (" + bytes.message() + ")");
+        }
+        damage = bytes.message();
+    } else if (bytes->empty()) {
+        if (emptyIsMissing) {
+            return out;
+        }
+        damage = "the file is empty";
+    } else {
+        const std::vector<std::uint8_t> plain = Core::Decrypt(*bytes);
+        eng::ResultOf<eng::json::Value> doc =
+            eng::json::Parse(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+        if (!doc) {
+            damage = doc.message();
+        } else if (!doc->isObject()) {
+            damage = "expected an object";
+        } else if (eng::Result filled = fill(*doc); !filled) {
+            damage = filled.message();
+        } else {
+            out.outcome = StoredRead::Outcome::Read;
+            return out;
+        }
+    }
+    eng::ResultOf<fs::path> aside = eng::MoveAside(*full);
+    if (!aside) {
+        return keep("is damaged (" + damage + ") and could not be moved aside (" + aside.message() + ")");
+    }
+    KeptFiles().erase(full->string()); // kept by an earlier read that could not move it
+    out.outcome = StoredRead::Outcome::MovedAside;
+    out.aside = *aside;
+    out.problem = subject + " is damaged: " + damage + " (moved aside to '" + aside->filename().string() + "')";
+    return out;
+}
+
+StoredRead PlayerPrefsEx::ReadRecord(std::string_view key, const StoredFill& fill) {
+    return Read(key, false, fill);
+}
+
+eng::Result PlayerPrefsEx::WriteRecord(std::string_view key, std::string_view json) {
+    return Write(FileName(key), Core::Encrypt(Bytes(json)));
+}
+
+eng::Result PlayerPrefsEx::SaveData(std::string_view path, const std::vector<std::uint8_t>& data) {
+    eng::Result r = Write(path, data);
+    if (!r) {
         eng::Log::Error("Can't save the file: " + r.message());
     }
+    return r;
 }
 
 std::optional<std::vector<std::uint8_t>> PlayerPrefsEx::LoadData(std::string_view path) {
@@ -75,9 +165,14 @@ std::optional<std::vector<std::uint8_t>> PlayerPrefsEx::LoadData(std::string_vie
     if (exists && !*exists) {
         return std::nullopt;
     }
-    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(*full);
+    bool tooLarge = false;
+    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(*full, kMaxFileBytes, &tooLarge);
     if (!bytes) {
-        eng::Log::Error("Can't read file: " + bytes.message());
+        if (tooLarge) {
+            KeptFiles().insert(full->string());
+        }
+        eng::Log::Error("Can't read file: " + bytes.message() +
+                        (tooLarge ? "; kept, not overwritten in this run" : ""));
         return std::nullopt;
     }
     return std::move(*bytes);
@@ -139,39 +234,11 @@ void PlayerPrefsEx::ClearData() {
             (void)eng::CreateDirectories(**dir);
         }
     }
+    KeptFiles().clear(); // wiped on request: nothing is left to protect
 }
 
 void PlayerPrefsEx::WriteText(std::string_view key, std::string_view text) {
-    SaveData(FileName(key), Core::Encrypt(Bytes(text)));
-}
-
-std::optional<std::string> PlayerPrefsEx::ReadText(std::string_view key) {
-    std::optional<std::vector<std::uint8_t>> bytes = LoadData(FileName(key));
-    if (!bytes || bytes->empty()) {
-        return std::nullopt;
-    }
-    const std::vector<std::uint8_t> plain = Core::Decrypt(*bytes);
-    return std::string(plain.begin(), plain.end());
-}
-
-std::optional<eng::json::Value> PlayerPrefsEx::Parse(const std::string& text, std::string& error) {
-    eng::ResultOf<eng::json::Value> doc = eng::json::Parse(text);
-    if (!doc) {
-        error = doc.message();
-        return std::nullopt;
-    }
-    return std::move(*doc);
-}
-
-std::string PlayerPrefsEx::Damaged(std::string_view key, const std::string& error) {
-    std::string message = "Stored object \"" + std::string(key) + "\" is damaged: " + error;
-    std::string ignored;
-    if (std::optional<fs::path> full = FullPath(FileName(key), ignored)) {
-        if (eng::ResultOf<fs::path> aside = eng::MoveAside(*full); aside) {
-            message += " (moved aside to '" + aside->filename().string() + "')";
-        }
-    }
-    return message;
+    (void)SaveData(FileName(key), Core::Encrypt(Bytes(text)));
 }
 
 } // namespace Torvik

@@ -26,10 +26,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kNoFault = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kCopyChunk = std::size_t{64} * 1024;
 constexpr std::string_view kTempMarker = ".tmp-";
 
 std::atomic<std::size_t> gFailWritesAfter{kNoFault};
+std::atomic<bool> gFailMoveAside{false};
 std::atomic<std::uint64_t> gTempCounter{0};
 
 std::string ErrorText(int err) {
@@ -229,45 +231,65 @@ Result WriteAtomically(const fs::path& path, std::span<const std::uint8_t> bytes
     return writer.Commit();
 }
 
-// Reads a whole regular file into any contiguous byte container.
+// Reads a whole regular file of at most `limit` bytes into any contiguous byte container.
 template <class Container>
-ResultOf<Container> ReadWhole(const fs::path& path) {
+ResultOf<Container> ReadWhole(const fs::path& path, std::size_t limit, bool* tooLarge) {
+    if (tooLarge != nullptr) {
+        *tooLarge = false;
+    }
+    const auto refuseSize = [&] {
+        if (tooLarge != nullptr) {
+            *tooLarge = true;
+        }
+        return ResultOf<Container>::Fail("storage: cannot read '" + path.string() + "': larger than " +
+                                         std::to_string(limit) + " bytes");
+    };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return ResultOf<Container>::Fail(Describe("open", path, errno));
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return ResultOf<Container>::Fail(Describe("stat", path, err));
+        return ResultOf<Container>::Fail(Describe("stat", path, errno));
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
         return ResultOf<Container>::Fail("storage: cannot read '" + path.string() + "': not a regular file");
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        return refuseSize();
+    }
+    // One byte beyond the limit is room enough to notice a file that grew past it.
+    const std::size_t room = limit == kNoLimit ? limit : limit + 1;
     Container out;
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t used = 0;
     for (;;) {
         if (used == out.size()) {
-            out.resize(std::max<std::size_t>(out.size() * 2, 4096)); // the file grew, or st_size lied (procfs)
+            if (used >= room) {
+                return refuseSize();
+            }
+            // The file grew, or st_size lied (procfs).
+            out.resize(std::min(room, std::max<std::size_t>(out.size() * 2, 4096)));
         }
         ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            int err = errno;
-            ::close(fd);
-            return ResultOf<Container>::Fail(Describe("read", path, err));
+            return ResultOf<Container>::Fail(Describe("read", path, errno));
         }
         if (n == 0) {
             break;
         }
         used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    if (used > limit) {
+        return refuseSize();
+    }
     out.resize(used);
     return out;
 }
@@ -333,11 +355,19 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
 } // namespace
 
 ResultOf<std::string> ReadAllText(const fs::path& path) {
-    return ReadWhole<std::string>(path);
+    return ReadWhole<std::string>(path, kNoLimit, nullptr);
 }
 
 ResultOf<std::vector<std::uint8_t>> ReadAllBytes(const fs::path& path) {
-    return ReadWhole<std::vector<std::uint8_t>>(path);
+    return ReadWhole<std::vector<std::uint8_t>>(path, kNoLimit, nullptr);
+}
+
+ResultOf<std::string> ReadAllText(const fs::path& path, std::size_t maxBytes, bool* tooLarge) {
+    return ReadWhole<std::string>(path, maxBytes, tooLarge);
+}
+
+ResultOf<std::vector<std::uint8_t>> ReadAllBytes(const fs::path& path, std::size_t maxBytes, bool* tooLarge) {
+    return ReadWhole<std::vector<std::uint8_t>>(path, maxBytes, tooLarge);
 }
 
 Result WriteAllText(const fs::path& path, std::string_view text) {
@@ -474,6 +504,9 @@ ResultOf<fs::path> MoveAside(const fs::path& path) {
     if (S_ISDIR(st.st_mode)) {
         return Out::Fail("storage: cannot move aside '" + path.string() + "': it is a directory");
     }
+    if (gFailMoveAside.load(std::memory_order_relaxed)) {
+        return Out::Fail(Describe("move aside", path, EROFS));
+    }
     const std::string base = path.filename().string() + ".corrupt-" + UtcStamp();
     constexpr int kMaxAttempts = 1000;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -563,8 +596,13 @@ void FileFaults::FailWritesAfterBytes(std::size_t bytes) {
     gFailWritesAfter.store(bytes, std::memory_order_relaxed);
 }
 
+void FileFaults::FailMoveAside() {
+    gFailMoveAside.store(true, std::memory_order_relaxed);
+}
+
 void FileFaults::Reset() {
     gFailWritesAfter.store(kNoFault, std::memory_order_relaxed);
+    gFailMoveAside.store(false, std::memory_order_relaxed);
 }
 
 } // namespace eng

@@ -23,8 +23,22 @@
 
 namespace eng {
 
+// Whole files, without a size limit: for packaged assets, whose size the build decides.
 ResultOf<std::string> ReadAllText(const std::filesystem::path& path);
 ResultOf<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path);
+
+// The limit for state files that are read whole and parsed in memory (JSON state, stored objects):
+// 16 MiB, far above anything the game writes, far below what would exhaust a phone's memory.
+inline constexpr std::size_t kStateFileLimit = std::size_t{16} * 1024 * 1024;
+
+// Whole files of at most `maxBytes` bytes. A larger regular file is refused by its size before anything
+// is read, one that grows past the limit while it is read as soon as it does (at most maxBytes + 1
+// bytes are held). The failure says "larger than" and, when `tooLarge` is given, sets *tooLarge to
+// true (false for every other outcome), so that callers can keep such a file instead of treating it as
+// damaged.
+ResultOf<std::string> ReadAllText(const std::filesystem::path& path, std::size_t maxBytes, bool* tooLarge = nullptr);
+ResultOf<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                                 bool* tooLarge = nullptr);
 
 // Create or replace the file atomically. The parent directory must exist. An existing target keeps
 // its permission bits; a new one gets 0644 (less the umask).
@@ -53,8 +67,10 @@ Result Copy(const std::filesystem::path& from, const std::filesystem::path& to);
 Result Move(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Renames a file that exists but cannot be read or parsed to "<name>.corrupt-<UTC YYYYMMDDTHHMMSSZ>"
-// in the same directory, so the next save cannot overwrite the evidence. An earlier aside file is never
-// replaced: a clash gets "-1", "-2", ... appended. Returns the new path.
+// in the same directory, so the next save cannot overwrite the evidence. The stamp has whole seconds,
+// so several files damaged within one second share it: an aside name is never reused, the first free
+// one of "<stamp>", "<stamp>-1", "<stamp>-2", ... (up to "-999") is taken, exclusively (an aside file
+// that appears meanwhile is not replaced either). Returns the new path.
 ResultOf<std::filesystem::path> MoveAside(const std::filesystem::path& path);
 
 // Deletes everything inside `path` (the directory itself stays) if, after resolving "..", "." and
@@ -64,12 +80,15 @@ ResultOf<std::filesystem::path> MoveAside(const std::filesystem::path& path);
 // is never accepted. Symlinks found while deleting are removed as links; their targets are left alone.
 Result ClearDirectory(const std::filesystem::path& path, std::span<const std::filesystem::path> allowedRoots);
 
-// Test seam for the write path. Process-wide, off by default; production code never sets it.
+// Test seam for the write path and MoveAside. Process-wide, off by default; production code never sets it.
 class FileFaults {
 public:
     // Every atomic write (and Copy) from now on fails with EIO once it has written `bytes` bytes of its
     // temporary, as if the device had been pulled mid-write.
     static void FailWritesAfterBytes(std::size_t bytes);
+    // Every MoveAside from now on fails with EROFS, as on a file system mounted read-only: the file can
+    // be read but not renamed.
+    static void FailMoveAside();
     static void Reset();
 };
 

@@ -173,9 +173,16 @@ void Preferences::Load() const {
         return; // first run
     }
     std::string problem;
+    bool tooLarge = false;
     if (!exists) {
         problem = exists.message();
-    } else if (ResultOf<std::string> text = ReadAllText(file_); !text) {
+    } else if (ResultOf<std::string> text = ReadAllText(file_, kMaxFileBytes, &tooLarge); !text) {
+        if (tooLarge) {
+            // Possibly fine, just not ours to parse: keep it whole and never save over it.
+            saveBlocked_ = "preferences: not overwriting '" + file_.string() + "': " + text.message();
+            Log::Warning("preferences: " + text.message() + "; left in place, starting empty without saving");
+            return;
+        }
         problem = text.message();
     } else if (ResultOf<json::Value> doc = json::Parse(*text); !doc) {
         problem = doc.message();

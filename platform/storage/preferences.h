@@ -15,11 +15,15 @@
 // UTF-8: invalid bytes come back as U+FFFD after a save and load.
 // A file that cannot be read or parsed, or that carries a version newer than this code knows, is moved
 // aside (MoveAside) with one warning and the store starts empty; the aside file is never overwritten.
+// A file larger than kMaxFileBytes is not read at all: it stays where it is, untouched, the store starts
+// empty with one warning, and Save() refuses to write over it for the rest of the run (it reports why),
+// so nothing in it is lost.
 //
 // Thread-safety: main thread only.
 
 #include "platform/base/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +38,8 @@ class Preferences {
 public:
     static constexpr int kFormatVersion = 1;
     static constexpr std::string_view kFileName = "prefs.json";
+    // A few thousand settings take a few hundred KiB; anything beyond this is not a settings file.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} * 1024 * 1024;
 
     // A store kept in `file`; nothing is read until first use. An empty path keeps the store in memory
     // and makes Save() fail.
@@ -76,7 +82,8 @@ private:
     void Store(std::string_view key, Entry entry);
 
     std::filesystem::path file_;
-    // Why Save() cannot work (no data directory, or a damaged file that could not be moved aside).
+    // Why Save() cannot work (no data directory, a damaged file that could not be moved aside, or a file
+    // too large to read).
     mutable std::string saveBlocked_;
     mutable std::map<std::string, Entry, std::less<>> entries_;
     mutable bool loaded_ = false;

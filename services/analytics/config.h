@@ -75,6 +75,10 @@ public:
     Model::Notifications notifications;
     ENG_FIELDS(update, adPlaces, notifications)
 
+    // The asset's "version" (1 when it authors none): the one reading of the infrastructure
+    // configuration's version, which stored profile records are converted to.
+    static int AssetVersion() { return Instance().version; }
+
     // The loaded asset's objects (the asset loads on first use). Notifications may be replaced by a
     // remote copy.
     static Model::Update& Update() { return Instance().update; }

@@ -1,13 +1,13 @@
 #include "services/profile/profile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <limits>
 #include <utility>
 
-#include "framework/config/core.h"
 #include "framework/config/player_prefs_ex.h"
 #include "framework/helpers/basic_ex.h"
 #include "platform/base/log.h"
@@ -16,33 +16,17 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/data/json_reader.h"
-#include "platform/storage/directories.h"
-#include "platform/storage/files.h"
 #include "platform/storage/preferences.h"
+#include "services/analytics/analytics.h"
+#include "services/analytics/config.h"
 #include "services/loader/loader.h"
 
 namespace Infrastructure {
-
-namespace fs = std::filesystem;
-
-std::function<void(const std::string&, int, const std::string&)> ProfileAnalytics::onEarn;
-std::function<void(const std::string&, int, const std::string&)> ProfileAnalytics::onSpend;
-std::function<void(const std::string&)> ProfileAnalytics::onUniqueEvent;
 
 int Profile::SaveInterval = 1;
 bool Profile::AutoSignin = true;
 
 namespace {
-
-int ConfigVersionFromAsset() {
-    eng::ResultOf<eng::json::Value> doc = Torvik::StaticConfigBase::LoadAssetDocument("InfrastructureConfig");
-    if (doc && doc->isObject()) {
-        if (const eng::json::Value* v = doc->Find("version"); v != nullptr && v->isInteger()) {
-            return static_cast<int>(v->AsInt64(1));
-        }
-    }
-    return 1; // a configuration asset's version when it does not author one
-}
 
 std::int64_t SecondsSinceEpoch() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -55,10 +39,7 @@ struct ProfileState {
     std::shared_ptr<Profile::ISerializer> serializer;
     eng::Event<> onFirstSession;
     eng::Event<int, int> onVersionChanged;
-    std::function<int()> configVersion = ConfigVersionFromAsset;
     std::function<std::int64_t()> clock = SecondsSinceEpoch;
-    // Set when an unreadable stored file could not be moved aside: local saves would destroy it.
-    bool storedFileHeld = false;
 };
 
 ProfileState& State() {
@@ -68,9 +49,6 @@ ProfileState& State() {
             *s = ProfileState();
             Profile::SaveInterval = 1;
             Profile::AutoSignin = true;
-            ProfileAnalytics::onEarn = nullptr;
-            ProfileAnalytics::onSpend = nullptr;
-            ProfileAnalytics::onUniqueEvent = nullptr;
         });
         return s;
     }();
@@ -82,7 +60,7 @@ void LogInfo(std::string_view text) {
 }
 
 void SendUnique(const std::string& name) {
-    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onUniqueEvent, name);
+    Analytics::Design::NewUniqueEvent(Analytics::Provider::Default, name, true, {});
 }
 
 std::string JoinItem(std::string_view place, std::string_view item) {
@@ -92,73 +70,31 @@ std::string JoinItem(std::string_view place, std::string_view item) {
     return out;
 }
 
-// The stored file's bytes decoded into a record, or why they do not give one.
-eng::ResultOf<std::unique_ptr<Profile::Database>> Decode(const std::vector<std::uint8_t>& bytes,
-                                                         const Profile::Database& prototype) {
-    if (bytes.empty()) {
-        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail("the file is empty");
-    }
-    const std::vector<std::uint8_t> plain = Torvik::Core::Decrypt(bytes);
-    eng::ResultOf<eng::json::Value> doc =
-        eng::json::Parse(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
-    if (!doc) {
-        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail(doc.message());
-    }
-    if (!doc->isObject()) {
-        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail("expected an object");
-    }
-    std::unique_ptr<Profile::Database> record = prototype.NewOfSameType();
-    if (eng::Result read = record->ReadJson(*doc); !read) {
-        return eng::ResultOf<std::unique_ptr<Profile::Database>>::Fail(read.message());
-    }
-    return record;
-}
-
-// Renames a stored profile that cannot be read so that the next save cannot destroy it. When the
-// rename fails, local saves stay off for this run instead.
-void KeepDamaged(const fs::path& path, const std::string& why) {
-    fs::path aside = path;
-    aside += std::string(Profile::kDamagedSuffix);
-    if (eng::Result moved = eng::Move(path, aside); !moved) {
-        State().storedFileHeld = true;
-        eng::Log::Error(std::string(Profile::kLogPrefix) + "Stored profile cannot be read (" + why +
-                        ") and could not be moved aside (" + moved.message() +
-                        "); it is left in place and this run does not save over it");
-        return;
-    }
-    eng::Log::Error(std::string(Profile::kLogPrefix) + "Stored profile cannot be read (" + why + "); kept as " +
-                    aside.filename().string() + ", starting with a fresh profile");
-}
-
-// The stored record; none when nothing usable is stored (a damaged file is moved aside).
+// The stored record; none when nothing usable is stored (a damaged file is moved aside, one that
+// cannot be moved stays and the object storage refuses to save over it).
 std::unique_ptr<Profile::Database> ReadStored() {
-    eng::ResultOf<fs::path> dir = eng::StorageDirectories::persistentDataPath();
-    if (!dir) {
-        eng::Log::Error(std::string(Profile::kLogPrefix) + "No data directory: " + dir.message());
-        return nullptr;
+    std::unique_ptr<Profile::Database> record = Profile::data().NewOfSameType();
+    const Torvik::StoredRead read = Torvik::PlayerPrefsEx::ReadRecord(
+        Profile::kStorageKey, [&](const eng::json::Value& doc) { return record->ReadJson(doc); });
+    const std::string prefix(Profile::kLogPrefix);
+    switch (read.outcome) {
+    case Torvik::StoredRead::Outcome::Read:
+        return record;
+    case Torvik::StoredRead::Outcome::Missing:
+        break;
+    case Torvik::StoredRead::Outcome::MovedAside:
+        eng::Log::Error(prefix + "Stored profile cannot be read; kept as " + read.aside.filename().string() +
+                        ", starting with a fresh profile (" + read.problem + ")");
+        break;
+    case Torvik::StoredRead::Outcome::Kept:
+        eng::Log::Error(prefix + "Stored profile cannot be read and this run does not save over it (" + read.problem +
+                        ")");
+        break;
+    case Torvik::StoredRead::Outcome::Unavailable:
+        eng::Log::Error(prefix + "No stored profile to read: " + read.problem);
+        break;
     }
-    const fs::path path = *dir / Torvik::PlayerPrefsEx::FileName(Profile::kStorageKey);
-    eng::ResultOf<bool> exists = eng::Exists(path);
-    if (!exists) {
-        // Whether a record is there is unknown: do not risk saving over it.
-        State().storedFileHeld = true;
-        eng::Log::Error(std::string(Profile::kLogPrefix) + "Cannot check the stored profile: " + exists.message());
-        return nullptr;
-    }
-    if (!*exists) {
-        return nullptr;
-    }
-    eng::ResultOf<std::vector<std::uint8_t>> bytes = eng::ReadAllBytes(path);
-    if (!bytes) {
-        KeepDamaged(path, bytes.message());
-        return nullptr;
-    }
-    eng::ResultOf<std::unique_ptr<Profile::Database>> record = Decode(*bytes, Profile::data());
-    if (!record) {
-        KeepDamaged(path, record.message());
-        return nullptr;
-    }
-    return std::move(record).value();
+    return nullptr;
 }
 
 eng::Task<> WaitFor(std::shared_ptr<bool> done, double gameSeconds) {
@@ -220,16 +156,12 @@ eng::Event<int, int>& Profile::OnVersionChanged() {
     return State().onVersionChanged;
 }
 
-void Profile::SetConfigVersionSource(std::function<int()> source) {
-    State().configVersion = source ? std::move(source) : ConfigVersionFromAsset;
-}
-
 void Profile::SetClock(std::function<std::int64_t()> clock) {
     State().clock = clock ? std::move(clock) : SecondsSinceEpoch;
 }
 
 void Profile::ConvertVersion(Database& record) {
-    const int target = State().configVersion();
+    const int target = Config::AssetVersion();
     if (record.version == target) {
         return;
     }
@@ -246,8 +178,13 @@ void Profile::Earn(Torvik::CryptoInt Database::*balance, const char* currency, i
         return;
     }
     Torvik::CryptoInt& b = data().*balance;
-    b = b.Value() + value;
-    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onEarn, std::string(currency), value, item);
+    const std::int64_t sum = std::int64_t{b.Value()} + value;
+    const int credited = static_cast<int>(std::min<std::int64_t>(sum, std::numeric_limits<int>::max()) - b.Value());
+    if (credited <= 0) {
+        return; // already at the maximum
+    }
+    b = b.Value() + credited;
+    Analytics::Resources::Earn(item, currency, credited);
 }
 
 bool Profile::Spend(Torvik::CryptoInt Database::*balance, const char* currency, int value, const std::string& item) {
@@ -260,7 +197,7 @@ bool Profile::Spend(Torvik::CryptoInt Database::*balance, const char* currency, 
         return false;
     }
     b = b.Value() - value;
-    Torvik::BasicEx::SafeInvoke(ProfileAnalytics::onSpend, std::string(currency), value, item);
+    Analytics::Resources::Spend(item, currency, value);
     return true;
 }
 
@@ -375,18 +312,16 @@ eng::Task<> Profile::Load() {
 void Profile::Save() {
     LogInfo("Saving player profile...");
     const std::string json = data().ToJsonText();
-    if (State().storedFileHeld) {
-        eng::Log::Error(std::string(kLogPrefix) + "Not saved locally: the unreadable stored profile is kept");
+    if (eng::Result local = Torvik::PlayerPrefsEx::WriteRecord(kStorageKey, json); local) {
+        LogInfo("Saved player profile");
     } else {
-        Torvik::PlayerPrefsEx::SaveData(Torvik::PlayerPrefsEx::FileName(kStorageKey),
-                                        Torvik::Core::Encrypt(Torvik::BasicEx::GetBytes(json)));
+        eng::Log::Warning(std::string(kLogPrefix) + "Player profile not saved: " + local.message());
     }
     if (State().serializer) {
         State().serializer->Save(json, [](bool success) {
             LogInfo(std::string("Saved player profile in serializer:") + (success ? "True" : "False"));
         });
     }
-    LogInfo("Saved player profile");
 }
 
 void Profile::SignInToSerializer(std::function<void(bool)> callback) {
@@ -432,7 +367,6 @@ void Profile::Reset() {
     eng::World::Current().RequestQuit();
     eng::Preferences::Instance().DeleteAll();
     Torvik::PlayerPrefsEx::ClearData();
-    State().storedFileHeld = false; // wiped on request: nothing is left to protect
     State().data = State().factory();
     Save();
 }
@@ -455,6 +389,7 @@ void Profile::Initialize() {
     }
     Loader::AddPostloadAction(50, &Profile::LoadStep);
     Loader::AddPostloadAction(100, &Profile::CompletedStep);
+    Analytics::SessionNumberSource = [] { return static_cast<std::int32_t>(Sessions()); };
 }
 
 eng::Task<> Profile::SignInStep() {

@@ -3,11 +3,17 @@
 // pairs and the session count. Loaded by the start-up (postload steps 20, 50 and 100), saved whenever
 // its JSON text changed (compared once per SaveInterval seconds of real time), on pause and on quit.
 //
-// Stored with the plain form of PlayerPrefsEx under "Profile.Data": the record's JSON, base fields
-// first, then the fields of the game's subclass, every counter a CryptoInt {"k","v","c"}.
+// Stored with the plain form of PlayerPrefsEx under "Profile.Data" (ReadRecord / WriteRecord, since
+// the record type is registered at run time): the record's JSON, base fields first, then the fields of
+// the game's subclass, every counter a CryptoInt {"k","v","c"}.
 //
 // A stored file that exists but does not give a record (empty, wrong key, not JSON, wrong member
-// types) is renamed to "<file>.bad" before anything can save over it, and the run starts fresh.
+// types) is moved aside to "<file>.corrupt-<time>" (a name never reused, so every damaged profile is
+// kept) before anything can save over it, and the run starts fresh. When it cannot be moved aside, or
+// is too large to read, it stays in place and local saves are off for the run.
+//
+// Currency changes and the loading steps go to analytics directly (resource events and unique design
+// events, provider Default); Initialize makes the session count analytics' "session_number".
 //
 // Main thread only.
 
@@ -30,20 +36,9 @@
 
 namespace Infrastructure {
 
-// What the profile sends to analytics. Empty hooks send nothing; the start-up wires them to the
-// analytics module (resource events with provider Default, unique design events).
-struct ProfileAnalytics {
-    // (currency "gems" / "coins" / "keys", amount, item)
-    static std::function<void(const std::string&, int, const std::string&)> onEarn;
-    static std::function<void(const std::string&, int, const std::string&)> onSpend;
-    // A design event sent at most once per run ("app_loading_profile", ...).
-    static std::function<void(const std::string&)> onUniqueEvent;
-};
-
 class Profile {
 public:
     static constexpr std::string_view kStorageKey = "Profile.Data";
-    static constexpr std::string_view kDamagedSuffix = ".bad";
     static constexpr std::string_view kLogPrefix = "[Profile] ";
     static constexpr double kSignInWaitSeconds = 60.0;    // game time
     static constexpr double kFirstLoadWaitSeconds = 15.0; // game time, stored sessions == 1
@@ -174,11 +169,10 @@ public:
     static int SaveInterval; // seconds of real time; 0 or less stops the cycle after its current wait
     static bool AutoSignin;
     static eng::Event<>& OnFirstSession();
-    static eng::Event<int, int>& OnVersionChanged(); // (record version, configuration version)
+    // (record version, configuration version): a record read locally or from the serializer is
+    // converted to the infrastructure configuration's version (Config::AssetVersion).
+    static eng::Event<int, int>& OnVersionChanged();
 
-    // The configuration version records are converted to; the start-up points it at the
-    // infrastructure configuration asset. Default: the "version" of "Configs/InfrastructureConfig".
-    static void SetConfigVersionSource(std::function<int()> source);
     // Seconds of the persistent clock for item times. Default: seconds since 1970 (UTC).
     static void SetClock(std::function<std::int64_t()> clock);
 
@@ -205,8 +199,11 @@ public:
     static bool IsFirstSession() { return Sessions() == 1; }
 
     // --- Currencies ---
-    // Earn: nothing happens for a reward or value of 0 or less. Spend: false, and nothing changes,
-    // when the value is negative or larger than the balance.
+    // Earn: nothing happens for a reward or value of 0 or less; a balance stops at INT_MAX instead
+    // of overflowing, and analytics gets the amount actually added (nothing once at INT_MAX).
+    // Spend: false, and nothing changes, when the value is larger than the balance or negative. The
+    // refusal of a negative spend is a rule, not a clamp: it would raise the balance without an earn
+    // event reaching analytics.
     // With an advertisement place (anything with `name` and `reward`): the item is "ad_" + name.
     template <class Place>
     static void EarnGems(const Place& place) {
@@ -238,6 +235,9 @@ public:
     // --- Persistence ---
     // Reads the stored record (a damaged one is moved aside), then waits for the serializer if any.
     static eng::Task<> Load();
+    // Writes the record locally and hands it to the serializer, if any. "Saved player profile" is
+    // logged only when the local write succeeded; a failure is a warning with the reason, and the
+    // record stays in memory for the next save.
     static void Save();
     static void SignInToSerializer(std::function<void(bool)> callback);
     static void LoadFromSerializer(std::function<void(bool)> callback);
@@ -248,7 +248,8 @@ public:
     static void Display();
 
     // --- Start-up ---
-    // Start-up phase 4: registers postload steps 20 (when AutoSignin), 50 and 100.
+    // Start-up phase 4: registers postload steps 20 (when AutoSignin), 50 and 100, and gives analytics
+    // the session count.
     static void Initialize();
     // Adds Initialize to start-up phase 4.
     static void RegisterStartupHooks();

@@ -1,7 +1,9 @@
 #include "framework/config/player_prefs_ex.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 
@@ -35,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using config_test::ConfigTest;
 using prefs_test::Sample;
+using ::testing::HasSubstr;
 using Torvik::PlayerPrefsEx;
 using Torvik::TypeOf;
 
@@ -112,6 +115,123 @@ TEST_F(ConfigTest, ADamagedFileThrowsFromTheWrappedReaderAndReadsAsTheDefaultFro
     }
     EXPECT_GE(aside, 2u);
     EXPECT_FALSE(fs::exists(DataFile("plain")));
+}
+
+// A record whose type is only known at run time: the caller fills it from the document.
+struct RunTimeRead {
+    Torvik::StoredRead result;
+    int alpha = -1;
+};
+
+RunTimeRead ReadAlpha(std::string_view key) {
+    RunTimeRead out;
+    out.result = PlayerPrefsEx::ReadRecord(key, [&](const eng::json::Value& doc) {
+        const eng::json::Value* alpha = doc.Find("alpha");
+        if (alpha == nullptr || !alpha->isInteger()) {
+            return eng::Result::Fail("no integer alpha");
+        }
+        out.alpha = static_cast<int>(alpha->AsInt64());
+        return eng::Result::Ok();
+    });
+    return out;
+}
+
+TEST_F(ConfigTest, ARecordOfARunTimeTypeReadsThroughTheSamePathAndDamagedFilesAreKeptAside) {
+    using Outcome = Torvik::StoredRead::Outcome;
+    struct Case {
+        const char* what;
+        std::optional<std::string> plain; // deciphered content; none: no file
+        Outcome outcome;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, Outcome::Missing, -1},
+        {"a record", R"({"alpha":4,"zeta":"z"})", Outcome::Read, 4},
+        {"empty", "", Outcome::MovedAside, -1},
+        {"not JSON", "not json", Outcome::MovedAside, -1},
+        {"not an object", "[4]", Outcome::MovedAside, -1},
+        {"refused by the reader", R"({"alpha":"four"})", Outcome::MovedAside, -1},
+    };
+    std::size_t asideFiles = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plain) {
+            const auto bytes = Torvik::Core::Encrypt(config_test::Bytes(*c.plain));
+            config_test::WriteFile(DataFile("record"), std::string(bytes.begin(), bytes.end()));
+        }
+        const RunTimeRead read = ReadAlpha("record");
+        EXPECT_EQ(read.result.outcome, c.outcome);
+        EXPECT_EQ(read.alpha, c.alpha);
+        if (c.outcome == Outcome::MovedAside) {
+            ++asideFiles;
+            EXPECT_THAT(read.result.problem, HasSubstr("\"record\" is damaged"));
+            EXPECT_EQ(read.result.aside.parent_path(), dataDir());
+            EXPECT_EQ(config_test::ReadFile(read.result.aside), Torvik::Core::Encrypt(config_test::Bytes(*c.plain)));
+            EXPECT_FALSE(fs::exists(DataFile("record")));
+            ASSERT_TRUE(PlayerPrefsEx::WriteRecord("record", R"({"alpha":1})")) << "the key is free again";
+            EXPECT_EQ(ReadAlpha("record").alpha, 1);
+            fs::remove(DataFile("record"));
+        }
+    }
+    // Damaged within the same second, each one keeps its own aside file.
+    std::size_t found = 0;
+    for (const fs::path& name : Entries(dataDir())) {
+        found += name.string().starts_with(PlayerPrefsEx::FileName("record") + ".corrupt-") ? 1 : 0;
+    }
+    EXPECT_EQ(found, asideFiles);
+}
+
+TEST_F(ConfigTest, AFileThatCannotBeReadOrMovedAsideIsKeptAndEveryWriteToItIsRefusedUntilClearData) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& file);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"damaged on a read-only file system",
+         [](const fs::path& file) {
+             config_test::WriteFile(file, "damaged");
+             eng::FileFaults::FailMoveAside();
+         },
+         "could not be moved aside"},
+        {"too large to read",
+         [](const fs::path& file) {
+             config_test::WriteFile(file, "damaged");
+             fs::resize_file(file, PlayerPrefsEx::kMaxFileBytes + 1); // sparse: no disk space used
+         },
+         "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare(DataFile("kept"));
+        const std::uintmax_t size = fs::file_size(DataFile("kept"));
+
+        const RunTimeRead read = ReadAlpha("kept");
+        EXPECT_EQ(read.result.outcome, Torvik::StoredRead::Outcome::Kept);
+        EXPECT_THAT(read.result.problem, HasSubstr(c.reason));
+        EXPECT_THROW(PlayerPrefsEx::GetObject("kept", Sample{}), Torvik::StorageError);
+        {
+            eng::LogCapture log;
+            EXPECT_EQ(PlayerPrefsEx::GetObject("kept", TypeOf<Sample>, Sample{}), Sample{});
+            EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.reason));
+        }
+
+        eng::LogCapture log;
+        EXPECT_FALSE(PlayerPrefsEx::WriteRecord("kept", "{}"));
+        PlayerPrefsEx::SetObject("kept", Sample{});
+        PlayerPrefsEx::SetObject("kept", TypeOf<Sample>, Sample{});
+        EXPECT_FALSE(PlayerPrefsEx::SaveData(PlayerPrefsEx::FileName("kept"), {1}));
+        EXPECT_EQ(log.Count(eng::LogLevel::Error), 3u);
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "not overwriting"));
+        EXPECT_EQ(fs::file_size(DataFile("kept")), size);
+        EXPECT_TRUE(PlayerPrefsEx::WriteRecord("other", "{}")) << "other keys are not held";
+        eng::FileFaults::Reset();
+
+        PlayerPrefsEx::ClearData();
+        EXPECT_TRUE(PlayerPrefsEx::WriteRecord("kept", R"({"alpha":2})"));
+        EXPECT_EQ(ReadAlpha("kept").alpha, 2);
+        fs::remove(DataFile("kept"));
+    }
 }
 
 TEST_F(ConfigTest, StoredFilesHoldTheEncipheredJsonTextInDeclaredOrder) {
@@ -202,6 +322,14 @@ TEST_F(ConfigTest, RawPathsThatLeaveTheDataDirectoryAreRefused) {
     EXPECT_FALSE(fs::exists(dataDir().parent_path() / "escape"));
     PlayerPrefsEx::SaveData("nested/dir/file.bin", {1, 2, 3});
     EXPECT_EQ(PlayerPrefsEx::LoadData("nested/dir/file.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(ConfigTest, ARawFileTooLargeToReadIsNeitherLoadedNorOverwritten) {
+    config_test::WriteFile(dataDir() / "big.bin", "x");
+    fs::resize_file(dataDir() / "big.bin", PlayerPrefsEx::kMaxFileBytes + 1); // sparse
+    EXPECT_FALSE(PlayerPrefsEx::LoadData("big.bin").has_value());
+    EXPECT_FALSE(PlayerPrefsEx::SaveData("big.bin", {1})) << "a file too large to read is not overwritten";
+    EXPECT_EQ(fs::file_size(dataDir() / "big.bin"), PlayerPrefsEx::kMaxFileBytes + 1);
 }
 
 TEST_F(ConfigTest, ClearDataEmptiesBothFoldersWithoutFollowingLinks) {

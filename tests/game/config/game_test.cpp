@@ -14,6 +14,7 @@
 #include "platform/resources/resources.h"
 #include "services/ads/ad.h"
 #include "services/profile/profile.h"
+#include "tests/game/config/profile_fixture.h"
 #include "tests/services/analytics/analytics_fixture.h"
 
 namespace Torvik {
@@ -180,14 +181,7 @@ TEST_F(GameTest, TheSavedProfileDeciphersToTheBaseFieldsFollowedByTheGamesInDecl
     ASSERT_TRUE(stored.has_value());
     const std::vector<std::uint8_t> plain = Torvik::Core::Decrypt(*stored);
     const std::string json(plain.begin(), plain.end());
-    std::string names;
-    for (const std::string& key : Keys(json)) {
-        names += (names.empty() ? "" : ",") + key;
-    }
-    EXPECT_EQ(names, "version,sessions,level,score,highScore,campainLevel,campainScore,campainHighScore,"
-                     "challengeLevel,challengeScore,challengeHighScore,gems,coins,keys,instagram,items,values,"
-                     "playerHp,skinId,firstTime,bonusTimes,bonusFlag,currentLevel,currentLevelFlag,"
-                     "currentChallengeLevel,dailyAwardIndex,luckyLevel,youtube,luckySpinAwardIndex");
+    EXPECT_EQ(Infrastructure::testing::MemberNames(json), Orra::testing::GameRecordFields());
     EXPECT_NE(json.find(R"("items":[{"sku":"Skin_0",)"), std::string::npos) << json;
 }
 

@@ -183,26 +183,31 @@ TEST_F(GameProfileTest, TheRecordWritesTheBaseFieldsFirstThenTheGameFieldsWithPr
     model.firstTime.firstClean = true;
 
     const std::string json = model.ToJsonText();
-    std::string names;
-    for (const std::string& key : Keys(json)) {
-        names += (names.empty() ? "" : ",") + key;
-    }
-    EXPECT_EQ(names, "version,sessions,level,score,highScore,campainLevel,campainScore,campainHighScore,"
-                     "challengeLevel,challengeScore,challengeHighScore,gems,coins,keys,instagram,items,values,"
-                     "playerHp,skinId,firstTime,bonusTimes,bonusFlag,currentLevel,currentLevelFlag,"
-                     "currentChallengeLevel,dailyAwardIndex,luckyLevel,youtube,luckySpinAwardIndex");
+    EXPECT_EQ(Infrastructure::testing::MemberNames(json), Orra::testing::GameRecordFields());
 
     // With key 5: v = 5 + (value ^ 5), so 0 -> 10, 1 -> 9 and 10 -> 20.
-    const std::string tail =
-        R"("values":[],"playerHp":100.0,"skinId":{"k":5,"v":10,"c":0},)"
-        R"("firstTime":{"firstKill":false,"firstLose":false,"firstDestruction":false,"firstDamage":false,)"
-        R"("firstClean":true,"firstPower_up":false,"firstToggle":false,"firstGetKey":false,"firstUseKey":false},)"
-        R"("bonusTimes":{"k":5,"v":9,"c":1},"bonusFlag":false,"currentLevel":{"k":5,"v":10,"c":0},)"
-        R"("currentLevelFlag":false,"currentChallengeLevel":{"k":5,"v":10,"c":0},)"
-        R"("dailyAwardIndex":{"k":5,"v":10,"c":0},"luckyLevel":{"k":5,"v":20,"c":10},"youtube":false,)"
-        R"("luckySpinAwardIndex":{"k":5,"v":10,"c":0}})";
-    ASSERT_GE(json.size(), tail.size());
-    EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
+    const std::string zero = R"({"k":5,"v":10,"c":0})";
+    const auto members = Infrastructure::testing::MemberTexts(json);
+    const std::pair<const char*, std::string> expected[] = {
+        {"playerHp", "100.0"},
+        {"skinId", zero},
+        {"firstTime", R"({"firstKill":false,"firstLose":false,"firstDestruction":false,"firstDamage":false,)"
+                      R"("firstClean":true,"firstPower_up":false,"firstToggle":false,"firstGetKey":false,)"
+                      R"("firstUseKey":false})"},
+        {"bonusTimes", R"({"k":5,"v":9,"c":1})"},
+        {"bonusFlag", "false"},
+        {"currentLevel", zero},
+        {"currentLevelFlag", "false"},
+        {"currentChallengeLevel", zero},
+        {"dailyAwardIndex", zero},
+        {"luckyLevel", R"({"k":5,"v":20,"c":10})"},
+        {"youtube", "false"},
+        {"luckySpinAwardIndex", zero},
+    };
+    for (const auto& [name, text] : expected) {
+        ASSERT_TRUE(members.contains(name)) << name;
+        EXPECT_EQ(members.at(name), text) << name;
+    }
 }
 
 TEST_F(GameProfileTest, TheGameFieldsReadBackFromTheStoredText) {

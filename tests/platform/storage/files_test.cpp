@@ -194,10 +194,90 @@ TEST_F(FilesTest, MoveAsideKeepsTheContentAndNeverReplacesAnEarlierAsideFile) {
     EXPECT_NE(*second, *first);
     EXPECT_THAT(second->filename().string(), MatchesRegex("prefs\\.json\\.corrupt-[0-9]{8}T[0-9]{6}Z(-1)?"));
 
+    WriteRaw(prefs, "third damage");
+    ResultOf<fs::path> third = MoveAside(prefs);
+    ASSERT_TRUE(third) << third.message();
+    EXPECT_NE(*third, *first);
+    EXPECT_NE(*third, *second);
+
     EXPECT_EQ(ReadRaw(*first), "first damage");
     EXPECT_EQ(ReadRaw(*second), "second damage");
+    EXPECT_EQ(ReadRaw(*third), "third damage");
     EXPECT_FALSE(fs::exists(prefs));
     EXPECT_THAT(MoveAside(prefs).message(), HasSubstr(prefs.string()));
+}
+
+TEST_F(FilesTest, MoveAsideTakesTheNextCounterWhenTheStampedNamesAreTaken) {
+    const fs::path prefs = dir() / "prefs.json";
+    WriteRaw(prefs, "first damage");
+    ResultOf<fs::path> first = MoveAside(prefs);
+    ASSERT_TRUE(first) << first.message();
+    // Occupy the next names of this stamp (and of the next second, in case the clock ticks over).
+    const std::string stamped = first->filename().string();
+    for (const char* suffix : {"-1", "-2"}) {
+        WriteRaw(dir() / (stamped + suffix), "an earlier aside file");
+    }
+    WriteRaw(prefs, "second damage");
+    ResultOf<fs::path> second = MoveAside(prefs);
+    ASSERT_TRUE(second) << second.message();
+    if (second->filename().string().starts_with(stamped)) {
+        EXPECT_EQ(second->filename().string(), stamped + "-3");
+    }
+    for (const char* suffix : {"-1", "-2"}) {
+        EXPECT_EQ(ReadRaw(dir() / (stamped + suffix)), "an earlier aside file");
+    }
+    EXPECT_EQ(ReadRaw(*second), "second damage");
+
+    FileFaults::FailMoveAside();
+    WriteRaw(prefs, "third damage");
+    ResultOf<fs::path> refused = MoveAside(prefs);
+    EXPECT_FALSE(refused);
+    EXPECT_THAT(refused.message(), HasSubstr("Read-only file system"));
+    EXPECT_EQ(ReadRaw(prefs), "third damage");
+}
+
+TEST_F(FilesTest, CappedReadsRefuseLargerFilesBySizeAndSayWhy) {
+    struct Case {
+        const char* what;
+        std::uintmax_t size;
+        std::size_t cap;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"below the cap", 99, 100, false},
+        {"exactly the cap", 100, 100, false},
+        {"one byte over", 101, 100, true},
+        {"empty, cap zero", 0, 0, false},
+        {"300 MB under the state file limit", std::uintmax_t{300} * 1000 * 1000, kStateFileLimit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir() / "state.json";
+        WriteRaw(file, "");
+        fs::resize_file(file, c.size); // sparse: no disk space is used
+        bool tooLarge = !c.refused;
+        ResultOf<std::string> text = ReadAllText(file, c.cap, &tooLarge);
+        EXPECT_EQ(tooLarge, c.refused);
+        EXPECT_EQ(text.ok(), !c.refused);
+        ResultOf<std::vector<std::uint8_t>> bytes = ReadAllBytes(file, c.cap);
+        EXPECT_EQ(bytes.ok(), !c.refused);
+        if (c.refused) {
+            EXPECT_THAT(text.message(), HasSubstr("larger than " + std::to_string(c.cap) + " bytes"));
+            EXPECT_THAT(text.message(), HasSubstr(file.string()));
+        } else {
+            EXPECT_EQ(text->size(), c.size);
+            EXPECT_EQ(bytes->size(), c.size);
+        }
+        EXPECT_EQ(fs::file_size(file), c.size) << "a refused file is left as it is";
+    }
+
+    // Other failures are not "too large", so callers treat them as they always did.
+    bool tooLarge = true;
+    EXPECT_FALSE(ReadAllText(dir() / "missing", 100, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    tooLarge = true;
+    EXPECT_FALSE(ReadAllBytes(dir(), 100, &tooLarge)) << "a directory is no file";
+    EXPECT_FALSE(tooLarge);
 }
 
 // Layout: HOME=<dir>/home, the app roots in the usual places below it, and an unrelated folder with

@@ -192,6 +192,34 @@ TEST_F(PreferencesTest, AnUnusableFileIsMovedAsideWithOneWarningAndTheStoreStart
     }
 }
 
+TEST_F(PreferencesTest, AFileTooLargeToReadIsKeptAndNeverSavedOverDuringTheRun) {
+    const std::string head = "{\"version\":1,\"entries\":{}}";
+    WriteRaw(file(), head);
+    const std::uintmax_t size = std::uintmax_t{300} * 1000 * 1000;
+    fs::resize_file(file(), size); // sparse: padded with zeros, no disk space used
+
+    LogCapture log;
+    Preferences prefs(file());
+    EXPECT_FALSE(prefs.HasKey("level"));
+    prefs.SetInt("level", 3);
+    EXPECT_EQ(prefs.GetInt("level"), 3) << "the store works in memory";
+    Result first = prefs.Save();
+    prefs.SetInt("level", 4);
+    Result second = prefs.Save();
+
+    for (const Result& r : {first, second}) {
+        EXPECT_TRUE(r.failed());
+        EXPECT_THAT(r.message(), HasSubstr("larger than " + std::to_string(Preferences::kMaxFileBytes)));
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, file().string()));
+    EXPECT_THAT(Names(dir()), ElementsAre("prefs.json")) << "not moved aside";
+    EXPECT_EQ(fs::file_size(file()), size);
+    std::string start(head.size(), '\0');
+    std::ifstream(file(), std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, head) << "not overwritten";
+}
+
 TEST_F(PreferencesTest, AnInterruptedSaveKeepsThePreviousValues) {
     Preferences prefs(file());
     prefs.SetInt("level", 4);

@@ -65,45 +65,50 @@ private:
 
 class AnalyticsTest : public eng::testing::WorldTest {
 protected:
-    AnalyticsTest() : plugin_(eng::testing::RecordingPlugin::Install()) {
-        plugin_.SetAnswer("Ad.isOnline", [this](const std::vector<std::string>&) -> std::optional<std::string> {
+    AnalyticsTest() { InstallPlugin(); }
+
+    // Installs a fresh recording plug-in with the scripted answers; a test that resets the world's
+    // statics (which drops the installed plug-in) calls it again.
+    void InstallPlugin() {
+        plugin_ = &eng::testing::RecordingPlugin::Install();
+        plugin_->SetAnswer("Ad.isOnline", [this](const std::vector<std::string>&) -> std::optional<std::string> {
             return script_.online ? "true" : "false";
         });
-        plugin_.SetAnswer("RemoteConfig.getRemoteConfigValue",
-                          [this](const std::vector<std::string>& args) -> std::optional<std::string> {
-                              auto it = script_.values.find(args[0]);
-                              return it == script_.values.end() ? std::optional<std::string>(args[1]) : it->second;
-                          });
-        plugin_.SetAnswer("RemoteConfig.fetchRemoteConfig",
-                          [this](const std::vector<std::string>&) -> std::optional<std::string> {
-                              if (script_.fetchAnswers.empty()) {
-                                  return std::nullopt;
-                              }
-                              std::optional<std::string> answer = script_.fetchAnswers.front();
-                              script_.fetchAnswers.pop_front();
-                              if (answer) {
-                                  plugin_.Send("OnRemoteConfigFetched", *answer);
-                              } else {
-                                  plugin_.Send("OnRemoteConfigFetchFailed", "");
-                              }
-                              return std::nullopt;
-                          });
-        plugin_.SetAnswer("Analytics.logEvent",
-                          [this](const std::vector<std::string>& args) -> std::optional<std::string> {
-                              if (!script_.failingEvent.empty() && args[1] == script_.failingEvent) {
-                                  throw std::runtime_error("the analytics service refused " + args[1]);
-                              }
-                              return std::nullopt;
-                          });
+        plugin_->SetAnswer("RemoteConfig.getRemoteConfigValue",
+                           [this](const std::vector<std::string>& args) -> std::optional<std::string> {
+                               auto it = script_.values.find(args[0]);
+                               return it == script_.values.end() ? std::optional<std::string>(args[1]) : it->second;
+                           });
+        plugin_->SetAnswer("RemoteConfig.fetchRemoteConfig",
+                           [this](const std::vector<std::string>&) -> std::optional<std::string> {
+                               if (script_.fetchAnswers.empty()) {
+                                   return std::nullopt;
+                               }
+                               std::optional<std::string> answer = script_.fetchAnswers.front();
+                               script_.fetchAnswers.pop_front();
+                               if (answer) {
+                                   plugin_->Send("OnRemoteConfigFetched", *answer);
+                               } else {
+                                   plugin_->Send("OnRemoteConfigFetchFailed", "");
+                               }
+                               return std::nullopt;
+                           });
+        plugin_->SetAnswer("Analytics.logEvent",
+                           [this](const std::vector<std::string>& args) -> std::optional<std::string> {
+                               if (!script_.failingEvent.empty() && args[1] == script_.failingEvent) {
+                                   throw std::runtime_error("the analytics service refused " + args[1]);
+                               }
+                               return std::nullopt;
+                           });
     }
 
     FakeScript& script() { return script_; }
-    SentCalls plugin() { return SentCalls(plugin_); }
+    SentCalls plugin() { return SentCalls(*plugin_); }
 
     // Creates the bridge over the plug-in; analytics itself is initialised only when asked.
     void StartBridge() {
         if (!script_.remoteConfigPresent) {
-            plugin_.RemoveGetter("getRemoteConfig");
+            plugin_->RemoveGetter("getRemoteConfig");
         }
         Nimbet::Proxy::Initialize();
     }
@@ -131,7 +136,7 @@ protected:
 
 private:
     FakeScript script_;
-    eng::testing::RecordingPlugin& plugin_;
+    eng::testing::RecordingPlugin* plugin_ = nullptr;
 };
 
 } // namespace Infrastructure::testing

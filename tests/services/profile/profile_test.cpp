@@ -1,10 +1,13 @@
 #include "services/profile/profile.h"
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,16 +22,26 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/resources/resources.h"
+#include "platform/storage/directories.h"
+#include "platform/storage/files.h"
 #include "platform/storage/preferences.h"
 #include "platform/testing/world_fixture.h"
+#include "services/analytics/analytics.h"
+#include "services/analytics/analytics_names.h"
+#include "services/analytics/config.h"
 #include "services/loader/loader.h"
+#include "tests/services/analytics/analytics_fixture.h"
+#include "tests/services/profile/stored_fields.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Infrastructure::Analytics;
 using Infrastructure::Loader;
 using Infrastructure::Profile;
-using Infrastructure::ProfileAnalytics;
+using Infrastructure::testing::kBaseRecordFields;
+using Infrastructure::testing::MemberNames;
+using Infrastructure::testing::MemberTexts;
 
 // A game record: its own fields come after the base record's.
 struct GameRecord : Profile::DatabaseOf<GameRecord> {
@@ -71,27 +84,65 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-class ProfileTest : public eng::testing::WorldTest {
+class ProfileTest : public Infrastructure::testing::AnalyticsTest {
 protected:
     ProfileTest() { Configure(); }
-    ~ProfileTest() override { Torvik::CryptoInt::SetKeyGenerator({}); }
+    ~ProfileTest() override {
+        Torvik::CryptoInt::SetKeyGenerator({});
+        eng::FileFaults::Reset();
+    }
 
-    // What a fresh process sets up before start-up: the packaged resources (development key),
-    // a fixed device and the hooks this test watches.
+    // What a fresh process sets up before start-up: the packaged resources (development key), a fixed
+    // device and the fake plug-in behind the bridge, which records what analytics sends.
     void Configure() {
         eng::Resources::SetRoot(RepositoryResources());
         Torvik::AppInfo info;
         info.deviceIdSource = [] { return std::string("device-under-test"); };
         Torvik::AppInfo::Set(info);
-        Profile::SetConfigVersionSource([this] { return configVersion; });
-        ProfileAnalytics::onEarn = [this](const std::string& c, int a, const std::string& i) {
-            currencyEvents.push_back({true, c, a, i});
-        };
-        ProfileAnalytics::onSpend = [this](const std::string& c, int a, const std::string& i) {
-            currencyEvents.push_back({false, c, a, i});
-        };
-        ProfileAnalytics::onUniqueEvent = [this](const std::string& name) { uniqueEvents.push_back(name); };
+        StartBridge();
         firstSession = Profile::OnFirstSession().Subscribe([this] { ++firstSessions; });
+    }
+
+    // The version of the infrastructure configuration that records are converted to.
+    static void SetConfigVersion(int version) { Infrastructure::Config::Instance().version = version; }
+
+    // The currency events analytics has summed so far, sent now.
+    std::vector<CurrencyEvent> CurrencyEvents() {
+        Analytics::Resources::Flush();
+        std::vector<CurrencyEvent> out;
+        for (const Infrastructure::testing::SentEvent& e : plugin().Events()) {
+            const bool earn = e.name == Infrastructure::AnalyticsNames::kEarnVirtualCurrency;
+            if (!earn && e.name != Infrastructure::AnalyticsNames::kSpendVirtualCurrency) {
+                continue;
+            }
+            const eng::json::Value doc = Parsed(e.json);
+            out.push_back({earn, doc.Find("currency")->AsString(), static_cast<int>(doc.Find("value")->AsInt64()),
+                           doc.Find("item_category")->AsString()});
+        }
+        return out;
+    }
+
+    // The names of the loading steps' unique design events, in the order sent.
+    std::vector<std::string> LoadingEvents() {
+        std::vector<std::string> out;
+        for (const Infrastructure::testing::SentEvent& e : plugin().Events()) {
+            if (e.name.starts_with("app_")) {
+                out.push_back(e.name);
+            }
+        }
+        return out;
+    }
+
+    // The aside copies of damaged profiles in the data folder, by content.
+    std::multiset<std::vector<std::uint8_t>> AsideCopies() {
+        std::multiset<std::vector<std::uint8_t>> out;
+        const std::string prefix = ProfileFile().filename().string() + ".corrupt-";
+        for (const fs::directory_entry& e : fs::directory_iterator(headless().dataDir())) {
+            if (e.path().filename().string().starts_with(prefix)) {
+                out.insert(ReadFile(e.path()));
+            }
+        }
+        return out;
     }
 
     // The phase-4 registration and the loader's run on the following frames.
@@ -114,9 +165,8 @@ protected:
         Step(1);
         firstSession.Reset();
         firstSessions = 0;
-        currencyEvents.clear();
-        uniqueEvents.clear();
         eng::World::ResetStatics();
+        InstallPlugin();
         eng::Preferences::ResetForTests();
         Configure();
     }
@@ -128,7 +178,6 @@ protected:
     }
 
     fs::path ProfileFile() { return headless().dataDir() / Torvik::PlayerPrefsEx::FileName("Profile.Data"); }
-    fs::path DamagedFile() { return fs::path(ProfileFile().string() + ".bad"); }
 
     // The stored file deciphered with the packaged key.
     std::string StoredText() {
@@ -137,29 +186,34 @@ protected:
     }
     void StoreText(std::string_view json) { WriteFile(ProfileFile(), Torvik::Core::Encrypt(Bytes(json))); }
 
-    int configVersion = 1;
     int firstSessions = 0;
-    std::vector<CurrencyEvent> currencyEvents;
-    std::vector<std::string> uniqueEvents;
     eng::Subscription firstSession;
 };
 
 TEST_F(ProfileTest, TheStoredFileDeciphersToTheRecordInFieldOrderWithProtectedCounters) {
     Torvik::CryptoInt::SetKeyGenerator([] { return 5; });
     Profile::SetDataType<Profile::Database>();
-    configVersion = 4; // a fresh record is converted only once it has been read back
+    SetConfigVersion(4); // a fresh record is converted only once it has been read back
     StartUp();
     world().SendApplicationPause(true);
 
+    const std::string text = StoredText();
+    EXPECT_EQ(MemberNames(text), kBaseRecordFields);
     // CryptoInt with k = 5: v = 5 + (value ^ 5), so 0 -> 10 and 1 -> 9.
-    const std::string zero = R"({"k":5,"v":10,"c":0})";
-    const std::string one = R"({"k":5,"v":9,"c":1})";
-    EXPECT_EQ(StoredText(), R"({"version":0,"sessions":)" + one + R"(,"level":)" + one + R"(,"score":)" + zero +
-                                R"(,"highScore":)" + zero + R"(,"campainLevel":)" + one + R"(,"campainScore":)" + zero +
-                                R"(,"campainHighScore":)" + zero + R"(,"challengeLevel":)" + one +
-                                R"(,"challengeScore":)" + zero + R"(,"challengeHighScore":)" + zero + R"(,"gems":)" +
-                                zero + R"(,"coins":)" + zero + R"(,"keys":)" + zero +
-                                R"(,"instagram":false,"items":[],"values":[]})");
+    const std::set<std::string, std::less<>> startAtOne = {"sessions", "level", "campainLevel", "challengeLevel"};
+    int counters = 0;
+    for (const auto& [name, value] : MemberTexts(text)) {
+        if (value.starts_with(R"({"k")")) {
+            ++counters;
+            EXPECT_EQ(value, startAtOne.contains(name) ? R"({"k":5,"v":9,"c":1})" : R"({"k":5,"v":10,"c":0})") << name;
+        }
+    }
+    EXPECT_EQ(counters, 13);
+    const auto members = MemberTexts(text);
+    EXPECT_EQ(members.at("version"), "0");
+    EXPECT_EQ(members.at("instagram"), "false");
+    EXPECT_EQ(members.at("items"), "[]");
+    EXPECT_EQ(members.at("values"), "[]");
 }
 
 TEST_F(ProfileTest, AGameRecordWritesItsFieldsAfterTheBaseFieldsAndReadsThemBack) {
@@ -169,10 +223,8 @@ TEST_F(ProfileTest, AGameRecordWritesItsFieldsAfterTheBaseFieldsAndReadsThemBack
     Profile::Save();
 
     const std::string text = StoredText();
-    const std::string tail = R"("instagram":false,"items":[],"values":[],"stars":7,"skin":"basic"})";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    EXPECT_EQ(text.find(R"({"version":0,"sessions":{)"), 0u);
+    EXPECT_EQ(MemberNames(text), std::string(kBaseRecordFields) + ",stars,skin");
+    EXPECT_EQ(MemberTexts(text).at("stars"), "7");
 
     Restart();
     Profile::SetDataType<GameRecord>();
@@ -190,7 +242,7 @@ TEST_F(ProfileTest, ASecondRunCountsSessionTwoAndRaisesTheFirstSessionEventOnlyO
         EXPECT_TRUE(log.Contains("[Profile] Invoked first session"));
     }
     EXPECT_EQ(firstSessions, 1);
-    EXPECT_EQ(uniqueEvents, (std::vector<std::string>{"app_loading_profile", "app_loading_completed"}));
+    EXPECT_EQ(LoadingEvents(), (std::vector<std::string>{"app_loading_profile", "app_loading_completed"}));
     world().SendApplicationPause(true);
 
     Restart();
@@ -200,9 +252,17 @@ TEST_F(ProfileTest, ASecondRunCountsSessionTwoAndRaisesTheFirstSessionEventOnlyO
     EXPECT_FALSE(Profile::IsFirstSession());
     EXPECT_EQ(firstSessions, 0);
     EXPECT_FALSE(log.Contains("Invoked first session"));
+    // Analytics numbers the session from the profile: the profile step sends before the stored record
+    // is read, the completed step once this session is counted.
+    const auto sessionNumber = [&](const char* event) {
+        const std::vector<Infrastructure::testing::SentEvent> sent = plugin().Events(event);
+        return sent.empty() ? -1 : Parsed(sent[0].json).Find("session_number")->AsInt64();
+    };
+    EXPECT_EQ(sessionNumber("app_loading_profile"), 0);
+    EXPECT_EQ(sessionNumber("app_loading_completed"), 2);
 }
 
-TEST_F(ProfileTest, AStoredProfileThatCannotBeReadIsKeptAsBadAndTheRunStartsFresh) {
+TEST_F(ProfileTest, EveryStoredProfileThatCannotBeReadIsKeptAsideAndTheRunStartsFresh) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes; // as stored on disk
@@ -214,6 +274,9 @@ TEST_F(ProfileTest, AStoredProfileThatCannotBeReadIsKeptAsBadAndTheRunStartsFres
         {"not an object", Torvik::Core::Encrypt(Bytes("[1,2]"))},
         {"member of the wrong type", Torvik::Core::Encrypt(Bytes(R"({"version":1,"coins":"many"})"))},
     };
+    // One run after another, usually within the same second, and nothing is cleaned up in between:
+    // each damaged profile must still be there, next to the others.
+    std::multiset<std::vector<std::uint8_t>> expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(ProfileFile(), c.bytes);
@@ -224,30 +287,99 @@ TEST_F(ProfileTest, AStoredProfileThatCannotBeReadIsKeptAsBadAndTheRunStartsFres
         EXPECT_EQ(firstSessions, 1);
         EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "kept as"));
         EXPECT_FALSE(fs::exists(ProfileFile()));
-        // The first change is saved over the profile's name, never over the damaged copy.
+        // The first change is saved over the profile's name, never over a damaged copy.
         Profile::EarnCoins(5, "test", "damaged");
         RunFor(1.5);
         EXPECT_TRUE(fs::exists(ProfileFile()));
-        EXPECT_EQ(ReadFile(DamagedFile()), c.bytes);
+        expected.insert(c.bytes);
+        EXPECT_EQ(AsideCopies(), expected);
 
         Restart();
-        fs::remove(DamagedFile());
     }
 }
 
-TEST_F(ProfileTest, AnUnreadableFileThatCannotBeMovedAsideIsNeverSavedOver) {
-    const std::vector<std::uint8_t> damaged = Bytes("not a profile");
-    WriteFile(ProfileFile(), damaged);
-    fs::create_directories(DamagedFile() / "occupied"); // the rename target is a non-empty folder
-    eng::LogCapture log;
-    StartUp();
-    Profile::EarnCoins(5, "test", "held");
-    RunFor(1.5);
-    world().SendApplicationPause(true);
+TEST_F(ProfileTest, AStoredFileThatIsKeptInPlaceIsNeverSavedOverDuringTheRun) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& profile);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"damaged, but the folder is read-only",
+         [](const fs::path& profile) {
+             WriteFile(profile, Bytes("not a profile"));
+             eng::FileFaults::FailMoveAside();
+         },
+         "could not be moved aside"},
+        {"too large to read",
+         [](const fs::path& profile) {
+             WriteFile(profile, Bytes("not a profile"));
+             fs::resize_file(profile, std::uintmax_t{300} * 1000 * 1000); // sparse: no disk space used
+         },
+         "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare(ProfileFile());
+        const std::uintmax_t size = fs::file_size(ProfileFile());
+        eng::LogCapture log;
+        StartUp();
+        Profile::EarnCoins(5, "test", "held");
+        RunFor(1.5);
+        world().SendApplicationPause(true);
 
-    EXPECT_EQ(Profile::Sessions(), 1);
-    EXPECT_EQ(ReadFile(ProfileFile()), damaged);
-    EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "does not save over it"));
+        EXPECT_EQ(Profile::Sessions(), 1);
+        EXPECT_EQ(fs::file_size(ProfileFile()), size);
+        std::vector<std::uint8_t> head(13);
+        std::ifstream(ProfileFile(), std::ios::binary).read(reinterpret_cast<char*>(head.data()), 13);
+        EXPECT_EQ(head, Bytes("not a profile"));
+        EXPECT_TRUE(AsideCopies().empty());
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "does not save over it"));
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.reason));
+        EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "[Profile] Player profile not saved: "));
+        EXPECT_FALSE(log.Contains("[Profile] Saved player profile"));
+
+        eng::FileFaults::Reset();
+        Restart();
+        fs::remove(ProfileFile());
+    }
+}
+
+TEST_F(ProfileTest, ASaveIsReportedAsSavedOnlyWhenTheFileWasWritten) {
+    struct Case {
+        const char* what;
+        void (*fault)(const fs::path& dataDir);
+        const char* reason; // empty: the save succeeds
+    };
+    const Case cases[] = {
+        {"a healthy folder", [](const fs::path&) {}, ""},
+        {"the device fails mid-write", [](const fs::path&) { eng::FileFaults::FailWritesAfterBytes(8); },
+         "Input/output error"},
+        {"the data folder lies below a regular file",
+         [](const fs::path& dataDir) {
+             WriteFile(dataDir / "blocker", Bytes("a file where a folder should be"));
+             eng::StorageDirectories::Configure({.dataDirOverride = (dataDir / "blocker" / "data").string()});
+         },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartUp();
+        Profile::EarnCoins(5, "test", "save");
+        c.fault(headless().dataDir());
+        eng::LogCapture log;
+        Profile::Save();
+        eng::FileFaults::Reset();
+
+        const bool saved = std::string_view(c.reason).empty();
+        EXPECT_EQ(log.Contains(eng::LogLevel::Info, "[Profile] Saved player profile"), saved);
+        EXPECT_EQ(log.Contains(eng::LogLevel::Warning, "[Profile] Player profile not saved: "), !saved);
+        if (!saved) {
+            EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, c.reason));
+        }
+        Restart();
+        eng::StorageDirectories::Configure({.dataDirOverride = headless().dataDir().string()});
+    }
 }
 
 TEST_F(ProfileTest, CurrenciesChangeOnlyForValidAmountsAndReportEachChange) {
@@ -256,7 +388,7 @@ TEST_F(ProfileTest, CurrenciesChangeOnlyForValidAmountsAndReportEachChange) {
     Profile::EarnCoins(AdPlace{"rewarded_x2", 0});
     EXPECT_EQ(Profile::Gems(), 0);
     EXPECT_EQ(Profile::Coins(), 0);
-    EXPECT_TRUE(currencyEvents.empty());
+    EXPECT_TRUE(CurrencyEvents().empty());
 
     Profile::EarnCoins(AdPlace{"rewarded_x2", 25});
     Profile::EarnKeys(2, "level", "chest");
@@ -273,7 +405,45 @@ TEST_F(ProfileTest, CurrenciesChangeOnlyForValidAmountsAndReportEachChange) {
         {true, "coins", 25, "ad_rewarded_x2"}, {true, "keys", 2, "level_chest"}, {true, "gems", 9, "daily_day3"},
         {true, "gems", 1, "daily_day4"},       {false, "gems", 10, "shop_skin"},
     };
-    EXPECT_EQ(currencyEvents, expected);
+    EXPECT_EQ(CurrencyEvents(), expected);
+}
+
+TEST_F(ProfileTest, EarningStopsAtTheLargestBalanceAndReportsOnlyWhatWasAdded) {
+    struct Case {
+        const char* what;
+        int start;
+        int earn;
+        int balance;
+        int reported; // 0: no event
+    };
+    const Case cases[] = {
+        {"one below the maximum plus five", INT_MAX - 1, 5, INT_MAX, 1},
+        {"the maximum plus nothing", INT_MAX, 0, INT_MAX, 0},
+        {"the maximum plus one", INT_MAX, 1, INT_MAX, 0},
+        {"large plus large", 2'000'000'000, 2'000'000'000, INT_MAX, INT_MAX - 2'000'000'000},
+        {"the largest earn onto nothing", 0, INT_MAX, INT_MAX, INT_MAX},
+        {"a negative earn", 10, -5, 10, 0},
+        {"the most negative earn", 10, INT_MIN, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile::EarnGems(c.start, "test", "start");
+        (void)CurrencyEvents();
+        plugin().Clear();
+
+        Profile::EarnGems(c.earn, "test", "earn");
+        EXPECT_EQ(Profile::Gems(), c.balance);
+        const std::vector<CurrencyEvent> expected =
+            c.reported > 0 ? std::vector<CurrencyEvent>{{true, "gems", c.reported, "test_earn"}}
+                           : std::vector<CurrencyEvent>{};
+        EXPECT_EQ(CurrencyEvents(), expected);
+        // Spending is the only way down, and a negative spend is no way up.
+        EXPECT_FALSE(Profile::SpendGems(-1, "test", "refund"));
+        EXPECT_EQ(Profile::Gems(), c.balance);
+        ASSERT_TRUE(Profile::SpendGems(c.balance, "test", "empty"));
+        (void)CurrencyEvents();
+        plugin().Clear();
+    }
 }
 
 TEST_F(ProfileTest, AnItemIsAddedOnceWithTheClockTime) {
@@ -317,7 +487,7 @@ TEST_F(ProfileTest, KeyValuePairsParseWithDefaultsAndKeepFloatsExactUnderAnyLoca
 
 TEST_F(ProfileTest, AStoredRecordOfAnotherVersionIsConvertedOncePerRead) {
     StoreText(R"({"version":3,"sessions":{"k":5,"v":12,"c":2}})"); // sessions 2
-    configVersion = 5;
+    SetConfigVersion(5);
     std::vector<std::pair<int, int>> changes;
     eng::Subscription s =
         Profile::OnVersionChanged().Subscribe([&](int from, int to) { changes.emplace_back(from, to); });
