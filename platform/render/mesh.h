@@ -5,6 +5,7 @@
 // normal points to (left-handed world). Built-in primitives are one unit in size, centred on the
 // origin, except the plane (10x10 units on the XZ plane) and the cone (apex up, base on y = 0).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,7 +66,11 @@ public:
 
     // Wavefront OBJ text: v, vt, vn, f (triangles and polygons, fanned; negative indices), usemtl
     // starts a new sub-mesh. OBJ files are right-handed and counter-clockwise: z is negated and the
-    // corner order reversed.
+    // corner order reversed. Damaged text fails with the line at fault: a number that is not finite,
+    // an index outside the lists read so far, or more than kMaxObjVertices entries in any list (and
+    // distinct corners) or kMaxObjIndices triangle indices in all, checked before each is stored.
+    static constexpr std::size_t kMaxObjVertices = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxObjIndices = std::size_t{3} << 21;
     static ResultOf<std::shared_ptr<Mesh>> FromObj(std::string_view text);
     static ResultOf<std::shared_ptr<Mesh>> LoadObj(const std::string& path);
 
@@ -79,6 +84,11 @@ private:
     std::uint64_t serial_;
     std::uint64_t version_ = 1;
 };
+
+// Mesh::FromObj under the name the other decoders' entry points follow.
+inline ResultOf<std::shared_ptr<Mesh>> ParseObj(std::string_view text) {
+    return Mesh::FromObj(text);
+}
 
 enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Quad, Cone };
 
