@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <sndfile.h>
 
@@ -87,8 +88,9 @@ Result CheckRiff(std::span<const std::uint8_t> data) {
 
 // The last page of an OGG stream: it must end exactly at the end of the data and carry the
 // end-of-stream flag. A cut download fails this, and the decoder would otherwise guess the length
-// of the stream from whatever page it finds last.
-Result CheckOggEnd(std::span<const std::uint8_t> data) {
+// of the stream from whatever page it finds last. `endFrames` is the page's granule position: the
+// length the stream declares, in frames.
+Result CheckOggEnd(std::span<const std::uint8_t> data, std::uint64_t& endFrames) {
     constexpr std::size_t kHeader = 27;     // fixed part of a page header
     constexpr std::size_t kMaxPage = 65307; // 27 + 255 lacing values + 255 x 255 body bytes
     constexpr std::uint8_t kEndOfStream = 0x04;
@@ -111,6 +113,10 @@ Result CheckOggEnd(std::span<const std::uint8_t> data) {
         }
         if ((page[5] & kEndOfStream) == 0) {
             return Result::Fail("the last page does not close the stream (a cut file)");
+        }
+        endFrames = 0;
+        for (int i = 7; i >= 0; --i) {
+            endFrames = endFrames << 8 | page[6 + i];
         }
         return Result::Ok();
     }
@@ -165,7 +171,8 @@ std::vector<float> KeepTwoChannels(const float* in, std::size_t frames, int chan
 ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name, Container container) {
     const std::string kind = container == Container::Wav ? "WAV " : "OGG ";
     auto fail = [&](const std::string& why) { return ClipResult::Fail(kind + name + ": " + why); };
-    if (Result framing = container == Container::Wav ? CheckRiff(data) : CheckOggEnd(data); !framing) {
+    std::uint64_t oggEndFrames = 0;
+    if (Result framing = container == Container::Wav ? CheckRiff(data) : CheckOggEnd(data, oggEndFrames); !framing) {
         return fail(framing.message());
     }
     MemoryFile file{data};
@@ -188,21 +195,31 @@ ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name,
     if (info.samplerate < 1 || info.samplerate > AudioClip::kMaxSampleRate) {
         return fail("a rate of " + std::to_string(info.samplerate) + " Hz");
     }
-    // The declared length, bounded before anything is reserved for it.
+    // Declared lengths (the decoder's, and for OGG the last page's), bounded before anything is
+    // reserved for them.
     const std::int64_t channels = info.channels;
+    auto oversized = [&](std::uint64_t frames) -> std::optional<std::string> {
+        const auto limit = static_cast<std::uint64_t>(AudioClip::kMaxValues / channels);
+        if (frames > limit) {
+            return "declares " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+                   " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values";
+        }
+        const auto values = static_cast<std::int64_t>(frames) * channels;
+        if (container == Container::Ogg &&
+            values / AudioClip::kMaxOggValuesPerByte >= static_cast<std::int64_t>(data.size())) {
+            return "declares " + std::to_string(frames) + " frames in " + std::to_string(data.size()) + " bytes";
+        }
+        return std::nullopt;
+    };
     if (info.frames <= 0) {
         return fail("no samples");
     }
-    if (info.frames > AudioClip::kMaxValues / channels) {
-        return fail("declares " + std::to_string(info.frames) + " frames of " + std::to_string(channels) +
-                    " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values");
+    for (std::uint64_t declared : {static_cast<std::uint64_t>(info.frames), oggEndFrames}) {
+        if (auto why = oversized(declared)) {
+            return fail(*why);
+        }
     }
-    const std::int64_t values = info.frames * channels;
-    if (container == Container::Ogg &&
-        values / AudioClip::kMaxOggValuesPerByte >= static_cast<std::int64_t>(data.size())) {
-        return fail("declares " + std::to_string(info.frames) + " frames in " + std::to_string(data.size()) + " bytes");
-    }
-    std::vector<float> samples(static_cast<std::size_t>(values));
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * channels));
     sf_count_t done = 0;
     while (done < info.frames) {
         const sf_count_t want = std::min<sf_count_t>(info.frames - done, 4096);

@@ -48,7 +48,7 @@ public:
     // Channels a file may have (the first two are kept) and its rate in Hz.
     static constexpr int kMaxChannels = 8;
     static constexpr int kMaxSampleRate = 384000;
-    // Values per byte of OGG data: Vorbis at its lowest rates stores about 100, long silence about 1000.
+    // Values per byte of OGG data: Vorbis at its lowest rates stores about 100, long silence about 700.
     // A file declaring more is damaged, whatever the absolute cap allows.
     static constexpr std::int64_t kMaxOggValuesPerByte = 4096;
 
