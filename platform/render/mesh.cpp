@@ -172,7 +172,7 @@ bool ParseIndex(std::string_view s, int count, int& out) {
 
 } // namespace
 
-ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
+ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text, const ObjLimits& limits) {
     using R = ResultOf<std::shared_ptr<Mesh>>;
     std::vector<Vector3> positions, normals;
     std::vector<Vector2> uvs;
@@ -205,8 +205,8 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
                 }
             }
             const std::size_t stored = kind == "v" ? positions.size() : kind == "vn" ? normals.size() : uvs.size();
-            if (stored >= kMaxObjVertices) {
-                return fail("more than " + std::to_string(kMaxObjVertices) + " '" + std::string(kind) + "' entries");
+            if (stored >= limits.vertices) {
+                return fail("more than " + std::to_string(limits.vertices) + " '" + std::string(kind) + "' entries");
             }
             if (kind == "v") {
                 positions.push_back({c[0], c[1], -c[2]});
@@ -239,11 +239,11 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
                     return fail("bad face index '" + std::string(tok) + "'");
                 }
                 // Fanning turns each corner after the second into one more triangle.
-                if (face.size() >= 2 && indexCount + 3 * (face.size() - 1) > kMaxObjIndices) {
-                    return fail("more than " + std::to_string(kMaxObjIndices) + " triangle indices");
+                if (face.size() >= 2 && indexCount + 3 * (face.size() - 1) > limits.indices) {
+                    return fail("more than " + std::to_string(limits.indices) + " triangle indices");
                 }
-                if (outV.size() >= kMaxObjVertices && corners.find(c) == corners.end()) {
-                    return fail("more than " + std::to_string(kMaxObjVertices) + " distinct corners");
+                if (outV.size() >= limits.vertices && corners.find(c) == corners.end()) {
+                    return fail("more than " + std::to_string(limits.vertices) + " distinct corners");
                 }
                 auto [it, inserted] = corners.try_emplace(c, static_cast<std::uint32_t>(outV.size()));
                 if (inserted) {
