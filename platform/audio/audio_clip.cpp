@@ -205,8 +205,7 @@ ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name,
                    " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values";
         }
         const auto values = static_cast<std::int64_t>(frames) * channels;
-        if (container == Container::Ogg &&
-            values / AudioClip::kMaxOggValuesPerByte >= static_cast<std::int64_t>(data.size())) {
+        if (values / AudioClip::kMaxValuesPerByte >= static_cast<std::int64_t>(data.size())) {
             return "declares " + std::to_string(frames) + " frames in " + std::to_string(data.size()) + " bytes";
         }
         return std::nullopt;

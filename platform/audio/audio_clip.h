@@ -48,9 +48,9 @@ public:
     // Channels a file may have (the first two are kept) and its rate in Hz.
     static constexpr int kMaxChannels = 8;
     static constexpr int kMaxSampleRate = 384000;
-    // Values per byte of OGG data: Vorbis at its lowest rates stores about 100, long silence about 700.
-    // A file declaring more is damaged, whatever the absolute cap allows.
-    static constexpr std::int64_t kMaxOggValuesPerByte = 4096;
+    // Values per byte of the file: Vorbis at its lowest rates stores about 100, long silence about 700,
+    // compressed WAV codecs fewer than 30. A file declaring more is damaged, whatever the cap allows.
+    static constexpr std::int64_t kMaxValuesPerByte = 4096;
 
     // Decoders. `name` is kept for logs; the format is told by the data, not the name. A WAV must be
     // "RIFF"/"WAVE" whose chunks all fit in the data, with a format chunk, then a data chunk of at least
