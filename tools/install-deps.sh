@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   clang-format clang-tidy
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-mixer-dev libvorbis-dev
+  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libsndfile1-dev
   libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
   libbullet-dev librecast-dev
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core

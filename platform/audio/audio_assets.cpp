@@ -10,11 +10,7 @@ namespace eng::audio {
 
 void Register(ComponentRegistry& registry) {
     Resources::RegisterLoader<AudioClip>({".ogg", ".wav"}, [](const AssetFile& file) -> ResultOf<AudioClipPtr> {
-        auto bytes = ReadAllBytes(file.file);
-        if (!bytes) {
-            return ResultOf<AudioClipPtr>::Fail(bytes.message());
-        }
-        return AudioClip::Decode(*bytes, file.path);
+        return AudioClip::Load(file.file.string(), file.path);
     });
     Resources::RegisterLoader<AudioMixer>(
         {".json"}, [](const AssetFile& file) -> ResultOf<std::shared_ptr<AudioMixer>> {

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
-#include <SDL.h>
+#include <sndfile.h>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
-
+#include "platform/base/log.h"
 #include "platform/storage/files.h"
 
 namespace eng {
@@ -24,7 +25,136 @@ AudioClipPtr AudioClip::FromSamples(std::string name, int channels, int sampleRa
     return std::make_shared<AudioClip>(std::move(name), channels, sampleRate, std::move(samples));
 }
 
+AudioClipPtr AudioClip::Silent(std::string name) {
+    return FromSamples(std::move(name), 1, 48000, {});
+}
+
 namespace {
+
+using ClipResult = ResultOf<AudioClipPtr>;
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// A chunk or page tag for messages: printable ASCII kept, anything else shown as '?'.
+std::string Tag(const std::uint8_t* p) {
+    std::string out(4, '?');
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (p[i] >= 0x20 && p[i] < 0x7F) {
+            out[i] = static_cast<char>(p[i]);
+        }
+    }
+    return out;
+}
+
+// The RIFF layout up to the samples: every chunk before "data" fits in the file, a "fmt " chunk comes
+// first, and the data chunk is not empty and fits too. The decoder would otherwise size its work from
+// what the header claims, or hand on a chunk that has no samples.
+Result CheckRiff(std::span<const std::uint8_t> data) {
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0 || std::memcmp(data.data() + 8, "WAVE", 4) != 0) {
+        return Result::Fail("not a RIFF WAVE file");
+    }
+    bool format = false;
+    std::size_t pos = 12;
+    while (data.size() - pos >= 8) {
+        const std::uint8_t* chunk = data.data() + pos;
+        const std::size_t length = ReadU32(chunk + 4);
+        const std::size_t left = data.size() - pos - 8;
+        if (length > left) {
+            return Result::Fail("chunk '" + Tag(chunk) + "' declares " + std::to_string(length) + " bytes, " +
+                                std::to_string(left) + " follow");
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            format = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!format) {
+                return Result::Fail("data chunk before the format chunk");
+            }
+            if (length == 0) {
+                return Result::Fail("empty data chunk");
+            }
+            return Result::Ok();
+        }
+        // Chunks are padded to an even length; the pad of a chunk that ends the file may be missing.
+        pos += 8 + length + (length & 1);
+        if (pos > data.size()) {
+            break;
+        }
+    }
+    return Result::Fail("no data chunk");
+}
+
+// The last page of an OGG stream: it must end exactly at the end of the data and carry the
+// end-of-stream flag. A cut download fails this, and the decoder would otherwise guess the length
+// of the stream from whatever page it finds last. `endFrames` is the page's granule position: the
+// length the stream declares, in frames.
+Result CheckOggEnd(std::span<const std::uint8_t> data, std::uint64_t& endFrames) {
+    constexpr std::size_t kHeader = 27;     // fixed part of a page header
+    constexpr std::size_t kMaxPage = 65307; // 27 + 255 lacing values + 255 x 255 body bytes
+    constexpr std::uint8_t kEndOfStream = 0x04;
+    const std::size_t lowest = data.size() > kMaxPage ? data.size() - kMaxPage : 0;
+    for (std::size_t p = data.size() >= kHeader ? data.size() - kHeader + 1 : 0; p-- > lowest;) {
+        const std::uint8_t* page = data.data() + p;
+        if (std::memcmp(page, "OggS", 4) != 0) {
+            continue;
+        }
+        const std::size_t segments = page[26];
+        if (data.size() - p < kHeader + segments) {
+            continue;
+        }
+        std::size_t length = kHeader + segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            length += page[kHeader + i];
+        }
+        if (length != data.size() - p) {
+            continue;
+        }
+        if ((page[5] & kEndOfStream) == 0) {
+            return Result::Fail("the last page does not close the stream (a cut file)");
+        }
+        endFrames = 0;
+        for (int i = 7; i >= 0; --i) {
+            endFrames = endFrames << 8 | page[6 + i];
+        }
+        return Result::Ok();
+    }
+    return Result::Fail("the data does not end with a whole page (a cut file)");
+}
+
+// libsndfile's virtual I/O over a byte span: read-only, seeks past the end read nothing.
+struct MemoryFile {
+    std::span<const std::uint8_t> data;
+    sf_count_t position = 0;
+
+    static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
+    static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).data.size()); }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+        MemoryFile& f = Of(user);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : Length(user);
+        sf_count_t target = 0;
+        if (__builtin_add_overflow(base, offset, &target) || target < 0) {
+            return -1;
+        }
+        f.position = target;
+        return target;
+    }
+    static sf_count_t Read(void* out, sf_count_t count, void* user) {
+        MemoryFile& f = Of(user);
+        const sf_count_t left = std::max<sf_count_t>(Length(user) - f.position, 0);
+        const sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
+        if (n > 0) {
+            std::memcpy(out, f.data.data() + f.position, static_cast<std::size_t>(n));
+            f.position += n;
+        }
+        return n;
+    }
+    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t Tell(void* user) { return Of(user).position; }
+};
+
+enum class Container : std::uint8_t { Wav, Ogg };
 
 // Keeps the first two channels of interleaved frames.
 std::vector<float> KeepTwoChannels(const float* in, std::size_t frames, int channels) {
@@ -38,72 +168,88 @@ std::vector<float> KeepTwoChannels(const float* in, std::size_t frames, int chan
     return out;
 }
 
+ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name, Container container) {
+    const std::string kind = container == Container::Wav ? "WAV " : "OGG ";
+    auto fail = [&](const std::string& why) { return ClipResult::Fail(kind + name + ": " + why); };
+    std::uint64_t oggEndFrames = 0;
+    if (Result framing = container == Container::Wav ? CheckRiff(data) : CheckOggEnd(data, oggEndFrames); !framing) {
+        return fail(framing.message());
+    }
+    MemoryFile file{data};
+    SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> sound(sf_open_virtual(&io, SFM_READ, &info, &file), &sf_close);
+    if (sound == nullptr) {
+        return fail(sf_strerror(nullptr));
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const bool expected = container == Container::Wav
+                              ? major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX
+                              : major == SF_FORMAT_OGG && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+    if (!expected) {
+        return fail(container == Container::Wav ? "not a WAVE file" : "not a Vorbis stream");
+    }
+    if (info.channels < 1 || info.channels > AudioClip::kMaxChannels) {
+        return fail(std::to_string(info.channels) + " channels");
+    }
+    if (info.samplerate < 1 || info.samplerate > AudioClip::kMaxSampleRate) {
+        return fail("a rate of " + std::to_string(info.samplerate) + " Hz");
+    }
+    // Declared lengths (the decoder's, and for OGG the last page's), bounded before anything is
+    // reserved for them.
+    const std::int64_t channels = info.channels;
+    auto oversized = [&](std::uint64_t frames) -> std::optional<std::string> {
+        const auto limit = static_cast<std::uint64_t>(AudioClip::kMaxValues / channels);
+        if (frames > limit) {
+            return "declares " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+                   " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values";
+        }
+        const auto values = static_cast<std::int64_t>(frames) * channels;
+        if (values / AudioClip::kMaxValuesPerByte >= static_cast<std::int64_t>(data.size())) {
+            return "declares " + std::to_string(frames) + " frames in " + std::to_string(data.size()) + " bytes";
+        }
+        return std::nullopt;
+    };
+    if (info.frames <= 0) {
+        return fail("no samples");
+    }
+    for (std::uint64_t declared : {static_cast<std::uint64_t>(info.frames), oggEndFrames}) {
+        if (auto why = oversized(declared)) {
+            return fail(*why);
+        }
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * channels));
+    sf_count_t done = 0;
+    while (done < info.frames) {
+        const sf_count_t want = std::min<sf_count_t>(info.frames - done, 4096);
+        const sf_count_t got = sf_readf_float(sound.get(), samples.data() + done * channels, want);
+        if (got <= 0) {
+            break;
+        }
+        done += got;
+    }
+    if (done == 0) {
+        return fail(std::string("no samples decode: ") + sf_strerror(sound.get()));
+    }
+    samples.resize(static_cast<std::size_t>(done * channels));
+    for (float& v : samples) {
+        v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+    }
+    if (channels > 2) {
+        samples = KeepTwoChannels(samples.data(), static_cast<std::size_t>(done), info.channels);
+    }
+    return AudioClipPtr(
+        AudioClip::FromSamples(std::move(name), std::min(info.channels, 2), info.samplerate, std::move(samples)));
+}
+
 } // namespace
 
 ResultOf<AudioClipPtr> AudioClip::DecodeWav(std::span<const std::uint8_t> data, std::string name) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    if (rw == nullptr) {
-        return ResultOf<AudioClipPtr>::Fail("WAV " + name + ": " + SDL_GetError());
-    }
-    SDL_AudioSpec spec{};
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
-        return ResultOf<AudioClipPtr>::Fail("WAV " + name + ": " + SDL_GetError());
-    }
-    // Converts the sample format only; rate and channels stay (the mixer resamples as it plays).
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq) < 0) {
-        SDL_FreeWAV(buffer);
-        return ResultOf<AudioClipPtr>::Fail("WAV " + name + ": " + SDL_GetError());
-    }
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(length) *
-                                   static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(work.data(), buffer, length);
-    SDL_FreeWAV(buffer);
-    cvt.buf = work.data();
-    cvt.len = static_cast<int>(length);
-    if (cvt.needed != 0 && SDL_ConvertAudio(&cvt) < 0) {
-        return ResultOf<AudioClipPtr>::Fail("WAV " + name + ": " + SDL_GetError());
-    }
-    const int bytes = cvt.needed != 0 ? cvt.len_cvt : static_cast<int>(length);
-    const std::size_t values = static_cast<std::size_t>(bytes) / sizeof(float);
-    std::vector<float> samples(values);
-    std::memcpy(samples.data(), work.data(), values * sizeof(float));
-    const int channels = std::max<int>(spec.channels, 1);
-    if (channels > 2) {
-        samples = KeepTwoChannels(samples.data(), values / channels, channels);
-    }
-    return AudioClipPtr(FromSamples(std::move(name), std::min(channels, 2), spec.freq, std::move(samples)));
+    return DecodeContainer(data, std::move(name), Container::Wav);
 }
 
 ResultOf<AudioClipPtr> AudioClip::DecodeOgg(std::span<const std::uint8_t> data, std::string name) {
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(data.data(), static_cast<int>(data.size()), &error, nullptr);
-    if (vorbis == nullptr) {
-        return ResultOf<AudioClipPtr>::Fail("OGG " + name + ": not a Vorbis stream (error " + std::to_string(error) +
-                                            ")");
-    }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    const int channels = std::max(info.channels, 1);
-    std::vector<float> interleaved;
-    const unsigned int expected = stb_vorbis_stream_length_in_samples(vorbis);
-    interleaved.reserve(static_cast<std::size_t>(expected) * channels);
-    std::vector<float> chunk(4096 * static_cast<std::size_t>(channels));
-    for (;;) {
-        const int frames =
-            stb_vorbis_get_samples_float_interleaved(vorbis, channels, chunk.data(), static_cast<int>(chunk.size()));
-        if (frames <= 0) {
-            break;
-        }
-        interleaved.insert(interleaved.end(), chunk.begin(), chunk.begin() + frames * channels);
-    }
-    stb_vorbis_close(vorbis);
-    if (channels > 2) {
-        interleaved = KeepTwoChannels(interleaved.data(), interleaved.size() / channels, channels);
-    }
-    return AudioClipPtr(FromSamples(std::move(name), std::min(channels, 2), static_cast<int>(info.sample_rate),
-                                    std::move(interleaved)));
+    return DecodeContainer(data, std::move(name), Container::Ogg);
 }
 
 ResultOf<AudioClipPtr> AudioClip::Decode(std::span<const std::uint8_t> data, std::string name) {
@@ -116,12 +262,24 @@ ResultOf<AudioClipPtr> AudioClip::Decode(std::span<const std::uint8_t> data, std
     return ResultOf<AudioClipPtr>::Fail("audio " + name + ": neither WAV nor OGG data");
 }
 
-ResultOf<AudioClipPtr> AudioClip::Load(const std::string& path) {
+ResultOf<AudioClipPtr> DecodeAudioClip(std::span<const std::uint8_t> data, std::string name) {
+    return AudioClip::Decode(data, std::move(name));
+}
+
+ResultOf<AudioClipPtr> AudioClip::Load(const std::string& path, std::string name) {
     auto bytes = ReadAllBytes(path);
     if (!bytes) {
         return ResultOf<AudioClipPtr>::Fail(bytes.message());
     }
-    return Decode(*bytes, std::filesystem::path(path).stem().string());
+    if (name.empty()) {
+        name = std::filesystem::path(path).stem().string();
+    }
+    auto clip = Decode(*bytes, name);
+    if (!clip) {
+        Log::Error("Sound " + path + ": " + clip.message() + "; playing it silent");
+        return Silent(std::move(name));
+    }
+    return clip;
 }
 
 namespace {

@@ -37,14 +37,34 @@ public:
 
     // Builds a clip from a generator; handy for tests and synthesised sounds.
     static AudioClipPtr FromSamples(std::string name, int channels, int sampleRate, std::vector<float> samples);
+    // A clip without frames (mono, 48 kHz): what a damaged sound file loads as. The mixer accepts it and
+    // plays nothing.
+    static AudioClipPtr Silent(std::string name);
 
-    // Decoders. `name` is kept for logs; the format is told by the data, not the name.
+    // What a sound file may declare. Sizes are checked against these before any sample memory is
+    // reserved, so a damaged or hostile file costs at most what an honest one of its size would.
+    // Values (frames x channels): 10 minutes of 48 kHz stereo, 230 MB of floats.
+    static constexpr std::int64_t kMaxValues = std::int64_t{10} * 60 * 48000 * 2;
+    // Channels a file may have (the first two are kept) and its rate in Hz.
+    static constexpr int kMaxChannels = 8;
+    static constexpr int kMaxSampleRate = 384000;
+    // Values per byte of the file: Vorbis at its lowest rates stores about 100, long silence about 700,
+    // compressed WAV codecs fewer than 30. A file declaring more is damaged, whatever the cap allows.
+    static constexpr std::int64_t kMaxValuesPerByte = 4096;
+
+    // Decoders. `name` is kept for logs; the format is told by the data, not the name. A WAV must be
+    // "RIFF"/"WAVE" whose chunks all fit in the data, with a format chunk, then a data chunk of at least
+    // one frame; an OGG must hold Vorbis and end with a whole page that closes the stream (a cut download
+    // does not). Samples are float in [-1, 1] (values outside are clamped, non-finite ones read 0). Fail,
+    // with the reason, on anything else and on sizes beyond the limits above.
     static ResultOf<AudioClipPtr> DecodeWav(std::span<const std::uint8_t> data, std::string name);
     static ResultOf<AudioClipPtr> DecodeOgg(std::span<const std::uint8_t> data, std::string name);
     // Picks the decoder from the data's magic bytes ("RIFF" or "OggS").
     static ResultOf<AudioClipPtr> Decode(std::span<const std::uint8_t> data, std::string name);
-    // Reads and decodes a file; the clip is named after the file without folder and extension.
-    static ResultOf<AudioClipPtr> Load(const std::string& path);
+    // Reads and decodes a file; the clip is named `name`, or after the file without folder and extension
+    // when that is empty. Fails, without logging, only when the file cannot be read: a file that does
+    // not decode logs one error (its path and why) and loads as Silent().
+    static ResultOf<AudioClipPtr> Load(const std::string& path, std::string name = {});
 
 private:
     std::string name_;
@@ -53,6 +73,10 @@ private:
     std::int64_t frames_;
     std::vector<float> samples_;
 };
+
+// AudioClip::Decode on a memory buffer, named "memory" unless told: the entry point for damaged-data
+// tests and fuzzing.
+ResultOf<AudioClipPtr> DecodeAudioClip(std::span<const std::uint8_t> data, std::string name = "memory");
 
 // Writes 16-bit PCM WAV bytes for interleaved float samples (clamped to [-1, 1]).
 std::vector<std::uint8_t> EncodeWav16(std::span<const float> samples, int channels, int sampleRate);

@@ -153,7 +153,7 @@ std::string_view NextToken(std::string_view& line) {
 
 bool ParseFloat(std::string_view s, float& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && p == s.data() + s.size();
+    return ec == std::errc{} && p == s.data() + s.size() && std::isfinite(out);
 }
 
 bool ParseIndex(std::string_view s, int count, int& out) {
@@ -172,7 +172,7 @@ bool ParseIndex(std::string_view s, int count, int& out) {
 
 } // namespace
 
-ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
+ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text, const ObjLimits& limits) {
     using R = ResultOf<std::shared_ptr<Mesh>>;
     std::vector<Vector3> positions, normals;
     std::vector<Vector2> uvs;
@@ -185,6 +185,7 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
     std::vector<Vector2> outT;
     std::vector<std::vector<std::uint32_t>> subMeshes(1);
     bool anyNormals = false;
+    std::size_t indexCount = 0;
     int lineNo = 0;
     while (!text.empty()) {
         std::size_t eol = text.find('\n');
@@ -202,6 +203,10 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
                 if (!ParseFloat(NextToken(line), c[i])) {
                     return fail("bad number");
                 }
+            }
+            const std::size_t stored = kind == "v" ? positions.size() : kind == "vn" ? normals.size() : uvs.size();
+            if (stored >= limits.vertices) {
+                return fail("more than " + std::to_string(limits.vertices) + " '" + std::string(kind) + "' entries");
             }
             if (kind == "v") {
                 positions.push_back({c[0], c[1], -c[2]});
@@ -233,6 +238,13 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
                     !ParseIndex(ns, static_cast<int>(normals.size()), c.n)) {
                     return fail("bad face index '" + std::string(tok) + "'");
                 }
+                // Fanning turns each corner after the second into one more triangle.
+                if (face.size() >= 2 && indexCount + 3 * (face.size() - 1) > limits.indices) {
+                    return fail("more than " + std::to_string(limits.indices) + " triangle indices");
+                }
+                if (outV.size() >= limits.vertices && corners.find(c) == corners.end()) {
+                    return fail("more than " + std::to_string(limits.vertices) + " distinct corners");
+                }
                 auto [it, inserted] = corners.try_emplace(c, static_cast<std::uint32_t>(outV.size()));
                 if (inserted) {
                     outV.push_back(positions[static_cast<std::size_t>(c.v)]);
@@ -250,6 +262,7 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text) {
             for (std::size_t i = 1; i + 1 < face.size(); ++i) {
                 subMeshes.back().insert(subMeshes.back().end(), {face[0], face[i + 1], face[i]});
             }
+            indexCount += 3 * (face.size() - 2);
         }
     }
     if (outV.empty()) {

@@ -5,6 +5,7 @@
 // normal points to (left-handed world). Built-in primitives are one unit in size, centred on the
 // origin, except the plane (10x10 units on the XZ plane) and the cone (apex up, base on y = 0).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,10 +64,18 @@ public:
     // Bumped by every change; the back end re-uploads a mesh whose version moved.
     std::uint64_t version() const { return version_; }
 
+    // How much an OBJ file may hold; checked before each entry is stored, so that damaged text costs
+    // at most what a mesh of these sizes does (about 100 MB).
+    struct ObjLimits {
+        std::size_t vertices = std::size_t{1} << 20; // entries of each of v, vt, vn, and distinct corners
+        std::size_t indices = std::size_t{3} << 21;  // triangle indices in all sub-meshes (2 Mi triangles)
+    };
     // Wavefront OBJ text: v, vt, vn, f (triangles and polygons, fanned; negative indices), usemtl
     // starts a new sub-mesh. OBJ files are right-handed and counter-clockwise: z is negated and the
-    // corner order reversed.
-    static ResultOf<std::shared_ptr<Mesh>> FromObj(std::string_view text);
+    // corner order reversed. Damaged text fails with the line at fault: a number that is not finite,
+    // an index outside the lists read so far, or more entries than `limits` allow.
+    static ResultOf<std::shared_ptr<Mesh>> FromObj(std::string_view text, const ObjLimits& limits);
+    static ResultOf<std::shared_ptr<Mesh>> FromObj(std::string_view text) { return FromObj(text, ObjLimits{}); }
     static ResultOf<std::shared_ptr<Mesh>> LoadObj(const std::string& path);
 
 private:
@@ -79,6 +88,11 @@ private:
     std::uint64_t serial_;
     std::uint64_t version_ = 1;
 };
+
+// Mesh::FromObj under the name the other decoders' entry points follow.
+inline ResultOf<std::shared_ptr<Mesh>> ParseObj(std::string_view text) {
+    return Mesh::FromObj(text);
+}
 
 enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Quad, Cone };
 

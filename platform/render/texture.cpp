@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
-#include <stb/stb_image.h>
-
+#include "platform/base/log.h"
+#include "platform/render/bitmap.h"
 #include "platform/storage/files.h"
 
 namespace eng {
@@ -56,18 +55,12 @@ Texture2D::~Texture2D() {
 
 ResultOf<std::shared_ptr<Texture2D>> Texture2D::FromImageBytes(std::span<const std::uint8_t> bytes,
                                                                TextureSettings settings) {
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    // Files store the top row first; textures keep the bottom row first.
-    stbi_set_flip_vertically_on_load_thread(1);
-    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (data == nullptr) {
-        return ResultOf<std::shared_ptr<Texture2D>>::Fail(std::string("Cannot decode image: ") + stbi_failure_reason());
+    auto image = DecodeImage(bytes);
+    if (!image) {
+        return ResultOf<std::shared_ptr<Texture2D>>::Fail(image.message());
     }
-    auto tex = std::make_shared<Texture2D>(w, h, Color32{0, 0, 0, 0}, settings);
-    std::memcpy(tex->pixels_.data(), data, tex->pixels_.size());
-    stbi_image_free(data);
+    auto tex = std::make_shared<Texture2D>(image->width, image->height, Color32{0, 0, 0, 0}, settings);
+    tex->pixels_ = std::move(image->rgba);
     return tex;
 }
 
@@ -78,7 +71,8 @@ ResultOf<std::shared_ptr<Texture2D>> Texture2D::Load(const std::filesystem::path
     }
     auto tex = FromImageBytes(*bytes, settings);
     if (!tex) {
-        return ResultOf<std::shared_ptr<Texture2D>>::Fail(path.string() + ": " + tex.message());
+        Log::Error("Texture " + path.string() + ": " + tex.message() + "; drawing it white");
+        tex = std::make_shared<Texture2D>(1, 1, Color32{255, 255, 255, 255}, settings);
     }
     (*tex)->name = path.stem().string();
     return tex;

@@ -32,9 +32,14 @@ public:
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;
 
-    // Decodes a PNG (or any format stb_image reads) from bytes or a file.
+    // Decodes a PNG (or any format stb_image reads) from bytes, within ImageLimits (see DecodeImage);
+    // fails on damaged, empty or oversized images.
     static ResultOf<std::shared_ptr<Texture2D>> FromImageBytes(std::span<const std::uint8_t> bytes,
                                                                TextureSettings settings = {});
+    // Reads and decodes a file, named after the file without folder and extension. Fails, without
+    // logging, only when the file cannot be read. A file that reads but does not decode logs one
+    // error (its path and why) and yields the fallback texture: a texture of its own, 1x1 opaque white
+    // like white(), so that whatever shows it draws as if it had no texture.
     static ResultOf<std::shared_ptr<Texture2D>> Load(const std::filesystem::path& path, TextureSettings settings = {});
     // A shared 1x1 opaque white texture (the default of every material and UI image).
     static const std::shared_ptr<Texture2D>& white();

@@ -9,6 +9,7 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "services/analytics/analytics_names.h"
+#include "services/analytics/report_scrubber.h"
 #include "services/analytics/send_gate.h"
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
@@ -89,9 +90,10 @@ void SendNow(const std::string& eventName, const std::string& json, Analytics::P
 void SendReport(const CrashReport& report) {
     try {
         Analytics::Jsoner json;
-        json.Add(Names::kCrashType, report.type).Add(Names::kCrashDescription, report.description);
+        const ReportScrubber& scrubber = ReportScrubber::ForThisProcess();
+        json.Add(Names::kCrashType, report.type).Add(Names::kCrashDescription, scrubber.Scrub(report.description));
         for (std::size_t i = 0; i < report.callStack.size(); ++i) {
-            json.Add(std::string(Names::kCrashStackPrefix) + std::to_string(i), report.callStack[i]);
+            json.Add(std::string(Names::kCrashStackPrefix) + std::to_string(i), scrubber.Scrub(report.callStack[i]));
         }
         SendNow(std::string(Names::kCrashEvent), json.GetJsonAndClear(), Analytics::Provider::Default);
     } catch (...) {

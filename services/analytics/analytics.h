@@ -164,7 +164,9 @@ public:
 
     struct Crash {
         // "orra_error" to Default without default parameters: "type", "description", then "stack0",
-        // "stack1", ... one per line. Any thread; see the header comment for re-entrance.
+        // "stack1", ... one per line. Description and lines are sent without the home folder, the user
+        // name, absolute project paths or raw addresses (report_scrubber.h). Any thread; see the header
+        // comment for re-entrance.
         static void Report(const std::string& type, const std::string& description,
                            const std::vector<std::string>& callStack);
         // The engine log hook: errors report "exception", warnings "warning", information lines

@@ -49,6 +49,29 @@ TEST_F(AudioAssetsTest, TemplateSourcePlaysItsClipThroughItsGroup) {
     EXPECT_NEAR(PullOne(), 0.25f, 1e-4f);
 }
 
+TEST_F(AudioAssetsTest, ADamagedClipLogsOneErrorAndPlaysSilence) {
+    auto wav = EncodeWav16(std::vector<float>(4800, 0.5f), 1, kRate);
+    wav.resize(wav.size() / 2); // a download cut half-way
+    ASSERT_TRUE(WriteAllBytes(root_ / "Sounds/Cut.wav", wav).ok());
+    Write("Speaker.json", R"({"root": {"name": "Speaker", "components": [
+        {"type": "AudioListener"},
+        {"type": "AudioSource", "fields": {"loop": true, "playOnAwake": true, "clip": {"asset": "Sounds/Cut"}}}]}})");
+    LogCapture log;
+    SceneObject* speaker = Resources::Instantiate("Speaker");
+    ASSERT_NE(speaker, nullptr);
+    auto* source = speaker->GetComponent<AudioSource>();
+    ASSERT_NE(source->clip(), nullptr);
+    EXPECT_EQ(source->clip()->frames(), 0);
+    EXPECT_EQ(source->clip()->name(), "Sounds/Cut");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Cut.wav"));
+    source->PlayOneShot(source->clip());
+    EXPECT_EQ(PullOne(), 0.0f);
+    // Cached like any clip: asking again neither reads nor logs again.
+    EXPECT_EQ(Resources::Load<AudioClip>("Sounds/Cut"), source->clip());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
 TEST_F(AudioAssetsTest, UnknownGroupWarnsAndLeavesTheSourceUngrouped) {
     Write("Speaker.json", R"({"root": {"components": [{"type": "AudioSource", "fields": {
         "mixer": {"asset": "Configs/AudioMixer"}, "outputGroup": "Nope"}}]}})");

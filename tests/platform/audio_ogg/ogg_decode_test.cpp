@@ -1,14 +1,28 @@
 // OGG Vorbis decoding: a tone encoded here with libvorbisenc comes back with its rate, channels,
-// length and level. Encoding in the test keeps binary files out of the repository.
+// length and level; damaged copies of it (a cut stream, a last page declaring a huge length) are
+// refused before any sample memory is sized from them. Encoding in the test keeps binary files out
+// of the repository.
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/base/log.h"
+#include "platform/storage/files.h"
+
+// A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
+// request ends the program instead of returning memory that is never touched.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "allocator_may_return_null=0:max_allocation_size_mb=512";
+}
 
 namespace eng {
 namespace {
@@ -112,6 +126,126 @@ TEST(OggDecode, TruncatedOrForeignDataIsRefusedWithAMessage) {
     EXPECT_FALSE(truncated.message().empty());
     const std::vector<std::uint8_t> junk(256, 0x5A);
     EXPECT_FALSE(AudioClip::Decode(junk, "junk.bin"));
+}
+
+// Where the last page of a stream starts, and how long it is.
+struct PageSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+PageSpan LastPage(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t p = bytes.size() - 27; p-- > 0;) {
+        if (bytes[p] == 'O' && bytes[p + 1] == 'g' && bytes[p + 2] == 'g' && bytes[p + 3] == 'S') {
+            std::size_t length = 27 + bytes[p + 26];
+            for (std::size_t i = 0; i < bytes[p + 26]; ++i) {
+                length += bytes[p + 27 + i];
+            }
+            return {p, length};
+        }
+    }
+    ADD_FAILURE() << "no page";
+    return {};
+}
+
+// The page checksum: CRC-32, polynomial 0x04C11DB7, most significant bit first, starting from 0,
+// over the page with its checksum field zeroed.
+std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t length) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<std::uint32_t>(i >= 22 && i < 26 ? 0 : page[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// Rewrites the granule position of the last page (the frame count of the stream up to its end) and
+// seals the page again, so that only the declared length is wrong.
+void DeclareLength(std::vector<std::uint8_t>& bytes, std::uint64_t frames) {
+    const PageSpan page = LastPage(bytes);
+    for (int i = 0; i < 8; ++i) {
+        bytes[page.start + 6 + i] = static_cast<std::uint8_t>(frames >> (8 * i));
+    }
+    const std::uint32_t crc = PageChecksum(bytes.data() + page.start, page.length);
+    for (int i = 0; i < 4; ++i) {
+        bytes[page.start + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+}
+
+std::uint64_t DeclaredLength(const std::vector<std::uint8_t>& bytes) {
+    const PageSpan page = LastPage(bytes);
+    std::uint64_t frames = 0;
+    for (int i = 0; i < 8; ++i) {
+        frames |= static_cast<std::uint64_t>(bytes[page.start + 6 + i]) << (8 * i);
+    }
+    return frames;
+}
+
+TEST(OggDecode, ALastPageDeclaringAHugeLengthIsRefusedWithoutReservingIt) {
+    const auto tone = EncodeTone(22050, 220.0f, 0.3f, 0.05f);
+    ASSERT_LT(tone.size(), 6000u) << "a file of a few kilobytes";
+    {
+        // Sealing the page again with its own length must give back the encoder's bytes.
+        auto resealed = tone;
+        DeclareLength(resealed, DeclaredLength(tone));
+        ASSERT_EQ(resealed, tone);
+    }
+    struct Case {
+        const char* what;
+        std::uint64_t frames;
+    };
+    const Case cases[] = {
+        {"4 Gi frames of stereo: 32 GiB of floats, beyond the absolute cap", std::uint64_t{1} << 32},
+        {"9 minutes at 48 kHz: within the cap, far beyond what a few kilobytes hold", 9ull * 60 * 48000},
+        {"the largest length a page can carry", ~std::uint64_t{0} >> 1},
+    };
+    for (const Case& c : cases) {
+        auto bytes = tone;
+        DeclareLength(bytes, c.frames);
+        auto clip = AudioClip::Decode(bytes, "long.ogg");
+        ASSERT_FALSE(clip) << c.what;
+        EXPECT_NE(clip.message().find("declares"), std::string::npos) << c.what << ": " << clip.message();
+    }
+    // The honest file still decodes: the checks refuse the length, not the stream.
+    auto honest = AudioClip::Decode(tone, "short.ogg");
+    ASSERT_TRUE(honest) << honest.message();
+    EXPECT_NEAR((*honest)->length(), 0.05f, 0.01f);
+}
+
+TEST(OggDecode, AStreamCutAnywhereIsRefused) {
+    const auto tone = EncodeTone(22050, 220.0f, 0.3f, 0.5f);
+    const std::size_t lastPage = LastPage(tone).start;
+    const std::size_t cuts[] = {40, tone.size() / 2, lastPage, lastPage + 30, tone.size() - 1};
+    for (std::size_t cut : cuts) {
+        const std::vector<std::uint8_t> bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(cut));
+        auto clip = AudioClip::Decode(bytes, "cut.ogg");
+        EXPECT_FALSE(clip) << "cut at " << cut << " of " << tone.size();
+        EXPECT_NE(clip.message().find("cut"), std::string::npos) << clip.message();
+    }
+}
+
+TEST(OggDecode, ADamagedFileLoadsAsASilentClipAfterOneError) {
+    const auto dir = std::filesystem::temp_directory_path() / ("orra_ogg_" + std::to_string(::getpid()));
+    ASSERT_TRUE(CreateDirectories(dir).ok());
+    auto tone = EncodeTone(22050, 220.0f, 0.3f, 0.05f);
+    auto huge = tone;
+    DeclareLength(huge, std::uint64_t{1} << 32);
+    const std::vector<std::uint8_t> cut(tone.begin(), tone.end() - 1);
+    for (const auto& [file, bytes] : {std::pair{"Huge.ogg", huge}, std::pair{"Cut.ogg", cut}}) {
+        const auto path = dir / file;
+        ASSERT_TRUE(WriteAllBytes(path, bytes).ok());
+        LogCapture log;
+        auto clip = AudioClip::Load(path.string());
+        ASSERT_TRUE(clip) << clip.message();
+        EXPECT_EQ((*clip)->frames(), 0) << file;
+        EXPECT_EQ((*clip)->name(), path.stem().string());
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << file;
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << file;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, file));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // Built-in primitives, runtime meshes and OBJ reading.
 
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/render/mesh.h"
@@ -122,6 +125,83 @@ TEST(ObjReader, RejectsMalformedFiles) {
                          "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/9 2 3\n"};
     for (const char* text : bad) {
         EXPECT_FALSE(Mesh::FromObj(text)) << text;
+    }
+}
+
+TEST(ObjReader, RefusesNumbersAndIndicesThatWouldBreakTheMesh) {
+    const char* tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: bad number"},
+        {"v 0 inf 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: bad number"},
+        {"v 0 0 1e39\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "line 1: bad number"},
+        {std::string(tri) + "vn 0 0 -nan\nf 1//1 2//1 3//1\n", "line 4: bad number"},
+        {std::string(tri) + "f 1 2 4\n", "bad face index '4'"},
+        {std::string(tri) + "f 1 2 -4\n", "bad face index '-4'"},
+        {std::string(tri) + "f 1 2 99999999999\n", "bad face index"},
+        {std::string(tri) + "f 1 2 -2147483648\n", "bad face index"},
+        {std::string(tri) + "f 1/2 2 3\n", "bad face index '1/2'"},
+    };
+    for (const Case& c : cases) {
+        auto m = ParseObj(c.text);
+        ASSERT_FALSE(m) << c.text;
+        EXPECT_NE(m.message().find(c.reason), std::string::npos) << c.text << ": " << m.message();
+    }
+}
+
+TEST(ObjReader, ListsAndIndicesStopAtTheirLimits) {
+    const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        Mesh::ObjLimits limits;
+        const char* reason; // null: within the limits
+    };
+    const Case cases[] = {
+        {"four positions, four allowed", quad + "f 1 2 3 4\n", {4, 6}, nullptr},
+        {"five positions, four allowed", quad + "v 0 0 1\nf 1 2 3\n", {4, 6}, "line 5: more than 4 'v' entries"},
+        {"five texture coordinates",
+         quad + "vt 0 0\nvt 0 0\nvt 0 0\nvt 0 0\nvt 0 0\nf 1 2 3\n",
+         {4, 6},
+         "line 9: more than 4 'vt' entries"},
+        {"five normals",
+         quad + "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\nf 1 2 3\n",
+         {4, 6},
+         "more than 4 'vn' entries"},
+        {"a pentagon fans into nine indices, six allowed",
+         quad + "v 0 0 1\nf 1 2 3 4 5\n",
+         {5, 6},
+         "line 6: more than 6 triangle indices"},
+        {"two quads, six allowed", quad + "f 1 2 3 4\nf 4 3 2 1\n", {4, 6}, "line 6: more than 6 triangle indices"},
+        {"one corner repeated a thousand times",
+         quad + "f" +
+             [] {
+                 std::string corners;
+                 for (int i = 0; i < 1000; ++i) {
+                     corners += " 1";
+                 }
+                 return corners;
+             }() +
+             "\n",
+         {4, 300},
+         "more than 300 triangle indices"},
+        {"eight distinct corners of four positions, four allowed",
+         quad + "vt 0 0\nvt 1 1\nf 1/1 2/1 3/1 4/1\nf 1/2 2/2 3/2\n",
+         {4, 12},
+         "line 8: more than 4 distinct corners"},
+        {"corners shared across faces count once", quad + "f 1 2 3\nf 1 3 4\n", {4, 6}, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto m = Mesh::FromObj(c.text, c.limits);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(m) << c.what << ": " << m.message();
+            continue;
+        }
+        ASSERT_FALSE(m) << c.what;
+        EXPECT_NE(m.message().find(c.reason), std::string::npos) << c.what << ": " << m.message();
     }
 }
 

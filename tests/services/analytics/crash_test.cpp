@@ -1,7 +1,11 @@
-// Crash reports from the engine log: their members, what sends nothing, re-entrance on one thread
-// and reports from several threads while the main thread sends events.
+// Crash reports from the engine log: their members, what sends nothing, re-entrance on one thread,
+// reports from several threads while the main thread sends events, and what is scrubbed from their
+// text before it leaves the device.
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -11,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/log.h"
+#include "services/analytics/report_scrubber.h"
 #include "tests/services/analytics/analytics_fixture.h"
 
 namespace Infrastructure::testing {
@@ -140,6 +145,75 @@ TEST_F(AnalyticsTest, ErrorsLoggedFromFourThreadsNeverMixWithTheMainThreadsEvent
     EXPECT_EQ(descriptions.size(), static_cast<std::size_t>(kThreads * kErrorsPerThread))
         << "every report arrives, none is left waiting";
     EXPECT_EQ(Analytics::Crash::droppedCount(), 0u);
+}
+
+TEST(ReportScrubber, DropsTheHomeFolderTheUserNameAbsoluteProjectPathsAndAddresses) {
+    ReportScrubber scrub;
+    scrub.home = "/home/alice";
+    scrub.user = "alice";
+    scrub.folders = {"/opt/orra/bin"};
+    struct Case {
+        const char* text;
+        const char* sent;
+    };
+    const Case cases[] = {
+        // Source and build paths, relative to the project's top-level folders.
+        {"Assertion at /home/alice/src/orra/platform/render/texture.cpp:42",
+         "Assertion at platform/render/texture.cpp:42"},
+        {"  at /home/alice/orra/build/dev/tests/services_analytics_tests(+0x1a2b3) [0x55d0c0ffee00]",
+         "  at build/dev/tests/services_analytics_tests(+0x1a2b3) [<address>]"},
+        {"in '/srv/ci/work/orra/services/analytics/analytics.cpp'", "in 'services/analytics/analytics.cpp'"},
+        // Paths beside the executable, relative to its folder.
+        {"Texture /opt/orra/bin/Textures/Broken.png: bad header", "Texture Textures/Broken.png: bad header"},
+        {"cwd=/opt/orra/bin", "cwd=."},
+        // Raw addresses; offsets after '+' and short numbers stay.
+        {"object at 0x7ffd5c1e2a40 freed twice", "object at <address> freed twice"},
+        {"main+0x1a2b3c, code 0x1f, 0xdeadbeefcafe", "main+0x1a2b3c, code 0x1f, <address>"},
+        // The home folder, this user's and anyone's, and the user name on its own.
+        {"HOME=/home/alice", "HOME=~"},
+        {"cannot write /home/alice/.local/share/orra/profile.json", "cannot write ~/.local/share/orra/profile.json"},
+        {"copied from /home/bob/notes.txt and /Users/carol/Library/x.plist",
+         "copied from ~/notes.txt and ~/Library/x.plist"},
+        {"C:\\Users\\dave\\AppData\\orra.json", "~\\AppData\\orra.json"},
+        {"signed in as alice (alice.smith, malice)", "signed in as <user> (<user>.smith, malice)"},
+        // Nothing personal: unchanged.
+        {"Unexpected token at 3\n\tin C:\\levels\\1.json", "Unexpected token at 3\n\tin C:\\levels\\1.json"},
+        {"/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0(+0x2f1e0)",
+         "/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0(+0x2f1e0)"},
+        {"ratio 3/4 at http://localhost:8080/a", "ratio 3/4 at http://localhost:8080/a"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scrub.Scrub(c.text), c.sent) << c.text;
+    }
+    // A system account names no person, and a name of two letters would eat ordinary words.
+    for (const char* user : {"root", "al"}) {
+        ReportScrubber other = scrub;
+        other.user = user;
+        EXPECT_EQ(other.Scrub(std::string("the ") + user + " folder"), std::string("the ") + user + " folder");
+    }
+}
+
+TEST_F(AnalyticsTest, ReportsLeaveWithoutThisMachinesHomeFolderExecutableFolderOrAddresses) {
+    StartAll();
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    eng::Log::SetStderrEnabled(false);
+    // The warning carries the engine's real stack trace: the executable's path and raw addresses.
+    eng::Log::Warning(std::string("cannot read ") + home + "/Documents/save.json at 0x7ffd5c1e2a40");
+    Analytics::Crash::Report("exception", "from " + exeFolder + "/resources/Sounds/a.wav", {exeFolder + "/orra"});
+    eng::Log::SetStderrEnabled(true);
+    const std::vector<SentEvent> sent = plugin().Events("orra_error");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Parsed(sent[0].json).Find("description")->AsString(), "cannot read ~/Documents/save.json at <address>");
+    EXPECT_NE(Parsed(sent[0].json).Find("stack0"), nullptr);
+    const std::regex rawAddress("(^|[^+x0-9a-fA-F])0x[0-9a-fA-F]{5,}");
+    for (const SentEvent& e : sent) {
+        EXPECT_EQ(e.json.find(home + std::string("/")), std::string::npos) << e.json;
+        EXPECT_EQ(e.json.find(exeFolder), std::string::npos) << e.json;
+        EXPECT_FALSE(std::regex_search(e.json, rawAddress)) << e.json;
+    }
 }
 
 } // namespace
