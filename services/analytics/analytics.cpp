@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "platform/core/startup.h"
@@ -106,7 +107,10 @@ void Enqueue(std::string_view kind, const std::string& item, const std::string& 
     AnalyticsState& s = State();
     for (CacheItem& c : s.cache) {
         if (c.eventName == kind && c.item == item && c.currency == currency && c.providers == providers) {
-            c.value += value;
+            // Several large earns within one second must not wrap the sum (undefined for a signed int).
+            const std::int64_t sum = std::int64_t{c.value} + value;
+            c.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                                         std::numeric_limits<std::int32_t>::max()));
             return;
         }
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/base/log.h"
@@ -126,6 +128,17 @@ TEST_F(AnalyticsTest, CurrencyEventsAreSummedPerItemCurrencyKindAndServicesOnceP
     ASSERT_EQ(later.size(), 4u) << "a new second starts a new event";
     EXPECT_EQ(Parsed(later[3].json).Find("value")->AsInt64(), 7);
     EXPECT_EQ(Analytics::Resources::pendingCount(), 0u);
+}
+
+TEST_F(AnalyticsTest, CurrencySumsWithinOneSecondStopAtTheIntegerLimit) {
+    StartAll();
+    const std::int32_t big = std::numeric_limits<std::int32_t>::max() - 10;
+    Analytics::Resources::Earn("level_win", "coins", big);
+    Analytics::Resources::Earn("level_win", "coins", big);
+    RunFor(1.05);
+    const std::vector<SentEvent> earned = plugin().Events("earn_virtual_currency");
+    ASSERT_EQ(earned.size(), 1u);
+    EXPECT_EQ(Parsed(earned[0].json).Find("value")->AsInt64(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(AnalyticsTest, CrossPromotionAndRatingEventsCarryTheirParameters) {
