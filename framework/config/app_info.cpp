@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/storage/files.h"
 
 namespace Torvik {
@@ -66,7 +66,7 @@ const AppInfo& AppInfo::Current() {
 
 void AppInfo::Set(AppInfo info) {
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { Settings() = AppInfo{}; });
+        eng::RegisterStaticReset([] { Settings() = AppInfo{}; });
         return true;
     }();
     (void)registered;

@@ -9,7 +9,7 @@
 #include "framework/config/app_info.h"
 #include "framework/config/static_config.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/data/utf8.h"
 
 namespace Torvik {
@@ -72,7 +72,7 @@ Core& Core::Instance() {
     CoreState& state = State();
     if (!state.instance) {
         if (!state.resetRegistered) {
-            eng::World::RegisterStaticReset(&Core::ResetForTests);
+            eng::RegisterStaticReset(&Core::ResetForTests);
             state.resetRegistered = true;
         }
         auto core = std::make_unique<Core>();

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace Torvik {
 
@@ -20,7 +20,7 @@ bool OpenWithSystem(const std::string& address) {
 
 SharingState& State() {
     static SharingState state = [] {
-        eng::World::RegisterStaticReset([] { State() = SharingState{}; });
+        eng::RegisterStaticReset([] { State() = SharingState{}; });
         return SharingState{};
     }();
     return state;

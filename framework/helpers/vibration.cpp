@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/storage/preferences.h"
 
 namespace Torvik {
@@ -18,7 +18,7 @@ struct VibrationState {
 
 VibrationState& State() {
     static VibrationState state = [] {
-        eng::World::RegisterStaticReset([] { State() = VibrationState{}; });
+        eng::RegisterStaticReset([] { State() = VibrationState{}; });
         return VibrationState{};
     }();
     return state;

@@ -24,7 +24,7 @@ namespace {
 eng::Ref<Game> gInstance;
 
 const bool gResetRegistered = [] {
-    eng::World::RegisterStaticReset([] {
+    eng::RegisterStaticReset([] {
         gInstance = nullptr;
         Game::actionMusicPlaying = false;
         Game::levelMusicPlaying = false;

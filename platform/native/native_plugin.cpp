@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/native/simulated_plugin.h"
 
 namespace eng {
@@ -17,7 +17,7 @@ std::unique_ptr<NativePlugin>& Installed() {
 // Tests start from no plug-in; registered once, the first time a plug-in is asked for.
 void RegisterReset() {
     static std::once_flag once;
-    std::call_once(once, [] { World::RegisterStaticReset([] { NativePlugin::ResetForTests(); }); });
+    std::call_once(once, [] { RegisterStaticReset([] { NativePlugin::ResetForTests(); }); });
 }
 
 } // namespace

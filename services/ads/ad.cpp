@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace Infrastructure {
 
@@ -16,7 +16,7 @@ struct AdState {
 AdState& State() {
     static AdState state;
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { State() = AdState{}; });
+        eng::RegisterStaticReset([] { State() = AdState{}; });
         return true;
     }();
     (void)registered;

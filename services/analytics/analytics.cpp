@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/core/startup.h"
+#include "platform/core/static_reset.h"
 #include "platform/core/time.h"
-#include "platform/core/world.h"
 #include "services/analytics/analytics_names.h"
 #include "services/analytics/send_gate.h"
 #include "services/bridge/proxy.h"
@@ -50,7 +50,7 @@ AnalyticsState& State() {
         auto* s = new AnalyticsState();
         s->uniques.reserve(kUniquesCapacity);
         s->cache.reserve(kCacheCapacity);
-        eng::World::RegisterStaticReset([s] {
+        eng::RegisterStaticReset([s] {
             const std::uint64_t generation = s->generation + 1;
             s->logSink.Reset();
             *s = AnalyticsState();

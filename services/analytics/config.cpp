@@ -3,7 +3,7 @@
 #include "framework/config/app_info.h"
 #include "framework/config/core.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/storage/preferences.h"
 
 namespace Infrastructure {
@@ -11,7 +11,7 @@ namespace Infrastructure {
 DebugModeHooks& Config::hooks() {
     static DebugModeHooks* hooks = [] {
         auto* h = new DebugModeHooks();
-        eng::World::RegisterStaticReset([h] { *h = DebugModeHooks(); });
+        eng::RegisterStaticReset([h] { *h = DebugModeHooks(); });
         return h;
     }();
     return *hooks;

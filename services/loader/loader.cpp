@@ -26,7 +26,7 @@ struct LoaderState {
 LoaderState& State() {
     static LoaderState* state = [] {
         auto* s = new LoaderState();
-        eng::World::RegisterStaticReset([s] { *s = LoaderState(); });
+        eng::RegisterStaticReset([s] { *s = LoaderState(); });
         return s;
     }();
     return *state;

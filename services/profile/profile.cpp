@@ -64,7 +64,7 @@ struct ProfileState {
 ProfileState& State() {
     static ProfileState* state = [] {
         auto* s = new ProfileState();
-        eng::World::RegisterStaticReset([s] {
+        eng::RegisterStaticReset([s] {
             *s = ProfileState();
             Profile::SaveInterval = 1;
             Profile::AutoSignin = true;
