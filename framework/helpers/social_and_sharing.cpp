@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/core/static_reset.h"
 
@@ -31,11 +32,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
         return false;
     }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
+        if (eng::AsciiLower(text[i]) != prefix[i]) {
             return false;
         }
     }

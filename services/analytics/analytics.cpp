@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/base/ascii.h"
 #include "platform/core/startup.h"
 #include "platform/core/static_reset.h"
 #include "platform/core/time.h"
@@ -129,7 +130,7 @@ std::string CrossId(const std::string& name) {
         if (c == ' ') {
             continue;
         }
-        id += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        id += eng::AsciiLower(c);
     }
     return id;
 }
