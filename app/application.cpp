@@ -264,7 +264,7 @@ int RunApplication(const Options& options) {
         ++frames;
     }
     world->RequestQuit();
-    if (eng::Result saved = eng::Preferences::Instance().Save(); !saved) {
+    if (eng::Result saved = eng::Preferences::Current().Save(); !saved) {
         eng::Log::Warning("Preferences not saved: " + saved.message());
     }
     eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");

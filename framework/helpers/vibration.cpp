@@ -61,11 +61,11 @@ VibratorDevice* Vibration::Setup() {
 }
 
 bool Vibration::Enabled() {
-    return eng::Preferences::Instance().GetInt(kEnabledKey, 1) > 0;
+    return eng::Preferences::Current().GetInt(kEnabledKey, 1) > 0;
 }
 
 void Vibration::SetEnabled(bool enabled) {
-    eng::Preferences::Instance().SetInt(kEnabledKey, enabled ? 1 : 0);
+    eng::Preferences::Current().SetInt(kEnabledKey, enabled ? 1 : 0);
 }
 
 bool Vibration::HasVibrator() {

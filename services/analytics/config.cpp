@@ -18,11 +18,11 @@ DebugModeHooks& Config::hooks() {
 }
 
 bool Config::DebugMode() {
-    return eng::Preferences::Instance().GetInt(RemoteConfigNames::kDebugModeKey, 0) > 0;
+    return eng::Preferences::Current().GetInt(RemoteConfigNames::kDebugModeKey, 0) > 0;
 }
 
 void Config::SetDebugMode(bool on) {
-    eng::Preferences& prefs = eng::Preferences::Instance();
+    eng::Preferences& prefs = eng::Preferences::Current();
     prefs.SetInt(RemoteConfigNames::kDebugModeKey, on ? 1 : 0);
     // A switch the tester flips by hand must survive a kill, not only a clean quit.
     if (eng::Result saved = prefs.Save(); !saved) {

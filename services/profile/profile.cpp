@@ -430,7 +430,7 @@ void Profile::Reset() {
     // Quitting first lets every other service write its quit state, so the wipe below comes last and
     // nothing it deleted is written back.
     eng::World::Current().RequestQuit();
-    eng::Preferences::Instance().DeleteAll();
+    eng::Preferences::Current().DeleteAll();
     Torvik::PlayerPrefsEx::ClearData();
     State().storedFileHeld = false; // wiped on request: nothing is left to protect
     State().data = State().factory();
