@@ -1,3 +1,5 @@
+#include "platform/resources/template.h"
+
 #include <climits>
 #include <deque>
 #include <unordered_map>
@@ -6,7 +8,6 @@
 #include "platform/core/world.h"
 #include "platform/data/json_writer.h"
 #include "platform/resources/component_registry.h"
-#include "platform/resources/template.h"
 #include "platform/resources/template_field_context.h"
 #include "platform/resources/template_internal.h"
 

@@ -1,10 +1,11 @@
+#include "platform/resources/template.h"
+
 #include <unordered_map>
 
 #include "platform/base/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/data/json_writer.h"
 #include "platform/resources/component_registry.h"
-#include "platform/resources/template.h"
 #include "platform/resources/template_field_context.h"
 
 namespace eng {
