@@ -121,21 +121,12 @@ private:
             !Children(v, "children", out.location, out.children)) {
             return false;
         }
-        if (const json::Value* overrides = v.Find("overrides")) {
-            if (!out.nested) {
-                return Fail(out.location, "\"overrides\" only apply to a nested template (\"template\": path)");
-            }
-            if (!overrides->isArray()) {
-                return Fail(out.location, "\"overrides\": expected an array, found " + Found(*overrides));
-            }
-            out.overrides.resize(overrides->size());
-            for (std::size_t i = 0; i < overrides->size(); ++i) {
-                if (!Override((*overrides)[i], out.location, out.overrides[i])) {
-                    return false;
-                }
-            }
+        if (v.Find("overrides") != nullptr && !out.nested) {
+            return Fail(out.location, "\"overrides\" only apply to a nested template (\"template\": path)");
         }
-        return true;
+        return List(
+            v, "overrides", out.location, out.overrides,
+            [&](const json::Value& item, std::size_t, TemplateOverride& o) { return Override(item, out.location, o); });
     }
 
     bool Nested(const json::Value& v, const std::string& location, TemplateNode& out) {
@@ -314,8 +305,10 @@ private:
         return true;
     }
 
-    bool Components(const json::Value& v, const char* member, const std::string& location,
-                    std::vector<TemplateComponent>& out) {
+    // The optional array `member` of `v`, one entry of `out` per item, each read by
+    // `item(value, index, entry)`; stops at the first item that fails.
+    template <class T, class Item>
+    bool List(const json::Value& v, const char* member, const std::string& location, std::vector<T>& out, Item&& item) {
         const json::Value* list = v.Find(member);
         if (list == nullptr) {
             return true;
@@ -325,7 +318,16 @@ private:
         }
         out.resize(list->size());
         for (std::size_t i = 0; i < list->size(); ++i) {
-            const json::Value& c = (*list)[i];
+            if (!item((*list)[i], i, out[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Components(const json::Value& v, const char* member, const std::string& location,
+                    std::vector<TemplateComponent>& out) {
+        return List(v, member, location, out, [&](const json::Value& c, std::size_t i, TemplateComponent& tc) {
             const std::string here = location + ": " + member + "[" + std::to_string(i) + "]";
             if (!c.isObject()) {
                 return Fail(here, "expected an object, found " + Found(c));
@@ -334,16 +336,13 @@ private:
             if (type == nullptr || !type->isString()) {
                 return Fail(here, "\"type\": expected a component type name");
             }
-            out[i].type = type->AsString();
-            if (ComponentRegistry::Global().Find(out[i].type) == nullptr) {
-                return Fail(location, "unknown component type " + Quoted(out[i].type));
+            tc.type = type->AsString();
+            if (ComponentRegistry::Global().Find(tc.type) == nullptr) {
+                return Fail(location, "unknown component type " + Quoted(tc.type));
             }
-            const std::string where = location + ": component " + out[i].type;
-            if (!Id(c, where, out[i].id) || !Enabled(c, where, out[i].enabled) || !Fields(c, where, out[i].fields)) {
-                return false;
-            }
-        }
-        return true;
+            const std::string where = location + ": component " + tc.type;
+            return Id(c, where, tc.id) && Enabled(c, where, tc.enabled) && Fields(c, where, tc.fields);
+        });
     }
 
     bool Enabled(const json::Value& v, const std::string& location, std::optional<bool>& out) {
@@ -368,25 +367,13 @@ private:
 
     bool Children(const json::Value& v, const char* member, const std::string& location,
                   std::vector<TemplateNode>& out) {
-        const json::Value* list = v.Find(member);
-        if (list == nullptr) {
-            return true;
-        }
-        if (!list->isArray()) {
-            return Fail(location, "\"" + std::string(member) + "\": expected an array, found " + Found(*list));
-        }
-        out.resize(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const json::Value& child = (*list)[i];
+        return List(v, member, location, out, [&](const json::Value& child, std::size_t i, TemplateNode& node) {
             std::string name = std::string(member) + "[" + std::to_string(i) + "]";
             if (const json::Value* n = child.Find("name"); n != nullptr && n->isString() && !n->AsString().empty()) {
                 name = n->AsString();
             }
-            if (!Node(child, location + "/" + name, out[i])) {
-                return false;
-            }
-        }
-        return true;
+            return Node(child, location + "/" + name, node);
+        });
     }
 
     bool Override(const json::Value& v, const std::string& location, TemplateOverride& out) {
