@@ -203,7 +203,7 @@ std::int64_t RunFrames(const Options& options, Backends& backends) {
 // The quit path, whatever ended the frames: the world's quit hooks, then the preferences are saved.
 void Quit(eng::World& world, std::int64_t frames) {
     world.RequestQuit();
-    if (eng::Result saved = eng::Preferences::Instance().Save(); !saved) {
+    if (eng::Result saved = eng::Preferences::Current().Save(); !saved) {
         eng::Log::Warning("Preferences not saved: " + saved.message());
     }
     eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");

@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/device/device.h"
+#include "platform/storage/files.h"
 
 namespace Torvik {
 
@@ -44,7 +45,7 @@ const AppInfo& AppInfo::Current() {
 
 void AppInfo::Set(AppInfo info) {
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { Settings() = AppInfo{}; });
+        eng::RegisterStaticReset([] { Settings() = AppInfo{}; });
         return true;
     }();
     (void)registered;

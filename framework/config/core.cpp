@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "framework/config/app_info.h"
 #include "framework/config/static_config.h"
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/data/utf8.h"
 
 namespace Torvik {
@@ -72,7 +72,7 @@ Core& Core::Instance() {
     CoreState& state = State();
     if (!state.instance) {
         if (!state.resetRegistered) {
-            eng::World::RegisterStaticReset(&Core::ResetForTests);
+            eng::RegisterStaticReset(&Core::ResetForTests);
             state.resetRegistered = true;
         }
         auto core = std::make_unique<Core>();
@@ -183,7 +183,7 @@ std::string Core::GetGameName(std::string_view identifier, std::string_view prod
     std::string name;
     for (char ch : productName) {
         if (ch != ' ') {
-            name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            name += eng::AsciiLower(ch);
         }
     }
     return name;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace Torvik {
 
@@ -106,7 +106,7 @@ std::int32_t CryptoInt::Decrypt(std::int32_t value, std::int32_t key) {
 
 void CryptoInt::SetKeyGenerator(KeyGenerator generator) {
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { Generator() = nullptr; });
+        eng::RegisterStaticReset([] { Generator() = nullptr; });
         return true;
     }();
     (void)registered;

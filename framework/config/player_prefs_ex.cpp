@@ -6,7 +6,7 @@
 #include <set>
 
 #include "framework/config/core.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/data/json_reader.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/files.h"
@@ -53,7 +53,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 std::set<std::string>& KeptFiles() {
     static std::set<std::string>* kept = [] {
         auto* k = new std::set<std::string>();
-        eng::World::RegisterStaticReset([k] { k->clear(); });
+        eng::RegisterStaticReset([k] { k->clear(); });
         return k;
     }();
     return *kept;

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/resources/resources.h"
 
 namespace Torvik {
@@ -74,7 +74,7 @@ void StaticConfigBase::ReportDamagedData(std::string_view key, const std::except
 void StaticConfigBase::RegisterReset(void (*reset)()) {
     static std::set<void (*)()> registered;
     if (registered.insert(reset).second) {
-        eng::World::RegisterStaticReset(reset);
+        eng::RegisterStaticReset(reset);
     }
 }
 

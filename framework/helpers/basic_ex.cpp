@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/base/ascii.h"
 #include "platform/data/utf8.h"
 
 namespace Torvik::BasicEx {
@@ -186,11 +187,7 @@ bool ToBoolean(std::string_view text) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kTrue[i]) {
+        if (eng::AsciiLower(text[i]) != kTrue[i]) {
             return false;
         }
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/math/mathf.h"
 
 namespace Torvik::ExtensionMethods {
@@ -17,7 +17,7 @@ float Blend(float a, float b, float t) {
 
 eng::Random& ShuffleRandom() {
     static eng::Random random = [] {
-        eng::World::RegisterStaticReset([] { ShuffleRandom().Seed(kDefaultShuffleSeed); });
+        eng::RegisterStaticReset([] { ShuffleRandom().Seed(kDefaultShuffleSeed); });
         return eng::Random(kDefaultShuffleSeed);
     }();
     return random;

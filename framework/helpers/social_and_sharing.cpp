@@ -1,7 +1,8 @@
 #include "framework/helpers/social_and_sharing.h"
 
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/device/device.h"
 
 namespace Torvik {
@@ -15,7 +16,7 @@ struct SharingState {
 
 SharingState& State() {
     static SharingState state = [] {
-        eng::World::RegisterStaticReset([] { State() = SharingState{}; });
+        eng::RegisterStaticReset([] { State() = SharingState{}; });
         return SharingState{};
     }();
     return state;
@@ -26,11 +27,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
         return false;
     }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
+        if (eng::AsciiLower(text[i]) != prefix[i]) {
             return false;
         }
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/world.h"
+#include "platform/base/log.h"
+#include "platform/core/static_reset.h"
 #include "platform/device/device.h"
 #include "platform/storage/preferences.h"
 
@@ -18,7 +19,7 @@ struct VibrationState {
 
 VibrationState& State() {
     static VibrationState state = [] {
-        eng::World::RegisterStaticReset([] { State() = VibrationState{}; });
+        eng::RegisterStaticReset([] { State() = VibrationState{}; });
         return VibrationState{};
     }();
     return state;
@@ -45,11 +46,11 @@ VibratorDevice* Vibration::Setup() {
 }
 
 bool Vibration::Enabled() {
-    return eng::Preferences::Instance().GetInt(kEnabledKey, 1) > 0;
+    return eng::Preferences::Current().GetInt(kEnabledKey, 1) > 0;
 }
 
 void Vibration::SetEnabled(bool enabled) {
-    eng::Preferences::Instance().SetInt(kEnabledKey, enabled ? 1 : 0);
+    eng::Preferences::Current().SetInt(kEnabledKey, enabled ? 1 : 0);
 }
 
 bool Vibration::HasVibrator() {

@@ -9,6 +9,7 @@
 #include "framework/helpers/basic_ex.h"
 #include "framework/helpers/debug_ex.h"
 #include "framework/http/http_log.h"
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/core/startup.h"
 #include "platform/core/time.h"
@@ -27,16 +28,6 @@ constexpr long kMaxRedirects = 10;
 eng::Ref<Http>& StoredInstance() {
     static eng::Ref<Http> instance;
     return instance;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -58,9 +49,9 @@ bool ValidHeader(std::string_view name, std::string_view value) {
 }
 
 void SetHeader(Http::Headers& headers, std::string name, std::string value) {
-    const std::string key = Lower(name);
+    const std::string key = eng::AsciiLower(name);
     for (auto& [n, v] : headers) {
-        if (Lower(n) == key) {
+        if (eng::AsciiLower(n) == key) {
             v = std::move(value);
             return;
         }

@@ -1,25 +1,12 @@
 #include "framework/http/http_log.h"
 
+#include "platform/base/ascii.h"
 #include "platform/data/utf8.h"
 
 namespace Torvik::HttpLog {
 
-namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 bool IsSensitiveName(std::string_view name) {
-    const std::string n = Lower(name);
+    const std::string n = eng::AsciiLower(name);
     if (n == "authorization" || n == "proxy-authorization" || n == "cookie" || n == "set-cookie") {
         return true;
     }

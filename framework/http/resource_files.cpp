@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/base/ascii.h"
 #include "platform/data/json_writer.h"
 
 namespace Torvik {
@@ -25,9 +26,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
     }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lower(text[i]) != lower(prefix[i])) {
+        if (eng::AsciiLower(text[i]) != eng::AsciiLower(prefix[i])) {
             return false;
         }
     }
@@ -43,16 +43,6 @@ bool InFolder(const ResourceFiles::File& file, const std::string& dire, bool sub
 
 bool AllDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 bool Hidden(const std::filesystem::path& relative) {
@@ -162,7 +152,7 @@ eng::ResultOf<ResourceFiles> ResourceFiles::Scan(const std::filesystem::path& ro
                         id = std::stoi(std::string(part));
                     }
                 } else if (!part.empty()) {
-                    f->tags.push_back(Lower(part));
+                    f->tags.push_back(eng::AsciiLower(part));
                 }
                 if (cut == std::string_view::npos) {
                     break;

@@ -5,8 +5,8 @@
 #include "framework/motion/ui_show_hide_config.h"
 #include "platform/animation/animator.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/static_reset.h"
 #include "platform/core/time.h"
-#include "platform/core/world.h"
 #include "platform/math/mathf.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
@@ -20,7 +20,7 @@ namespace {
 std::vector<eng::Ref<UiShowHide>>& ActiveElements() {
     static std::vector<eng::Ref<UiShowHide>> elements;
     static const bool resetRegistered = [] {
-        eng::World::RegisterStaticReset([] { elements.clear(); });
+        eng::RegisterStaticReset([] { elements.clear(); });
         return true;
     }();
     (void)resetRegistered;

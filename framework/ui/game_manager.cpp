@@ -37,7 +37,7 @@ struct ManagerData {
 ManagerData& Data() {
     static ManagerData data;
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { Data() = ManagerData(); });
+        eng::RegisterStaticReset([] { Data() = ManagerData(); });
         return true;
     }();
     (void)registered;

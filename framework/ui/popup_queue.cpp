@@ -19,7 +19,7 @@ struct QueueData {
 QueueData& Data() {
     static QueueData data;
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { Data() = QueueData(); });
+        eng::RegisterStaticReset([] { Data() = QueueData(); });
         return true;
     }();
     (void)registered;

@@ -5,6 +5,7 @@
 #include "game/config/config.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "services/ads/ad.h"
@@ -24,7 +25,7 @@ namespace {
 eng::Ref<Game> gInstance;
 
 const bool gResetRegistered = [] {
-    eng::World::RegisterStaticReset([] {
+    eng::RegisterStaticReset([] {
         gInstance = nullptr;
         Game::actionMusicPlaying = false;
         Game::levelMusicPlaying = false;
@@ -32,16 +33,6 @@ const bool gResetRegistered = [] {
     });
     return true;
 }();
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -130,7 +121,7 @@ void Game::ApplyRemoteValues() {
 Infrastructure::Analytics::Params Game::DefaultParams() {
     const Orra::Info::Level& level = Orra::PlayInfo::level;
     return {"current_level",    std::int32_t{Orra::Profile::CurrentLevel()},
-            "current_mode",     LowerAscii(Orra::Info::Level::ModeName(level.mode)),
+            "current_mode",     eng::AsciiLower(Orra::Info::Level::ModeName(level.mode)),
             "current_level_id", level.name,
             "currencies",       "{coins=" + std::to_string(Infrastructure::Profile::Coins()) + "}"};
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/layers.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace Orra {
 
@@ -23,7 +23,7 @@ std::array<int, kSlotCount>& Cache() {
     static std::array<int, kSlotCount>* cache = [] {
         auto* c = new std::array<int, kSlotCount>();
         c->fill(-1);
-        eng::World::RegisterStaticReset([c] { c->fill(-1); });
+        eng::RegisterStaticReset([c] { c->fill(-1); });
         return c;
     }();
     return *cache;

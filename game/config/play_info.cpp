@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace Orra {
 
@@ -65,7 +65,7 @@ namespace {
 
 // Tests start from the state of a fresh process: new records, no subscribers, no slots.
 const bool gResetRegistered = [] {
-    eng::World::RegisterStaticReset([] { PlayInfo::Reset(); });
+    eng::RegisterStaticReset([] { PlayInfo::Reset(); });
     return true;
 }();
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/core/startup.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "services/analytics/analytics.h"
 
 namespace Orra {
@@ -18,7 +18,7 @@ using Provider = Infrastructure::Analytics::Provider;
 bool& Registered() {
     static bool* registered = [] {
         auto* flag = new bool(false);
-        eng::World::RegisterStaticReset([flag] { *flag = false; });
+        eng::RegisterStaticReset([flag] { *flag = false; });
         return flag;
     }();
     return *registered;

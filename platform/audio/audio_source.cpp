@@ -6,14 +6,14 @@
 #include "platform/audio/audio_system.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_object.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace eng {
 
 namespace {
 
 float listenerVolume = 1.0f;
-const bool listenerResetRegistered = (World::RegisterStaticReset([] { listenerVolume = 1.0f; }), true);
+const bool listenerResetRegistered = (RegisterStaticReset([] { listenerVolume = 1.0f; }), true);
 
 float Sanitised(float value, float fallback) {
     return std::isfinite(value) ? value : fallback;

@@ -14,11 +14,6 @@ namespace eng {
 namespace {
 World* gCurrent = nullptr;
 
-std::vector<std::function<void()>>& StaticResets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
-
 bool EntryLess(const auto& e, int order, std::uint64_t seq) {
     return e.order < order || (e.order == order && e.seq < seq);
 }
@@ -158,16 +153,6 @@ World& World::Current() {
 
 bool World::HasCurrent() {
     return gCurrent != nullptr;
-}
-
-void World::RegisterStaticReset(std::function<void()> reset) {
-    StaticResets().push_back(std::move(reset));
-}
-
-void World::ResetStatics() {
-    for (auto& r : StaticResets()) {
-        r();
-    }
 }
 
 template <class F>

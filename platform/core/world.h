@@ -1,8 +1,8 @@
 #pragma once
 // The world: every scene object, the frame function, time, routines, input and the destroy queue.
 // Exactly one world is current at a time; the app creates one for the whole run and every test
-// creates a fresh one. Static state of higher layers registers a reset hook here so that a test can
-// start from nothing (`World::ResetStatics`).
+// creates a fresh one. Static state of higher layers registers a reset hook (static_reset.h) so that
+// a test can start from nothing (`World::ResetStatics`).
 //
 // One frame (each block timed, see FrameStats):
 //   1. platform events and input         (systems' PlatformEvents, then queued input is applied)
@@ -34,6 +34,7 @@
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/static_reset.h"
 #include "platform/core/time.h"
 
 namespace eng {
@@ -182,9 +183,8 @@ public:
     HandleTable& handles() { return handles_; }
     std::size_t objectCount() const { return handles_.liveCount(); }
 
-    // Static state of higher layers that must be reset between tests registers here.
-    static void RegisterStaticReset(std::function<void()> reset);
-    static void ResetStatics();
+    // Runs every reset registered with eng::RegisterStaticReset (static_reset.h).
+    static void ResetStatics() { eng::ResetStatics(); }
 
 private:
     friend class SceneObject;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace eng {
 
@@ -18,7 +18,7 @@ DeviceServices& Installed() {
 // Tests start from the null services; registered once, on the first use.
 void RegisterReset() {
     static std::once_flag once;
-    std::call_once(once, [] { World::RegisterStaticReset([] { Device::Install(DeviceKind::Null); }); });
+    std::call_once(once, [] { RegisterStaticReset([] { Device::Install(DeviceKind::Null); }); });
 }
 
 template <class T>

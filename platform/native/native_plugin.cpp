@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace eng {
 
@@ -31,7 +31,7 @@ std::unique_ptr<NativePlugin>& Installed() {
 // Tests start from no plug-in; registered once, the first time a plug-in is asked for.
 void RegisterReset() {
     static std::once_flag once;
-    std::call_once(once, [] { World::RegisterStaticReset([] { NativePlugin::ResetForTests(); }); });
+    std::call_once(once, [] { RegisterStaticReset([] { NativePlugin::ResetForTests(); }); });
 }
 
 } // namespace

@@ -107,7 +107,7 @@ struct Settings {
 Settings gSettings;
 
 const bool gResetRegistered = [] {
-    World::RegisterStaticReset([] { RenderSettings::ResetForTests(); });
+    RegisterStaticReset([] { RenderSettings::ResetForTests(); });
     return true;
 }();
 

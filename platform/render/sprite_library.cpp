@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/data/math_json.h"
 #include "platform/storage/files.h"
 
@@ -28,7 +28,7 @@ std::map<std::string, std::shared_ptr<Font>, std::less<>>& Fonts() {
 }
 
 const bool gResetRegistered = [] {
-    World::RegisterStaticReset([] { SpriteLibrary::Clear(); });
+    RegisterStaticReset([] { SpriteLibrary::Clear(); });
     return true;
 }();
 

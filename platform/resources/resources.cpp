@@ -54,7 +54,7 @@ State& GetState() {
     static State* state = [] {
         auto* s = new State(); // never freed: assets may be released by other statics' destructors
         AddBuiltInLoaders(*s);
-        World::RegisterStaticReset([] { Resources::ResetForTests(false); });
+        RegisterStaticReset([] { Resources::ResetForTests(false); });
         return s;
     }();
     return *state;

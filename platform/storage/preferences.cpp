@@ -331,7 +331,7 @@ Result Preferences::Save() {
     return Result::Ok();
 }
 
-Preferences& Preferences::Instance() {
+Preferences& Preferences::Current() {
     std::unique_ptr<Preferences>& store = SharedStore();
     if (!store) {
         ResultOf<fs::path> dir = StorageDirectories::persistentDataPath();

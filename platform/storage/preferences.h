@@ -68,8 +68,8 @@ public:
 
     // The game's store: "<persistent data>/prefs.json", created on first call from StorageDirectories.
     // When the data directory cannot be resolved the store works in memory and Save() reports why.
-    static Preferences& Instance();
-    // Drops the shared store without saving; the next Instance() starts again from the file.
+    static Preferences& Current();
+    // Drops the shared store without saving; the next Current() starts again from the file.
     static void ResetForTests();
 
 private:

@@ -81,7 +81,7 @@ float Canvas::scaleFactor() const {
 
 void Canvas::SetDefaultCameraResolver(std::function<Component*()> resolver) {
     static const bool registered = [] {
-        World::RegisterStaticReset([] { DefaultCamera() = nullptr; });
+        RegisterStaticReset([] { DefaultCamera() = nullptr; });
         return true;
     }();
     (void)registered;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace eng {
 
@@ -28,7 +28,7 @@ const TextMeasurer& TextMeasurer::current() {
 
 void TextMeasurer::SetCurrent(const TextMeasurer* measurer) {
     static const bool registered = [] {
-        World::RegisterStaticReset([] { Installed() = nullptr; });
+        RegisterStaticReset([] { Installed() = nullptr; });
         return true;
     }();
     (void)registered;

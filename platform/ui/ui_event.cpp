@@ -1,7 +1,7 @@
 #include "platform/ui/ui_event.h"
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 
 namespace eng {
 
@@ -14,7 +14,7 @@ UiEventCalls::Resolver& StoredResolver() {
 
 void UiEventCalls::SetResolver(Resolver resolver) {
     static const bool registered = [] {
-        World::RegisterStaticReset([] { StoredResolver() = nullptr; });
+        RegisterStaticReset([] { StoredResolver() = nullptr; });
         return true;
     }();
     (void)registered;

@@ -1,8 +1,7 @@
 #include "services/ads/ad.h"
 
-#include <cctype>
-
-#include "platform/core/world.h"
+#include "platform/base/ascii.h"
+#include "platform/core/static_reset.h"
 
 namespace Infrastructure {
 
@@ -16,7 +15,7 @@ struct AdState {
 AdState& State() {
     static AdState state;
     static const bool registered = [] {
-        eng::World::RegisterStaticReset([] { State() = AdState{}; });
+        eng::RegisterStaticReset([] { State() = AdState{}; });
         return true;
     }();
     (void)registered;
@@ -39,10 +38,7 @@ std::string Ad::AdTypeToString(Type type) {
 }
 
 Ad::Type Ad::StringToAdType(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = eng::AsciiLower(text);
     if (lower == "interstitial") {
         return Type::Interstitial;
     }

@@ -6,9 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "platform/base/ascii.h"
 #include "platform/core/startup.h"
+#include "platform/core/static_reset.h"
 #include "platform/core/time.h"
-#include "platform/core/world.h"
 #include "services/analytics/analytics_names.h"
 #include "services/analytics/report_scrubber.h"
 #include "services/analytics/send_gate.h"
@@ -52,7 +53,7 @@ AnalyticsState& State() {
         auto* s = new AnalyticsState();
         s->uniques.reserve(kUniquesCapacity);
         s->cache.reserve(kCacheCapacity);
-        eng::World::RegisterStaticReset([s] {
+        eng::RegisterStaticReset([s] {
             const std::uint64_t generation = s->generation + 1;
             s->logSink.Reset();
             *s = AnalyticsState();
@@ -135,7 +136,7 @@ std::string CrossId(const std::string& name) {
         if (c == ' ') {
             continue;
         }
-        id += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        id += eng::AsciiLower(c);
     }
     return id;
 }

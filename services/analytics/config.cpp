@@ -3,7 +3,7 @@
 #include "framework/config/app_info.h"
 #include "framework/config/core.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "platform/storage/preferences.h"
 
 namespace Infrastructure {
@@ -11,18 +11,18 @@ namespace Infrastructure {
 DebugModeHooks& Config::hooks() {
     static DebugModeHooks* hooks = [] {
         auto* h = new DebugModeHooks();
-        eng::World::RegisterStaticReset([h] { *h = DebugModeHooks(); });
+        eng::RegisterStaticReset([h] { *h = DebugModeHooks(); });
         return h;
     }();
     return *hooks;
 }
 
 bool Config::DebugMode() {
-    return eng::Preferences::Instance().GetInt(RemoteConfigNames::kDebugModeKey, 0) > 0;
+    return eng::Preferences::Current().GetInt(RemoteConfigNames::kDebugModeKey, 0) > 0;
 }
 
 void Config::SetDebugMode(bool on) {
-    eng::Preferences& prefs = eng::Preferences::Instance();
+    eng::Preferences& prefs = eng::Preferences::Current();
     prefs.SetInt(RemoteConfigNames::kDebugModeKey, on ? 1 : 0);
     // A switch the tester flips by hand must survive a kill, not only a clean quit.
     if (eng::Result saved = prefs.Save(); !saved) {

@@ -4,7 +4,7 @@
 
 #include "framework/helpers/basic_ex.h"
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/static_reset.h"
 #include "services/analytics/analytics.h"
 #include "services/analytics/analytics_names.h"
 #include "services/analytics/remote_config_names.h"
@@ -23,7 +23,7 @@ struct RemoteConfigState {
 RemoteConfigState& Remote() {
     static RemoteConfigState* state = [] {
         auto* s = new RemoteConfigState();
-        eng::World::RegisterStaticReset([s] { *s = RemoteConfigState(); });
+        eng::RegisterStaticReset([s] { *s = RemoteConfigState(); });
         return s;
     }();
     return *state;

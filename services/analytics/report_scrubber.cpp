@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/ascii.h"
+
 namespace Infrastructure {
 
 namespace {
@@ -57,8 +59,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
+        if (eng::AsciiLower(a[i]) != eng::AsciiLower(b[i])) {
             return false;
         }
     }

@@ -80,7 +80,7 @@ void ResetState(BridgeState& s) {
 BridgeState& State() {
     static BridgeState* state = [] {
         auto* s = new BridgeState();
-        eng::World::RegisterStaticReset([s] { ResetState(*s); });
+        eng::RegisterStaticReset([s] { ResetState(*s); });
         return s;
     }();
     return *state;

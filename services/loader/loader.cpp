@@ -26,7 +26,7 @@ struct LoaderState {
 LoaderState& State() {
     static LoaderState* state = [] {
         auto* s = new LoaderState();
-        eng::World::RegisterStaticReset([s] { *s = LoaderState(); });
+        eng::RegisterStaticReset([s] { *s = LoaderState(); });
         return s;
     }();
     return *state;
@@ -157,7 +157,7 @@ void Loader::ApplyDownloaded(std::size_t index, const std::optional<std::string>
     DownloadText& entry = State().downloads[index];
     const std::string digest = Torvik::Core::ComputeMD5(*text, "");
     const std::string key = std::string(kRequestKeyPrefix) + entry.name;
-    eng::Preferences& prefs = eng::Preferences::Instance();
+    eng::Preferences& prefs = eng::Preferences::Current();
     entry.text = *text;
     entry.changed = prefs.GetString(key, "") != digest;
     if (entry.changed) {

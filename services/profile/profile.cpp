@@ -45,7 +45,7 @@ struct ProfileState {
 ProfileState& State() {
     static ProfileState* state = [] {
         auto* s = new ProfileState();
-        eng::World::RegisterStaticReset([s] {
+        eng::RegisterStaticReset([s] {
             *s = ProfileState();
             Profile::SaveInterval = 1;
             Profile::AutoSignin = true;
@@ -365,7 +365,7 @@ void Profile::Reset() {
     // Quitting first lets every other service write its quit state, so the wipe below comes last and
     // nothing it deleted is written back.
     eng::World::Current().RequestQuit();
-    eng::Preferences::Instance().DeleteAll();
+    eng::Preferences::Current().DeleteAll();
     Torvik::PlayerPrefsEx::ClearData();
     State().data = State().factory();
     Save();

@@ -10,6 +10,7 @@
 #include "config_fixture.h"
 #include "framework/config/core.h"
 #include "framework/config/crypto_int.h"
+#include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/files.h"
@@ -280,10 +281,7 @@ TEST_F(ConfigTest, TheSystemsKeysGetDistinctFileNamesUnderTheShippedKey) {
     for (const char* key : keys) {
         std::string name = PlayerPrefsEx::FileName(key);
         names.insert(name);
-        for (char& ch : name) {
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        }
-        folded.insert(name);
+        folded.insert(eng::AsciiLower(name));
     }
     EXPECT_EQ(names.size(), std::size(keys));
     EXPECT_EQ(folded.size(), std::size(keys));

@@ -243,12 +243,12 @@ TEST_F(PreferencesTest, AnInterruptedSaveKeepsThePreviousValues) {
 
 TEST_F(PreferencesTest, SharedStoreLivesInThePersistentDataFolder) {
     StorageDirectories::Configure({.dataDirOverride = (dir() / "data").string()});
-    Preferences::Instance().SetString("lang", "fr");
-    ASSERT_TRUE(Preferences::Instance().Save());
-    EXPECT_EQ(Preferences::Instance().filePath(), dir() / "data" / "prefs.json");
+    Preferences::Current().SetString("lang", "fr");
+    ASSERT_TRUE(Preferences::Current().Save());
+    EXPECT_EQ(Preferences::Current().filePath(), dir() / "data" / "prefs.json");
 
     Preferences::ResetForTests();
-    EXPECT_EQ(Preferences::Instance().GetString("lang"), "fr");
+    EXPECT_EQ(Preferences::Current().GetString("lang"), "fr");
 }
 
 TEST_F(PreferencesTest, SharedStoreWithoutADataFolderWorksInMemoryAndSaveSaysWhy) {
@@ -257,7 +257,7 @@ TEST_F(PreferencesTest, SharedStoreWithoutADataFolderWorksInMemoryAndSaveSaysWhy
     SetEnv("XDG_CACHE_HOME", std::nullopt);
     LogCapture log;
 
-    Preferences& prefs = Preferences::Instance();
+    Preferences& prefs = Preferences::Current();
     prefs.SetInt("level", 2);
 
     EXPECT_EQ(prefs.GetInt("level"), 2);

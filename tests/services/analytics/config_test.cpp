@@ -52,7 +52,7 @@ TEST_F(InfrastructureConfigTest, DebugModeOnShowsTheConsoleHidesTheBannerAndSurv
     Config::SetDebugMode(true);
     EXPECT_EQ(console, std::vector<bool>{true});
     EXPECT_EQ(banner, std::vector<bool>{false});
-    EXPECT_EQ(eng::Preferences::Instance().GetInt("FoundationConfigs.DebugMode", -1), 1);
+    EXPECT_EQ(eng::Preferences::Current().GetInt("FoundationConfigs.DebugMode", -1), 1);
 
     eng::Preferences::ResetForTests(); // a new run reads the stored file
     EXPECT_TRUE(Config::DebugMode());
@@ -60,11 +60,11 @@ TEST_F(InfrastructureConfigTest, DebugModeOnShowsTheConsoleHidesTheBannerAndSurv
     Config::SetDebugMode(false);
     EXPECT_EQ(console, (std::vector<bool>{true, false}));
     EXPECT_EQ(banner, std::vector<bool>{false}) << "switching off leaves the banner alone";
-    EXPECT_EQ(eng::Preferences::Instance().GetInt("FoundationConfigs.DebugMode", -1), 0);
+    EXPECT_EQ(eng::Preferences::Current().GetInt("FoundationConfigs.DebugMode", -1), 0);
 }
 
 TEST_F(InfrastructureConfigTest, LoadingTheAssetReappliesAStoredDebugModeAndGivesTheConsoleItsInfo) {
-    eng::Preferences::Instance().SetInt("FoundationConfigs.DebugMode", 3); // any value above 0 is on
+    eng::Preferences::Current().SetInt("FoundationConfigs.DebugMode", 3); // any value above 0 is on
     InstallHooks();
     Config::Instance();
     EXPECT_EQ(console, std::vector<bool>{true});

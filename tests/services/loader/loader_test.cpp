@@ -112,7 +112,7 @@ TEST_F(LoaderTest, TheSameTextDownloadedTwiceIsUnchangedTheSecondTime) {
     };
     runOnce();
     EXPECT_EQ(Loader::GetDownloadedText("greeting", true), std::optional<std::string>("hello"));
-    ASSERT_TRUE(eng::Preferences::Instance().HasKey("Quendal.Loader.Request.greeting"));
+    ASSERT_TRUE(eng::Preferences::Current().HasKey("Quendal.Loader.Request.greeting"));
 
     // A second session: fresh loader state, the stored digest kept.
     eng::World::ResetStatics();

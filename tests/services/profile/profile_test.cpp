@@ -537,12 +537,12 @@ TEST_F(ProfileTest, TheSaveCycleWritesChangesOnRealTimeAndPauseAndQuitStillSave)
 TEST_F(ProfileTest, ResetWipesStoredStateAfterTheQuitSavesAndLeavesAFreshRecord) {
     StartUp();
     Profile::EarnCoins(40, "test", "reset");
-    eng::Preferences::Instance().SetString("Some.Key", "value");
+    eng::Preferences::Current().SetString("Some.Key", "value");
     Torvik::PlayerPrefsEx::SetObject("Other.Data", 3);
     Profile::Reset();
 
     EXPECT_TRUE(world().quitRequested());
-    EXPECT_FALSE(eng::Preferences::Instance().HasKey("Some.Key"));
+    EXPECT_FALSE(eng::Preferences::Current().HasKey("Some.Key"));
     EXPECT_FALSE(fs::exists(headless().dataDir() / Torvik::PlayerPrefsEx::FileName("Other.Data")));
     EXPECT_EQ(Profile::Coins(), 0);
     EXPECT_EQ(Profile::Sessions(), 0);
