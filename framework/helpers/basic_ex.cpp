@@ -1,5 +1,6 @@
 #include "framework/helpers/basic_ex.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -161,7 +162,12 @@ bool HasContent(std::string_view text) {
     return !text.empty();
 }
 bool HasContent(std::string_view text, int minLength) {
-    return !text.empty() && static_cast<long long>(text.size()) >= minLength;
+    long long characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        // A byte that starts no well-formed sequence counts as one character of its own.
+        i += std::max<std::size_t>(1, eng::utf8::SequenceLength(text, i));
+    }
+    return characters > 0 && characters >= minLength;
 }
 
 std::vector<std::uint8_t> GetBytes(std::string_view text) {

@@ -46,7 +46,8 @@ bool IsNullOrEmpty(std::span<const T> items) {
 
 bool HasContent(const char* text);
 bool HasContent(std::string_view text);
-// The length is counted in bytes of the UTF-8 text.
+// The length is counted in characters (code points) of the UTF-8 text; a byte that starts no
+// well-formed sequence counts as one character.
 bool HasContent(std::string_view text, int minLength);
 template <OptionalText T>
 bool HasContent(const T& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "framework/config/core.h"
 #include "framework/http/http.h"
@@ -19,7 +20,10 @@ struct LoaderState {
     std::vector<OrderedAction> preload;
     std::vector<OrderedAction> postload;
     std::vector<DownloadText> downloads;
-    std::vector<std::function<void()>> listeners;
+    // In subscription order; a removed listener keeps its place with an empty function, so that
+    // raising the event can walk the list by index while listeners remove others.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> listeners;
+    std::uint64_t lastListenerId = 0;
     bool completed = false;
 };
 
@@ -71,11 +75,25 @@ std::optional<std::string> Loader::GetDownloadedText(std::string_view name, bool
     return std::nullopt;
 }
 
-void Loader::AddOnLoadCompleted(std::function<void()> listener) {
-    if (State().completed) {
-        return; // raised already: never called
+LoadCompletedListener Loader::AddOnLoadCompleted(std::function<void()> listener) {
+    LoaderState& s = State();
+    if (s.completed) {
+        return {}; // raised already: never called
     }
-    State().listeners.push_back(std::move(listener));
+    s.listeners.emplace_back(++s.lastListenerId, std::move(listener));
+    return {s.lastListenerId};
+}
+
+void Loader::RemoveOnLoadCompleted(LoadCompletedListener listener) {
+    if (listener.id == 0) {
+        return;
+    }
+    for (auto& [id, fn] : State().listeners) {
+        if (id == listener.id) {
+            fn = nullptr;
+            return;
+        }
+    }
 }
 
 bool Loader::loadCompleted() {
@@ -196,15 +214,21 @@ eng::Routine Loader::Run() {
 
     LoaderState& s = State();
     s.completed = true;
-    std::vector<std::function<void()>> listeners;
-    listeners.swap(s.listeners);
-    for (auto& listener : listeners) {
+    // Nothing is added from here on, so the list keeps its length while listeners run.
+    for (std::size_t i = 0; i < s.listeners.size(); ++i) {
+        // Moved out so that a listener removing itself does not destroy the function it runs in.
+        std::function<void()> listener = std::move(s.listeners[i].second);
+        s.listeners[i].second = nullptr;
+        if (!listener) {
+            continue;
+        }
         try {
             listener();
         } catch (...) {
             LogException("OnLoadCompleted listener failed", std::current_exception());
         }
     }
+    s.listeners.clear();
 }
 
 } // namespace Infrastructure

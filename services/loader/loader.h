@@ -4,6 +4,7 @@
 // the loader runs the preload steps, then the downloads, then the postload steps, then notifies the
 // listeners once.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ struct OrderedAction {
     int order = 0; // smaller runs first
     // Starts an asynchronous step and returns the task to wait for.
     std::function<eng::Task<>()> action;
+};
+
+// Names one listener of OnLoadCompleted for its removal; the default value names none.
+struct LoadCompletedListener {
+    std::uint64_t id = 0;
 };
 
 struct DownloadText {
@@ -45,8 +51,12 @@ public:
     static std::optional<std::string> GetDownloadedText(std::string_view name, bool onlyChanged);
 
     // Listeners are called once, in the order of subscription; a listener added after the event
-    // has been raised is never called.
-    static void AddOnLoadCompleted(std::function<void()> listener);
+    // has been raised is never called (and the returned value names none).
+    static LoadCompletedListener AddOnLoadCompleted(std::function<void()> listener);
+    // The listener is not called any more, even when it is removed while the event is being raised
+    // (by itself or by an earlier listener). Removing one already called, already removed or never
+    // added does nothing.
+    static void RemoveOnLoadCompleted(LoadCompletedListener listener);
     static bool loadCompleted();
 
     // Start-up hooks: phase 2 and phase 4.

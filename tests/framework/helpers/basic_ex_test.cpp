@@ -66,6 +66,35 @@ TEST(BasicEx, ReadsTextPredicates) {
     EXPECT_EQ(B::CleanFromCode(std::nullopt), std::nullopt);
 }
 
+TEST(BasicEx, HasContentCountsCharactersNotBytes) {
+    struct Case {
+        const char* text;
+        int characters;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"h\xC3\xA9llo", 5},                   // é: two bytes
+        {"\xE2\x82\xAC", 1},                   // euro sign: three bytes
+        {"\xF0\x9F\x98\x80", 1},               // emoji outside the basic plane: four bytes
+        {"a\xE2\x82\xAC\xF0\x9F\x98\x80!", 4}, // mixed widths
+        {"\xFF", 1},                           // never valid in UTF-8
+        {"\x80\x80", 2},                       // lone continuation bytes
+        {"\xE2\x82", 2},                       // a three-byte sequence cut short
+        {"\xC0\xAF", 2},                       // an overlong form
+        {"\xED\xA0\x80", 3},                   // an encoded surrogate
+        {"\xE2\x82z", 3},                      // cut short by an ASCII byte
+    };
+    for (const Case& c : cases) {
+        if (c.characters > 0) {
+            EXPECT_TRUE(B::HasContent(c.text, c.characters)) << c.text;
+        }
+        EXPECT_FALSE(B::HasContent(c.text, c.characters + 1)) << c.text;
+    }
+    EXPECT_TRUE(B::HasContent(std::optional<std::string>("h\xC3\xA9llo"), 5));
+    EXPECT_FALSE(B::HasContent(std::optional<std::string>("h\xC3\xA9llo"), 6));
+    EXPECT_FALSE(B::HasContent("", 0)) << "an empty text has no content whatever the length";
+}
+
 TEST(BasicEx, ComputesUpperCaseMd5OfAsciiTextAndSalt) {
     struct Case {
         const char* text;

@@ -75,6 +75,34 @@ TEST_F(LoaderTest, FailingStepsAndListenersAreLoggedAndTheSequenceGoesOn) {
     EXPECT_TRUE(capture.Contains(eng::LogLevel::Error, "listener threw"));
 }
 
+TEST_F(LoaderTest, RemovedListenersAreNotCalledEvenWhenRemovedWhileTheEventIsRaised) {
+    std::vector<std::string> out;
+    LoadCompletedListener third;
+    LoadCompletedListener self;
+    Loader::AddOnLoadCompleted([&] {
+        out.push_back("first");
+        Loader::RemoveOnLoadCompleted(third); // not called yet: skipped
+    });
+    self = Loader::AddOnLoadCompleted([&, text = std::string("removes itself")] {
+        Loader::RemoveOnLoadCompleted(self); // its captures must outlive the call
+        out.push_back(text);
+    });
+    third = Loader::AddOnLoadCompleted([&] { out.push_back("third"); });
+    LoadCompletedListener before = Loader::AddOnLoadCompleted([&] { out.push_back("removed before"); });
+    LoadCompletedListener last = Loader::AddOnLoadCompleted([&] { out.push_back("last"); });
+    Loader::RemoveOnLoadCompleted(before);
+    Loader::RemoveOnLoadCompleted(before);
+    Loader::RemoveOnLoadCompleted({});
+    EXPECT_NE(before.id, last.id);
+    StartLoader();
+    RunUntilCompleted();
+    EXPECT_EQ(out, (std::vector<std::string>{"first", "removes itself", "last"}));
+    Loader::RemoveOnLoadCompleted(last); // already called: nothing happens
+    EXPECT_EQ(Loader::AddOnLoadCompleted([&] { out.push_back("late"); }).id, 0u);
+    Step(5);
+    EXPECT_EQ(out.size(), 3u);
+}
+
 TEST_F(LoaderTest, AListenerAddedAfterTheEventIsNeverCalledAndLateStepsNeverRun) {
     StartLoader();
     RunUntilCompleted();
