@@ -55,10 +55,10 @@ cmake --build --preset fuzz -j "$jobs"
 
 build=build/fuzz
 resources=$build/resources
-# The image seeds are written by a program of the build: nothing binary sits in the repository.
+# Binary seeds are written by a program of the build: nothing binary sits in the repository.
 generated=$build/fuzz/generated-seeds
 rm -rf "$generated"
-"$build/fuzz/fuzz_image_seeds" "$generated/images"
+"$build/fuzz/fuzz_seed_writer" "$generated"
 
 # Stored object files begin with one byte that picks the form; the record seeds are plain JSON.
 prefixed_seeds() { # folder prefix-byte files...
@@ -97,6 +97,7 @@ for row in "${selected[@]}"; do
   fi
   case $name in
     image_fuzz) cp "$generated"/images/* "$corpus/" ;;
+    sound_fuzz) cp "$generated"/sounds/* "$corpus/" ;;
     stored_object_fuzz)
       mapfile -t records < <(find fuzz/seeds/records -type f | sort)
       for byte in 00 01 02 03; do prefixed_seeds "$corpus" "$byte" "${records[@]}"; done ;;
