@@ -21,18 +21,20 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 
-# target | seed files: globs under the build's resource tree (generated sounds included)
+# target | seed files: globs under the build's resource tree (generated sounds included) | options
+# The packaged sounds run to hundreds of kilobytes: cut to 64 KiB the decoder runs a hundred times
+# more inputs a second, and a cut file is a damaged file worth decoding too.
 table=(
-  "json_reader_fuzz|*.json"
-  "template_fuzz|States/*.json Scenes/*.json"
-  "stored_object_fuzz|"
-  "profile_record_fuzz|"
-  "preferences_fuzz|"
-  "simulation_fuzz|Native/*.json"
-  "text_format_fuzz|"
-  "obj_fuzz|*.obj"
-  "image_fuzz|*.png"
-  "sound_fuzz|*.wav *.ogg"
+  "json_reader_fuzz|*.json|"
+  "template_fuzz|States/*.json Scenes/*.json|"
+  "stored_object_fuzz||"
+  "profile_record_fuzz||"
+  "preferences_fuzz||"
+  "simulation_fuzz|Native/*.json|"
+  "text_format_fuzz||"
+  "obj_fuzz|*.obj|"
+  "image_fuzz|*.png|"
+  "sound_fuzz|*.wav *.ogg|-max_len=65536"
 )
 
 wanted=("$@")
@@ -79,14 +81,14 @@ fi
 failed=()
 summary=()
 for row in "${selected[@]}"; do
-  name=${row%%|*}
-  globs=${row#*|}
+  IFS='|' read -r name globs options <<<"$row"
   corpus=$build/corpus/$name
   findings=$build/findings/$name
   rm -rf "$corpus" "$findings"
   mkdir -p "$corpus" "$findings"
 
   read -ra patterns <<<"$globs" # read does not expand them against the current folder
+  read -ra extra <<<"$options"
   for glob in "${patterns[@]}"; do
     while IFS= read -r -d '' f; do
       cp "$f" "$corpus/res-$(echo "${f#"$resources"/}" | tr '/' '_')"
@@ -112,7 +114,7 @@ for row in "${selected[@]}"; do
   status=0
   # -fork is not used: one process keeps the numbers comparable between runs.
   "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
+    "${extra[@]}" -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
 
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

@@ -99,7 +99,7 @@ else
   for f in "${!pick[@]}"; do
     [[ " ${units[*]} " == *" $f "* ]] || outside=$((outside + 1))
   done
-  [ "$outside" -gt 0 ] && echo "tidy: $outside changed file(s) are not in the dev build (fuzz/ and the like) and are not checked"
+  [ "$outside" -gt 0 ] && echo "tidy: $outside changed file(s) are not in the compile database (fuzz/ and the like) and are not checked"
 fi
 
 if [ ${#selected[@]} -eq 0 ]; then
