@@ -32,6 +32,10 @@ void Prepare();
     std::abort();
 }
 
+// With ORRA_FUZZ_EXPLAIN set, says why an input was refused (for checking that seeds get far); the
+// same variable keeps the log on standard error.
+void Explain(std::string_view why);
+
 inline void Check(bool condition, std::string_view what, std::string_view detail = {}) {
     if (!condition) {
         Fail(what, detail);

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eng::ResultOf<std::shared_ptr<eng::Template>> parsed =
         eng::Template::Parse(fuzz::Text(data, size), {.path = "Fuzz/Input"});
     if (!parsed) {
+        fuzz::Explain(parsed.message());
         return 0;
     }
 
@@ -68,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto ui = std::make_unique<eng::UiSystem>(*world);
 
     eng::ResultOf<std::vector<eng::SceneObject*>> roots = eng::InstantiateRoots(**parsed);
-    if (roots) {
+    if (!roots) {
+        fuzz::Explain(roots.message());
+    } else {
         // Components may destroy objects in their first frame: hold the roots by handle.
         std::vector<eng::Ref<eng::SceneObject>> handles(roots->begin(), roots->end());
         world->Frame(1.0 / 60.0);
