@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing the game need.
+# Installs the Debian packages that building and testing the game need, and any packages named as
+# arguments (a stage's own extras: tools/fuzz.sh asks for clang and its sanitizer runtimes).
 # Idempotent: returns at once when everything is present. Works as root or through sudo.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth locales
+  "$@"
 )
 
 missing=()
