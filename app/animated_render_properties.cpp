@@ -25,21 +25,21 @@ void RegisterAnimatedRenderProperties() {
         // An object that has lost its renderer (a skin swapped away) is skipped, not an error.
         p.get = [i](eng::SceneObject& o, float& value) {
             auto* r = o.GetComponent<eng::Renderer>();
-            eng::Material* m = r != nullptr ? r->material(0) : nullptr;
+            eng::Material* m = r != nullptr ? r->Material(0) : nullptr;
             if (m == nullptr) {
                 return false;
             }
-            eng::Color c = m->color();
+            eng::Color c = m->Color();
             value = Channel(c, i);
             return true;
         };
         p.set = [i](eng::SceneObject& o, float value) {
             auto* r = o.GetComponent<eng::Renderer>();
-            eng::Material* m = r != nullptr ? r->material(0) : nullptr;
+            eng::Material* m = r != nullptr ? r->Material(0) : nullptr;
             if (m == nullptr) {
                 return;
             }
-            eng::Color c = m->color();
+            eng::Color c = m->Color();
             Channel(c, i) = value;
             m->SetColor(c);
         };

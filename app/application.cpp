@@ -66,16 +66,16 @@ bool ShowTemplate(const std::string& path) {
         return false;
     }
     eng::World& world = eng::World::Current();
-    eng::Canvas* canvas = Torvik::GameManager::canvas();
+    eng::Canvas* canvas = Torvik::GameManager::Canvas();
     auto subject = eng::TryInstantiate(*loaded, nullptr);
     if (!subject) {
-        eng::Log::Error("Cannot show '" + path + "': " + subject.message());
+        eng::Log::Error("Cannot show '" + path + "': " + subject.Message());
         return false;
     }
     eng::SceneObject& root = **subject;
     Torvik::Game::openMainMenuOnLoad = false;
     if (root.GetComponent<eng::RectTransform>() != nullptr && canvas != nullptr) {
-        root.transform().SetParent(&canvas->transform(), false);
+        root.Transform().SetParent(&canvas->Transform(), false);
         Torvik::UiShowHide::ShowAll(root);
         eng::Log::Info("Viewing the screen " + path);
         return true;
@@ -84,7 +84,7 @@ bool ShowTemplate(const std::string& path) {
         sceneCamera->SetActive(false); // the viewer's camera is the only one
     }
     eng::SceneObject* light = world.CreateObject("Viewer Light");
-    light->transform().SetRotation(eng::Quaternion::Euler(50, -30, 0));
+    light->Transform().SetRotation(eng::Quaternion::Euler(50, -30, 0));
     light->AddComponent<eng::Light>();
     eng::SceneObject* camera = world.CreateObject("Viewer Camera");
     camera->SetTag("MainCamera");
@@ -107,10 +107,10 @@ std::optional<std::uint64_t> Configure(const Options& options) {
     eng::RootSearch search;
     search.switchDir = options.resourcesDir;
     if (eng::Result found = eng::Resources::Configure(search); !found) {
-        eng::Log::Error("No resources: " + found.message());
+        eng::Log::Error("No resources: " + found.Message());
         return std::nullopt;
     }
-    eng::Log::Info("Resources from " + eng::Resources::root().string());
+    eng::Log::Info("Resources from " + eng::Resources::Root().string());
 
     eng::StorageDirectories::Settings dirs;
     dirs.dataDirOverride = options.dataDir;
@@ -131,16 +131,16 @@ void RequestScreenshot(const Options& options, eng::Display& display, int& exitC
     shot.frame = options.screenshotFrame.value_or(options.frames.value_or(1));
     shot.size = {options.screenshotWidth, options.screenshotHeight};
     const bool quitAfter = !options.frames && !options.seconds;
-    display.renderer().onScreenshotTaken().SubscribeForever([&exitCode, quitAfter](const eng::Result& r) {
+    display.Renderer().OnScreenshotTaken().SubscribeForever([&exitCode, quitAfter](const eng::Result& r) {
         if (!r) {
-            eng::Log::Error("Screenshot failed: " + r.message());
+            eng::Log::Error("Screenshot failed: " + r.Message());
             exitCode = 1;
         }
         if (quitAfter) {
             eng::World::Current().RequestQuit();
         }
     });
-    display.renderer().RequestScreenshot(shot);
+    display.Renderer().RequestScreenshot(shot);
 }
 
 // Start-up phases 2 to 4 around loading the start scene (and `--view`'s template). False when the
@@ -149,7 +149,7 @@ bool StartUp(const Options& options) {
     eng::Startup::Run(eng::StartupPhase::BeforeSplashScreen);
     eng::Startup::Run(eng::StartupPhase::BeforeSceneLoad);
     if (auto scene = eng::Resources::LoadScene(kStartScene); !scene) {
-        eng::Log::Error("The start scene could not be loaded: " + scene.message());
+        eng::Log::Error("The start scene could not be loaded: " + scene.Message());
         return false;
     }
     if (!options.view.empty() && !ShowTemplate(options.view)) {
@@ -163,7 +163,7 @@ bool StartUp(const Options& options) {
 // the number of frames run.
 std::int64_t RunFrames(const Options& options, Backends& backends) {
     using Clock = std::chrono::steady_clock;
-    eng::World& world = backends.world();
+    eng::World& world = backends.World();
     const Clock::time_point runStart = Clock::now();
     const auto secondsSinceStart = [runStart] {
         return std::chrono::duration<double>(Clock::now() - runStart).count();
@@ -171,7 +171,7 @@ std::int64_t RunFrames(const Options& options, Backends& backends) {
     // Fixed-delta runs are not paced: their time is the frame count, so they run as fast as they can.
     FramePacer pacer(0);
     std::int64_t frames = 0;
-    while (!world.quitRequested()) {
+    while (!world.QuitRequested()) {
         if (gStopSignal.load()) {
             eng::Log::Info("Stop signal received: quitting");
             break;
@@ -191,7 +191,7 @@ std::int64_t RunFrames(const Options& options, Backends& backends) {
         } else {
             world.Frame();
             const FramePacer::Wait wait =
-                pacer.AfterFrame(secondsSinceStart(), FramePacer::Period(eng::Time::targetFrameRate()));
+                pacer.AfterFrame(secondsSinceStart(), FramePacer::Period(eng::Time::TargetFrameRate()));
             std::this_thread::sleep_until(
                 runStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait.until)));
         }
@@ -204,7 +204,7 @@ std::int64_t RunFrames(const Options& options, Backends& backends) {
 void Quit(eng::World& world, std::int64_t frames) {
     world.RequestQuit();
     if (eng::Result saved = eng::Preferences::Current().Save(); !saved) {
-        eng::Log::Warning("Preferences not saved: " + saved.message());
+        eng::Log::Warning("Preferences not saved: " + saved.Message());
     }
     eng::Log::Info("Stopped after " + std::to_string(frames) + " frame(s)");
 }
@@ -215,15 +215,15 @@ int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* si
     int exitCode = 0;
     {
         Backends backends(options, seed, simulatedServices);
-        eng::Log::Info("Back ends: " + backends.description());
+        eng::Log::Info("Back ends: " + backends.Description());
         if (!options.screenshot.empty()) {
-            RequestScreenshot(options, backends.display(), exitCode);
+            RequestScreenshot(options, backends.Display(), exitCode);
         }
         if (!StartUp(options)) {
             return 1;
         }
         const std::int64_t frames = RunFrames(options, backends);
-        Quit(backends.world(), frames);
+        Quit(backends.World(), frames);
     }
     return exitCode;
 }

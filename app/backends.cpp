@@ -22,14 +22,14 @@ Backends::Backends(const Options& options, std::uint64_t seed, eng::SimulatedPlu
     displayOptions.wantPictures = !options.screenshot.empty();
     display_ = eng::Display::Create(displayOptions);
     display_->Attach(*world_);
-    deviceCapture_ = ConnectScreenCapture(display_->renderer());
+    deviceCapture_ = ConnectScreenCapture(display_->Renderer());
     physics_->SetDebugToggleKey(eng::KeyCode::F2);
-    physicsDebug_ = std::make_unique<PhysicsDebugDraw>(*world_, *physics_, display_->renderer());
+    physicsDebug_ = std::make_unique<PhysicsDebugDraw>(*world_, *physics_, display_->Renderer());
     eng::AudioSystemSettings audioSettings;
     audioSettings.device.kind = options.headless ? eng::AudioDeviceKind::Null : eng::AudioDeviceKind::Automatic;
     audio_ = std::make_unique<eng::AudioSystem>(audioSettings);
     world_->AddSystem(audio_.get(), eng::AudioSystem::kOrder);
-    description_ = display_->description() + "; audio: " + (options.headless ? "null device" : "device");
+    description_ = display_->Description() + "; audio: " + (options.headless ? "null device" : "device");
 }
 
 Backends::~Backends() {

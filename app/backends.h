@@ -32,10 +32,10 @@ public:
     Backends(const Backends&) = delete;
     Backends& operator=(const Backends&) = delete;
 
-    eng::World& world() { return *world_; }
-    eng::Display& display() { return *display_; }
+    eng::World& World() { return *world_; }
+    eng::Display& Display() { return *display_; }
     // "GL in a window: ...; audio: device", for the start-up log.
-    const std::string& description() const { return description_; }
+    const std::string& Description() const { return description_; }
 
     // One frame of `seconds` on the manual clock: the simulated services first catch up to the same
     // time and send the answers that are due, so the frame sees them.

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = orra::app::ParseOptions(args);
     if (!options) {
-        std::fprintf(stderr, "orra: %s\n", options.message().c_str());
+        std::fprintf(stderr, "orra: %s\n", options.Message().c_str());
         return 2;
     }
     if (options->help) {

@@ -12,7 +12,7 @@ PhysicsDebugDraw::~PhysicsDebugDraw() {
 }
 
 void PhysicsDebugDraw::Render() {
-    if (!physics_.debugDraw()) {
+    if (!physics_.DebugDraw()) {
         return;
     }
     lines_.clear();

@@ -38,7 +38,7 @@ void WireServices(const ServicesOptions& options) {
     }
     eng::SimulatedPlugin::SetInteractiveAds(options.interactiveAds);
 
-    Infrastructure::Config::hooks().setBanner = [](bool shown) { Infrastructure::Ad::SetBanner(shown); };
+    Infrastructure::Config::Hooks().setBanner = [](bool shown) { Infrastructure::Ad::SetBanner(shown); };
 }
 
 eng::SimulatedPlugin* InstallSimulatedServices(bool manualClock) {
@@ -54,9 +54,9 @@ std::shared_ptr<void> ConnectScreenCapture(eng::RenderSystem& renderer) {
     auto link = std::make_shared<CaptureLink>();
     link->renderer = &renderer;
     std::weak_ptr<CaptureLink> weak = link;
-    renderer.onScreenshotTaken().SubscribeForever([weak](const eng::Result& result) {
+    renderer.OnScreenshotTaken().SubscribeForever([weak](const eng::Result& result) {
         std::shared_ptr<CaptureLink> l = weak.lock();
-        if (!l || l->pending.empty() || l->pending.front().frame > l->renderer->framesRendered()) {
+        if (!l || l->pending.empty() || l->pending.front().frame > l->renderer->FramesRendered()) {
             return; // not one of ours
         }
         eng::CaptureDone done = std::move(l->pending.front().done);
@@ -71,7 +71,7 @@ std::shared_ptr<void> ConnectScreenCapture(eng::RenderSystem& renderer) {
         }
         eng::ScreenshotRequest request;
         request.path = path;
-        request.frame = l->renderer->framesRendered() + 1;
+        request.frame = l->renderer->FramesRendered() + 1;
         l->pending.push_back({request.frame, std::move(done)});
         l->renderer->RequestScreenshot(std::move(request));
     });

@@ -47,7 +47,7 @@ void AnimateCrowd(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         eng::SceneObject* rig = world.CreateObject("Rig" + std::to_string(i));
         for (int limb = 0; limb < 10; ++limb) {
-            world.CreateObject("Limb" + std::to_string(limb), &rig->transform());
+            world.CreateObject("Limb" + std::to_string(limb), &rig->Transform());
         }
         auto* animator = rig->AddComponent<eng::Animator>();
         animator->SetController(controller);

@@ -14,7 +14,7 @@ namespace {
 
 struct Mover : eng::Behaviour {
     float speed = 1.0f;
-    eng::Vector3 direction = eng::Vector3::forward();
+    eng::Vector3 direction = eng::Vector3::Forward();
     int lane = 0;
     std::string label = "mover";
     ENG_FIELDS(speed, direction, lane, label)
@@ -76,7 +76,7 @@ struct Setup {
     // Frees the instances made so far, off the clock.
     void Clear(benchmark::State& state) {
         state.PauseTiming();
-        for (const auto& root : world.currentScene().roots()) {
+        for (const auto& root : world.CurrentScene().Roots()) {
             world.Destroy(root.get());
         }
         world.Frame(0.02);

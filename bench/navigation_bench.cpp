@@ -28,10 +28,10 @@ void BM_Bake40x40With50Obstacles(benchmark::State& state) {
     for (auto _ : state) {
         auto nav = NavMesh::Build(g);
         if (!nav) {
-            state.SkipWithError(nav.message().c_str());
+            state.SkipWithError(nav.Message().c_str());
             return;
         }
-        polys = (*nav)->polygonCount();
+        polys = (*nav)->PolygonCount();
     }
     state.counters["polygons"] = polys;
 }
@@ -40,7 +40,7 @@ BENCHMARK(BM_Bake40x40With50Obstacles)->Unit(benchmark::kMillisecond);
 void BM_PathAcrossTheLevel(benchmark::State& state) {
     auto nav = NavMesh::Build(Level(50));
     if (!nav) {
-        state.SkipWithError(nav.message().c_str());
+        state.SkipWithError(nav.Message().c_str());
         return;
     }
     Random rng(3);

@@ -50,8 +50,8 @@ public:
 
         SceneObject* level = world_->CreateObject("level");
         auto box = [&](const char* name, Vector3 at, Vector3 size, bool trigger) {
-            SceneObject* o = world_->CreateObject(name, &level->transform());
-            o->transform().SetPosition(at);
+            SceneObject* o = world_->CreateObject(name, &level->Transform());
+            o->Transform().SetPosition(at);
             ColliderSettings common;
             common.isTrigger = trigger;
             o->AddComponent<BoxCollider>(BoxCollider::Settings{size}, common);
@@ -64,13 +64,13 @@ public:
         for (int i = 0; i < c.triggers; ++i) {
             box("zone", RandomPoint(1.0f), {2, 2, 2}, true)->AddComponent<Counter>();
         }
-        NavMeshSurface::Settings ss;
+        NavMeshSurface::SettingsType ss;
         ss.collectChildren = true;
         level->AddComponent<NavMeshSurface>(ss)->BuildNavMesh();
 
         for (int i = 0; i < c.bodies; ++i) {
             SceneObject* o = world_->CreateObject("dirt");
-            o->transform().SetPosition(RandomPoint(0.3f + rng_.Range(0.0f, 2.0f)));
+            o->Transform().SetPosition(RandomPoint(0.3f + rng_.Range(0.0f, 2.0f)));
             o->AddComponent<SphereCollider>(SphereCollider::Settings{0.25f});
             bodies_.push_back(o->AddComponent<Rigidbody>());
         }
@@ -78,7 +78,7 @@ public:
             SceneObject* o = world_->CreateObject("enemy");
             NavMeshHit hit;
             nav_->SamplePosition(RandomPoint(0), 3, hit);
-            o->transform().SetPosition(hit.position);
+            o->Transform().SetPosition(hit.position);
             agents_.push_back(o->AddComponent<NavMeshAgent>());
         }
         // Let the bodies land before measuring.
@@ -103,7 +103,7 @@ public:
     }
     void Steer() {
         for (NavMeshAgent* a : agents_) {
-            if (a->remainingDistance() < 0.5f || !a->hasPath()) {
+            if (a->RemainingDistance() < 0.5f || !a->HasPath()) {
                 a->SetDestination(RandomPoint(0));
             }
         }
@@ -129,8 +129,8 @@ public:
         }
     }
 
-    PhysicsWorld& physics() { return *physics_; }
-    NavigationSystem& nav() { return *nav_; }
+    PhysicsWorld& Physics() { return *physics_; }
+    NavigationSystem& Nav() { return *nav_; }
 
 private:
     Counts counts_;
@@ -183,7 +183,7 @@ void BM_BusyPhysicsStepOnly(benchmark::State& state) {
     BusyLevel level(Scaled(1), 1);
     for (auto _ : state) {
         level.Push();
-        level.physics().FixedStep(0.02f);
+        level.Physics().FixedStep(0.02f);
     }
 }
 BENCHMARK(BM_BusyPhysicsStepOnly)->Unit(benchmark::kMicrosecond);
@@ -192,7 +192,7 @@ void BM_BusyAgentsStepOnly(benchmark::State& state) {
     BusyLevel level(Scaled(1), 1);
     for (auto _ : state) {
         level.Steer();
-        level.nav().FixedStep(0.02f);
+        level.Nav().FixedStep(0.02f);
     }
 }
 BENCHMARK(BM_BusyAgentsStepOnly)->Unit(benchmark::kMicrosecond);
@@ -213,7 +213,7 @@ BENCHMARK(BM_BusyQueriesOnly)->Unit(benchmark::kMicrosecond);
 void BM_PhysicsStepOnly(benchmark::State& state) {
     BusyLevel level(Scaled(1), 1);
     for (auto _ : state) {
-        level.physics().FixedStep(0.02f);
+        level.Physics().FixedStep(0.02f);
     }
 }
 BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMicrosecond);
@@ -221,7 +221,7 @@ BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMicrosecond);
 void BM_AgentsStepOnly(benchmark::State& state) {
     BusyLevel level(Scaled(1), 1);
     for (auto _ : state) {
-        level.nav().FixedStep(0.02f);
+        level.Nav().FixedStep(0.02f);
     }
 }
 BENCHMARK(BM_AgentsStepOnly)->Unit(benchmark::kMicrosecond);

@@ -60,7 +60,7 @@ struct BusyScene {
         so.vsync = false;
         auto surface = GlSurface::Create(so);
         if (!surface) {
-            state.SkipWithError(surface.message().c_str());
+            state.SkipWithError(surface.Message().c_str());
             return false;
         }
         backend = std::make_unique<GlRenderBackend>(std::move(*surface), BackendKind::Offscreen);
@@ -71,11 +71,11 @@ struct BusyScene {
         painter = std::make_unique<UiPainter>(*renderer);
 
         SceneObject* cam = world->CreateObject("Camera");
-        cam->transform().SetPosition({0, 30, -45});
-        cam->transform().LookAt({0, 0, 5});
+        cam->Transform().SetPosition({0, 30, -45});
+        cam->Transform().LookAt({0, 0, 5});
         cam->AddComponent<Camera>();
         SceneObject* light = world->CreateObject("Light");
-        light->transform().SetRotation(Quaternion::Euler(50, 30, 0));
+        light->Transform().SetRotation(Quaternion::Euler(50, 30, 0));
         light->AddComponent<Light>();
 
         std::vector<std::shared_ptr<Mesh>> meshes;
@@ -102,8 +102,8 @@ struct BusyScene {
         }
         for (int i = 0; i < 2000; ++i) {
             SceneObject* o = world->CreateObject("Prop");
-            o->transform().SetPosition({(i % 50 - 25) * 1.6f, 0, (i / 50) * 1.6f});
-            o->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+            o->Transform().SetPosition({(i % 50 - 25) * 1.6f, 0, (i / 50) * 1.6f});
+            o->Transform().SetLocalScale({0.8f, 0.8f, 0.8f});
             o->AddComponent<MeshFilter>()->mesh = meshes[static_cast<std::size_t>(i % 20)];
             o->AddComponent<MeshRenderer>()->SetSharedMaterial(materials[static_cast<std::size_t>(i % 5)]);
         }
@@ -111,8 +111,8 @@ struct BusyScene {
         coneMat->SetColor({1, 0.9f, 0.2f, 0.5f});
         for (int i = 0; i < 30; ++i) {
             SceneObject* o = world->CreateObject("Cone");
-            o->transform().SetPosition({(i % 10 - 5) * 7.0f, 0.05f, (i / 10) * 20.0f});
-            o->transform().SetRotation(Quaternion::Euler(0, i * 37.0f, 0));
+            o->Transform().SetPosition({(i % 10 - 5) * 7.0f, 0.05f, (i / 10) * 20.0f});
+            o->Transform().SetRotation(Quaternion::Euler(0, i * 37.0f, 0));
             auto* builder = o->AddComponent<ConeBuilder>();
             o->AddComponent<MeshFilter>()->mesh = builder->mesh;
             o->AddComponent<MeshRenderer>()->SetSharedMaterial(coneMat);
@@ -120,14 +120,14 @@ struct BusyScene {
         auto* canvas = world->CreateObject("Hud")->AddComponent<Canvas>();
         Random rng(7);
         for (int i = 0; i < 200; ++i) {
-            SceneObject* o = world->CreateObject("Icon", &canvas->transform());
+            SceneObject* o = world->CreateObject("Icon", &canvas->Transform());
             auto* rt = o->AddComponent<RectTransform>();
             rt->SetAnchoredPosition({rng.Range(-330.0f, 330.0f), rng.Range(-600.0f, 600.0f)});
             rt->SetSizeDelta({40, 40});
             o->AddComponent<Image>()->SetColor(Color::HSVToRGB(rng.Value(), 0.5f, 1));
         }
         for (int i = 0; i < 50; ++i) {
-            SceneObject* o = world->CreateObject("Label", &canvas->transform());
+            SceneObject* o = world->CreateObject("Label", &canvas->Transform());
             auto* rt = o->AddComponent<RectTransform>();
             rt->SetAnchoredPosition({rng.Range(-250.0f, 250.0f), rng.Range(-600.0f, 600.0f)});
             rt->SetSizeDelta({220, 40});
@@ -152,7 +152,7 @@ void BusyRenderedFrame(benchmark::State& state) {
         // frame of rasterising, overlapped with building the next as on a GPU.
         scene.world->Frame(1.0 / 60.0);
     }
-    const RenderStats& s = scene.renderer->stats();
+    const RenderStats& s = scene.renderer->Stats();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawCalls"] = s.drawCalls;
     state.counters["instances"] = s.instances;

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const eng::Texture2D& t = **texture;
-    const std::string shape = std::to_string(t.width()) + "x" + std::to_string(t.height());
-    fuzz::Check(t.width() > 0 && t.height() > 0, "a decoded image has no pixels", shape);
-    fuzz::Check(t.pixels().size() == static_cast<std::size_t>(t.width()) * static_cast<std::size_t>(t.height()) * 4,
+    const std::string shape = std::to_string(t.Width()) + "x" + std::to_string(t.Height());
+    fuzz::Check(t.Width() > 0 && t.Height() > 0, "a decoded image has no pixels", shape);
+    fuzz::Check(t.Pixels().size() == static_cast<std::size_t>(t.Width()) * static_cast<std::size_t>(t.Height()) * 4,
                 "the pixels do not fill the image", shape);
     return 0;
 }

@@ -18,13 +18,13 @@ std::string WriteText(const eng::json::Value& value) {
 }
 
 void CheckLookups(const eng::json::Value& value) {
-    if (value.isObject()) {
-        for (const eng::json::Member& m : value.members()) {
+    if (value.IsObject()) {
+        for (const eng::json::Member& m : value.Members()) {
             fuzz::Check(value.Find(m.name) == &m.value, "Find misses a member", m.name);
             CheckLookups(m.value);
         }
-    } else if (value.isArray()) {
-        for (const eng::json::Value& item : value.items()) {
+    } else if (value.IsArray()) {
+        for (const eng::json::Value& item : value.Items()) {
             CheckLookups(item);
         }
     }
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckLookups(*doc);
     const std::string once = WriteText(*doc);
     eng::ResultOf<eng::json::Value> again = eng::json::Parse(once);
-    fuzz::Check(again.ok(), "the writer's text does not read back", again.ok() ? once : again.message() + "\n" + once);
+    fuzz::Check(again.IsOk(), "the writer's text does not read back",
+                again.IsOk() ? once : again.Message() + "\n" + once);
     fuzz::Check(WriteText(*again) == once, "writing what was read changes the text", once);
     return 0;
 }

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const eng::Result valid = (*mesh)->Validate();
-    fuzz::Check(valid.ok(), "the reader made an inconsistent mesh", valid.message());
+    fuzz::Check(valid.IsOk(), "the reader made an inconsistent mesh", valid.Message());
     return 0;
 }

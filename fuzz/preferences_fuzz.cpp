@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kept = Snapshot(prefs);
         prefs.SetInt("fuzz.written", 1);
         const eng::Result saved = prefs.Save();
-        fuzz::Check(saved.ok(), "the store cannot save", saved.message());
+        fuzz::Check(saved.IsOk(), "the store cannot save", saved.Message());
     }
     {
         eng::Preferences reopened(file);

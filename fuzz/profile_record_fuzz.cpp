@@ -20,10 +20,10 @@ void RoundTrip(const Infrastructure::Profile::Database& prototype, const eng::js
     const std::string text = first->ToJsonText();
 
     eng::ResultOf<eng::json::Value> written = eng::json::Parse(text);
-    fuzz::Check(written.ok(), "the record's text does not parse", text);
+    fuzz::Check(written.IsOk(), "the record's text does not parse", text);
     std::unique_ptr<Infrastructure::Profile::Database> second = prototype.NewOfSameType();
     const eng::Result read = second->ReadJson(*written);
-    fuzz::Check(read.ok(), "the record's own text does not read", read.message() + "\n" + text);
+    fuzz::Check(read.IsOk(), "the record's own text does not read", read.Message() + "\n" + text);
     fuzz::Check(second->ToJsonText() == text, "the record changes across a write and a read",
                 text + "\n" + second->ToJsonText());
 }
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     eng::ResultOf<eng::json::Value> doc = eng::json::Parse(fuzz::Text(data + 1, size - 1));
-    if (!doc || !doc->isObject()) {
+    if (!doc || !doc->IsObject()) {
         return 0; // refused before the record is read
     }
     if (data[0] % 2 == 0) {

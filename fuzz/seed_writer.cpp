@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     const int shapes[][2] = {{1, 1}, {4, 3}, {17, 5}, {64, 64}};
     for (const auto& shape : shapes) {
         eng::ResultOf<std::vector<std::uint8_t>> png = Gradient(shape[0], shape[1]).EncodePng();
-        ok = ok && png.ok() &&
+        ok = ok && png.IsOk() &&
              Write(images / ("gradient-" + std::to_string(shape[0]) + "x" + std::to_string(shape[1]) + ".png"), *png);
     }
     ok = ok && Write(images / "two-by-two.bmp", Bmp()) && Write(images / "two-by-two.tga", Tga());

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     eng::SimulationBehaviour reread;
     const eng::Result read = eng::SimulatedPlugin::ApplyBehaviour(text, reread);
-    fuzz::Check(read.ok(), "the written behaviour does not read", read.message() + "\n" + text);
+    fuzz::Check(read.IsOk(), "the written behaviour does not read", read.Message() + "\n" + text);
     fuzz::Check(eng::ToJson(reread) == text, "the written behaviour reads back changed",
                 text + "\n" + eng::ToJson(reread));
     return 0;

@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const eng::AudioClip& c = **clip;
-    const std::string shape = std::to_string(c.channels()) + " channels, " + std::to_string(c.sampleRate()) + " Hz, " +
-                              std::to_string(c.frames()) + " frames";
-    fuzz::Check(c.channels() == 1 || c.channels() == 2, "a clip with an unusable channel count", shape);
-    fuzz::Check(c.sampleRate() > 0, "a clip without a rate", shape);
-    fuzz::Check(c.samples().size() == static_cast<std::size_t>(c.frames()) * static_cast<std::size_t>(c.channels()),
+    const std::string shape = std::to_string(c.Channels()) + " channels, " + std::to_string(c.SampleRate()) + " Hz, " +
+                              std::to_string(c.Frames()) + " frames";
+    fuzz::Check(c.Channels() == 1 || c.Channels() == 2, "a clip with an unusable channel count", shape);
+    fuzz::Check(c.SampleRate() > 0, "a clip without a rate", shape);
+    fuzz::Check(c.Samples().size() == static_cast<std::size_t>(c.Frames()) * static_cast<std::size_t>(c.Channels()),
                 "the samples are not whole frames", shape);
-    for (float s : c.samples()) {
+    for (float s : c.Samples()) {
         fuzz::Check(std::abs(s) <= 1.0f, "a sample outside [-1, 1]", shape);
     }
     return 0;

@@ -32,17 +32,16 @@ namespace {
 // The app's registrations, less the app's own render properties.
 void RegisterEveryComponent() {
     eng::ComponentRegistry& registry = eng::ComponentRegistry::Global();
-    eng::RegisterUiComponents(registry);
-    eng::RegisterAudioTypes(registry);
-    eng::RegisterAnimationTypes(registry);
-    eng::RegisterPhysicsComponents(registry);
-    eng::RegisterNavigationComponents(registry);
-    eng::RegisterRenderAssets();
-    eng::RegisterRenderComponents(registry);
-    Torvik::RegisterMotionComponents();
-    Torvik::RegisterFrameworkUiComponents();
-    registry.RegisterWithoutFields<Torvik::Game>("Game");
-    Orra::RegisterScreens(registry);
+    eng::ui::Register(registry);
+    eng::audio::Register(registry);
+    eng::animation::Register(registry);
+    eng::physics::Register(registry);
+    eng::navigation::Register(registry);
+    eng::render::Register(registry);
+    Torvik::motion::Register(registry);
+    Torvik::ui::Register(registry);
+    Orra::config::Register(registry);
+    Orra::screens::Register(registry);
 }
 
 } // namespace
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eng::ResultOf<std::shared_ptr<eng::Template>> parsed =
         eng::Template::Parse(fuzz::Text(data, size), {.path = "Fuzz/Input"});
     if (!parsed) {
-        fuzz::Explain(parsed.message());
+        fuzz::Explain(parsed.Message());
         return 0;
     }
 
@@ -70,19 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     eng::ResultOf<std::vector<eng::SceneObject*>> roots = eng::InstantiateRoots(**parsed);
     if (!roots) {
-        fuzz::Explain(roots.message());
+        fuzz::Explain(roots.Message());
     } else {
         // Components may destroy objects in their first frame: hold the roots by handle.
         std::vector<eng::Ref<eng::SceneObject>> handles(roots->begin(), roots->end());
         world->Frame(1.0 / 60.0);
         for (const eng::Ref<eng::SceneObject>& root : handles) {
-            if (!root.alive()) {
+            if (!root.Alive()) {
                 continue;
             }
             eng::ResultOf<std::shared_ptr<eng::Template>> back = eng::Template::FromObject(*root);
-            fuzz::Check(back.ok(), "a live object has no template form", back.message());
+            fuzz::Check(back.IsOk(), "a live object has no template form", back.Message());
             eng::ResultOf<std::vector<eng::SceneObject*>> copies = eng::InstantiateRoots(**back);
-            fuzz::Check(copies.ok(), "an object's template form does not instantiate", copies.message());
+            fuzz::Check(copies.IsOk(), "an object's template form does not instantiate", copies.Message());
         }
         world->Frame(1.0 / 60.0);
     }

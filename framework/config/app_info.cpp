@@ -57,7 +57,7 @@ std::string AppInfo::DeviceIdentifier() {
     if (info.deviceIdSource) {
         return info.deviceIdSource();
     }
-    return DeviceIdFromMachine(info.packageId, eng::Device::machineIdentity()->Identifier());
+    return DeviceIdFromMachine(info.packageId, eng::Device::MachineIdentity()->Identifier());
 }
 
 std::string MachineDeviceId(std::string_view packageId, const MachineIdSources& sources) {

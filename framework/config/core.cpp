@@ -80,9 +80,9 @@ Core& Core::Instance() {
         if (!doc) {
             eng::Log::Error("Configuration asset \"Configs/Core\" is not packaged or unreadable; stored files "
                             "use a placeholder key (" +
-                            doc.message() + ")");
+                            doc.Message() + ")");
         } else if (eng::Result r = eng::ReadValue(*doc, *core); !r) {
-            eng::Log::Error("Configuration asset \"Configs/Core\": " + r.message());
+            eng::Log::Error("Configuration asset \"Configs/Core\": " + r.Message());
         }
         // Stored before the derived values are computed, so nothing in there can load it twice.
         state.instance = std::move(core);
@@ -91,7 +91,7 @@ Core& Core::Instance() {
     return *state.instance;
 }
 
-bool Core::loaded() {
+bool Core::Loaded() {
     return State().instance != nullptr;
 }
 

@@ -52,7 +52,7 @@ public:
     // The loaded asset, initialised on first use (exactly once per run).
     static Core& Instance();
     // Whether Instance() has run; for checks that something does not load the asset.
-    static bool loaded();
+    static bool Loaded();
 
     static const std::string& BaseDeviceId() { return Instance().baseDeviceId; }
     static const std::string& DeviceId() { return Instance().deviceId; }

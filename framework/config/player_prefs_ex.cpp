@@ -37,9 +37,9 @@ std::optional<fs::path> FullPath(std::string_view path, std::string& error) {
         error = "refused path '" + std::string(path) + "'";
         return std::nullopt;
     }
-    eng::ResultOf<fs::path> dir = eng::StorageDirectories::persistentDataPath();
+    eng::ResultOf<fs::path> dir = eng::StorageDirectories::PersistentDataPath();
     if (!dir) {
-        error = dir.message();
+        error = dir.Message();
         return std::nullopt;
     }
     return *dir / fs::path(path);
@@ -94,7 +94,7 @@ StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const 
     };
     eng::ResultOf<bool> exists = eng::Exists(*full);
     if (!exists) {
-        return keep("cannot be looked up (" + exists.message() + ")");
+        return keep("cannot be looked up (" + exists.Message() + ")");
     }
     if (!*exists) {
         return out;
@@ -104,9 +104,9 @@ StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const 
     std::string damage;
     if (!bytes) {
         if (tooLarge) {
-            return keep("is too large to read (" + bytes.message() + ")");
+            return keep("is too large to read (" + bytes.Message() + ")");
         }
-        damage = bytes.message();
+        damage = bytes.Message();
     } else if (bytes->empty()) {
         if (emptyIsMissing) {
             return out;
@@ -117,11 +117,11 @@ StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const 
         eng::ResultOf<eng::json::Value> doc =
             eng::json::Parse(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
         if (!doc) {
-            damage = doc.message();
-        } else if (!doc->isObject()) {
+            damage = doc.Message();
+        } else if (!doc->IsObject()) {
             damage = "expected an object";
         } else if (eng::Result filled = fill(*doc); !filled) {
-            damage = filled.message();
+            damage = filled.Message();
         } else {
             out.outcome = StoredRead::Outcome::Read;
             return out;
@@ -129,7 +129,7 @@ StoredRead PlayerPrefsEx::Read(std::string_view key, bool emptyIsMissing, const 
     }
     eng::ResultOf<fs::path> aside = eng::MoveAside(*full);
     if (!aside) {
-        return keep("is damaged (" + damage + ") and could not be moved aside (" + aside.message() + ")");
+        return keep("is damaged (" + damage + ") and could not be moved aside (" + aside.Message() + ")");
     }
     KeptFiles().erase(full->string()); // kept by an earlier read that could not move it
     out.outcome = StoredRead::Outcome::MovedAside;
@@ -149,7 +149,7 @@ eng::Result PlayerPrefsEx::WriteRecord(std::string_view key, std::string_view js
 eng::Result PlayerPrefsEx::SaveData(std::string_view path, const std::vector<std::uint8_t>& data) {
     eng::Result r = Write(path, data);
     if (!r) {
-        eng::Log::Error("Can't save the file: " + r.message());
+        eng::Log::Error("Can't save the file: " + r.Message());
     }
     return r;
 }
@@ -171,7 +171,7 @@ std::optional<std::vector<std::uint8_t>> PlayerPrefsEx::LoadData(std::string_vie
         if (tooLarge) {
             KeptFiles().insert(full->string());
         }
-        eng::Log::Error("Can't read file: " + bytes.message() +
+        eng::Log::Error("Can't read file: " + bytes.Message() +
                         (tooLarge ? "; kept, not overwritten in this run" : ""));
         return std::nullopt;
     }
@@ -215,18 +215,18 @@ std::string PlayerPrefsEx::FileName(std::string_view key) {
 }
 
 void PlayerPrefsEx::ClearData() {
-    const std::vector<fs::path> roots = eng::StorageDirectories::allowedRoots();
-    eng::ResultOf<fs::path> data = eng::StorageDirectories::persistentDataPath();
-    eng::ResultOf<fs::path> cache = eng::StorageDirectories::temporaryCachePath();
+    const std::vector<fs::path> roots = eng::StorageDirectories::AllowedRoots();
+    eng::ResultOf<fs::path> data = eng::StorageDirectories::PersistentDataPath();
+    eng::ResultOf<fs::path> cache = eng::StorageDirectories::TemporaryCachePath();
     // The cache may sit inside the data folder (--data-dir D puts it in D/cache): clear it first, and
     // bring both folders back afterwards, since other code expects them to exist.
     for (const eng::ResultOf<fs::path>* dir : {&cache, &data}) {
         if (!*dir) {
-            eng::Log::Error("ClearData: " + dir->message());
+            eng::Log::Error("ClearData: " + dir->Message());
             continue;
         }
         if (eng::Result r = eng::ClearDirectory(**dir, roots); !r) {
-            eng::Log::Error("ClearData: " + r.message());
+            eng::Log::Error("ClearData: " + r.Message());
         }
     }
     for (const eng::ResultOf<fs::path>* dir : {&data, &cache}) {

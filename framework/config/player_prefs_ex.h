@@ -98,7 +98,7 @@ public:
         writer.Key("obj");
         eng::WriteJson(writer, value);
         writer.EndObject();
-        WriteText(key, writer.text());
+        WriteText(key, writer.Text());
     }
 
     // The stored value, or `defaultValue` when nothing (or an empty file, or a file without "obj") is
@@ -114,7 +114,7 @@ public:
             }
             stored = true;
             eng::Result filled = eng::ReadValue(*obj, out);
-            return filled ? filled : eng::Result::Fail("obj: " + filled.message());
+            return filled ? filled : eng::Result::Fail("obj: " + filled.Message());
         });
         switch (read.outcome) {
         case StoredRead::Outcome::Read:

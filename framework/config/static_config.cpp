@@ -28,11 +28,11 @@ eng::ResultOf<eng::json::Value> StaticConfigBase::LoadAssetDocument(std::string_
     const std::string path = "Configs/" + std::string(fileName);
     eng::ResultOf<std::string> text = eng::Resources::LoadText(path);
     if (!text) {
-        return eng::ResultOf<eng::json::Value>::Fail(text.message());
+        return eng::ResultOf<eng::json::Value>::Fail(text.Message());
     }
     eng::ResultOf<eng::json::Value> doc = eng::json::Parse(*text);
     if (!doc) {
-        return eng::ResultOf<eng::json::Value>::Fail(path + ": " + doc.message());
+        return eng::ResultOf<eng::json::Value>::Fail(path + ": " + doc.Message());
     }
     return doc;
 }
@@ -43,18 +43,18 @@ void StaticConfigBase::LoadInto(StaticConfigBase& asset, std::string_view fileNa
     eng::ResultOf<eng::json::Value> doc = LoadAssetDocument(fileName);
     if (!doc) {
         eng::Log::Error("Configuration asset \"Configs/" + asset.name_ +
-                        "\" is not packaged or unreadable; using its defaults (" + doc.message() + ")");
+                        "\" is not packaged or unreadable; using its defaults (" + doc.Message() + ")");
         return;
     }
     eng::ReadContext context;
     eng::ReadMember(*doc, "version", asset.version, context);
     eng::Result fields = read(*doc);
-    if (!context.ok()) {
-        eng::Log::Error("Configuration asset \"Configs/" + asset.name_ + "\": " + context.errors().front().text());
+    if (!context.Ok()) {
+        eng::Log::Error("Configuration asset \"Configs/" + asset.name_ + "\": " + context.Errors().front().Text());
     }
     if (!fields) {
         // Everything readable was filled in; the rest keeps its defaults.
-        eng::Log::Error("Configuration asset \"Configs/" + asset.name_ + "\": " + fields.message());
+        eng::Log::Error("Configuration asset \"Configs/" + asset.name_ + "\": " + fields.Message());
     }
 }
 

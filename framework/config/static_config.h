@@ -53,7 +53,7 @@ public:
     int version = 1;
 
     // The asset's file name ("Config"); empty until loaded.
-    const std::string& name() const { return name_; }
+    const std::string& Name() const { return name_; }
 
     // Runs once right after the asset has been loaded.
     virtual void OnInitialize() {}
@@ -127,7 +127,7 @@ protected:
     // The asset's name followed by its version in decimal ("Config1"); forces Instance().
     static std::string DataKey() {
         const T& asset = Instance();
-        return asset.name() + std::to_string(asset.version);
+        return asset.Name() + std::to_string(asset.version);
     }
 
     inline static std::unique_ptr<T> instance;

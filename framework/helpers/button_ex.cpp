@@ -12,12 +12,12 @@ eng::Button* SetInteractable(eng::Button* button, bool interactable) {
     if (button == nullptr) {
         return nullptr;
     }
-    eng::SceneObject& object = button->sceneObject();
+    eng::SceneObject& object = button->SceneObject();
     eng::CanvasGroup* group = object.GetComponent<eng::CanvasGroup>();
     if (group == nullptr) {
         group = object.AddComponent<eng::CanvasGroup>();
     }
-    const eng::ColorBlock& colors = button->colors();
+    const eng::ColorBlock& colors = button->Colors();
     group->SetAlpha(interactable ? colors.normalColor.a : colors.disabledColor.a);
     button->SetInteractable(interactable);
     return button;
@@ -27,7 +27,7 @@ eng::Button* SetText(eng::Button* button, std::string text) {
     if (button == nullptr) {
         return nullptr;
     }
-    if (eng::Text* label = button->sceneObject().GetComponentInChildren<eng::Text>(true)) {
+    if (eng::Text* label = button->SceneObject().GetComponentInChildren<eng::Text>(true)) {
         label->SetText(std::move(text));
     }
     return button;

@@ -31,37 +31,37 @@ std::string NonFinite(double value) {
 std::string Shortest(const FormatArg& arg) {
     char buffer[64];
     std::to_chars_result r{};
-    if (arg.kind() == FormatArg::Kind::Float) {
-        r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(arg.doubleValue()));
+    if (arg.Kind() == FormatArg::KindType::Float) {
+        r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(arg.DoubleValue()));
     } else {
-        r = std::to_chars(buffer, buffer + sizeof buffer, arg.doubleValue());
+        r = std::to_chars(buffer, buffer + sizeof buffer, arg.DoubleValue());
     }
     return std::string(buffer, r.ptr);
 }
 
 std::string Plain(const FormatArg& arg) {
-    switch (arg.kind()) {
-    case FormatArg::Kind::Text:
-        return arg.text();
-    case FormatArg::Kind::Bool:
-        return arg.signedValue() != 0 ? "True" : "False";
-    case FormatArg::Kind::Signed:
-        return std::to_string(arg.signedValue());
-    case FormatArg::Kind::Unsigned:
-        return std::to_string(arg.unsignedValue());
-    case FormatArg::Kind::Float:
-    case FormatArg::Kind::Double:
-        return std::isfinite(arg.doubleValue()) ? Shortest(arg) : NonFinite(arg.doubleValue());
+    switch (arg.Kind()) {
+    case FormatArg::KindType::Text:
+        return arg.Text();
+    case FormatArg::KindType::Bool:
+        return arg.SignedValue() != 0 ? "True" : "False";
+    case FormatArg::KindType::Signed:
+        return std::to_string(arg.SignedValue());
+    case FormatArg::KindType::Unsigned:
+        return std::to_string(arg.UnsignedValue());
+    case FormatArg::KindType::Float:
+    case FormatArg::KindType::Double:
+        return std::isfinite(arg.DoubleValue()) ? Shortest(arg) : NonFinite(arg.DoubleValue());
     }
     return {};
 }
 
 bool IsNumber(const FormatArg& arg) {
-    return arg.kind() != FormatArg::Kind::Text && arg.kind() != FormatArg::Kind::Bool;
+    return arg.Kind() != FormatArg::KindType::Text && arg.Kind() != FormatArg::KindType::Bool;
 }
 
 std::string Fixed(const FormatArg& arg, int decimals) {
-    if (arg.kind() == FormatArg::Kind::Signed || arg.kind() == FormatArg::Kind::Unsigned) {
+    if (arg.Kind() == FormatArg::KindType::Signed || arg.Kind() == FormatArg::KindType::Unsigned) {
         std::string digits = Plain(arg);
         if (decimals > 0) {
             digits += '.';
@@ -69,7 +69,7 @@ std::string Fixed(const FormatArg& arg, int decimals) {
         }
         return digits;
     }
-    const double value = arg.doubleValue();
+    const double value = arg.DoubleValue();
     if (!std::isfinite(value)) {
         return NonFinite(value);
     }
@@ -118,7 +118,7 @@ std::string Formatted(const FormatArg& arg, std::string_view spec, std::string& 
     }
     switch (letter) {
     case 'D': {
-        if (arg.kind() != FormatArg::Kind::Signed && arg.kind() != FormatArg::Kind::Unsigned) {
+        if (arg.Kind() != FormatArg::KindType::Signed && arg.Kind() != FormatArg::KindType::Unsigned) {
             error = "format \"" + std::string(spec) + "\" needs an integer";
             return Plain(arg);
         }

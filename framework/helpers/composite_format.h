@@ -26,34 +26,34 @@ namespace Torvik {
 // One argument of a composite format; converts implicitly from texts, numbers and booleans.
 class FormatArg {
 public:
-    enum class Kind { Text, Signed, Unsigned, Float, Double, Bool };
+    enum class KindType { Text, Signed, Unsigned, Float, Double, Bool };
 
-    FormatArg(const char* text) : kind_(Kind::Text), text_(text != nullptr ? text : "") {} // NOLINT
-    FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}                   // NOLINT
-    FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}                 // NOLINT
-    FormatArg(bool value) : kind_(Kind::Bool), signed_(value ? 1 : 0) {}                   // NOLINT
-    FormatArg(float value) : kind_(Kind::Float), double_(value) {}                         // NOLINT
-    FormatArg(double value) : kind_(Kind::Double), double_(value) {}                       // NOLINT
+    FormatArg(const char* text) : kind_(KindType::Text), text_(text != nullptr ? text : "") {} // NOLINT
+    FormatArg(std::string_view text) : kind_(KindType::Text), text_(text) {}                   // NOLINT
+    FormatArg(const std::string& text) : kind_(KindType::Text), text_(text) {}                 // NOLINT
+    FormatArg(bool value) : kind_(KindType::Bool), signed_(value ? 1 : 0) {}                   // NOLINT
+    FormatArg(float value) : kind_(KindType::Float), double_(value) {}                         // NOLINT
+    FormatArg(double value) : kind_(KindType::Double), double_(value) {}                       // NOLINT
     template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
         FormatArg(I value) { // NOLINT: implicit, so calls read Format("{0}", {3})
         if constexpr (std::is_signed_v<I>) {
-            kind_ = Kind::Signed;
+            kind_ = KindType::Signed;
             signed_ = value;
         } else {
-            kind_ = Kind::Unsigned;
+            kind_ = KindType::Unsigned;
             unsigned_ = value;
         }
     }
 
-    Kind kind() const { return kind_; }
-    const std::string& text() const { return text_; }
-    std::int64_t signedValue() const { return signed_; }
-    std::uint64_t unsignedValue() const { return unsigned_; }
-    double doubleValue() const { return double_; }
+    KindType Kind() const { return kind_; }
+    const std::string& Text() const { return text_; }
+    std::int64_t SignedValue() const { return signed_; }
+    std::uint64_t UnsignedValue() const { return unsigned_; }
+    double DoubleValue() const { return double_; }
 
 private:
-    Kind kind_ = Kind::Text;
+    KindType kind_ = KindType::Text;
     std::string text_;
     std::int64_t signed_ = 0;
     std::uint64_t unsigned_ = 0;

@@ -12,9 +12,9 @@ void DrawCircle(eng::Texture2D& texture, eng::Color color, int x, int y, int rad
     }
     const long long r2 = static_cast<long long>(radius) * radius;
     const int iMin = std::max(0, x - radius);
-    const int iMax = std::min(texture.width() - 1, x + radius);
+    const int iMax = std::min(texture.Width() - 1, x + radius);
     const int jMin = std::max(0, y - radius);
-    const int jMax = std::min(texture.height() - 1, y + radius);
+    const int jMax = std::min(texture.Height() - 1, y + radius);
     for (int j = jMin; j <= jMax; ++j) {
         for (int i = iMin; i <= iMax; ++i) {
             const long long dx = x - i;

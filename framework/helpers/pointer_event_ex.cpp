@@ -7,12 +7,12 @@ namespace Torvik::PointerEventEx {
 
 eng::PointerEventData* GetEventData(eng::EventSystem* eventSystem, std::optional<eng::PointerEventData>& cached) {
     if (eventSystem == nullptr) {
-        eventSystem = eng::EventSystem::current();
+        eventSystem = eng::EventSystem::Current();
     }
     if (eventSystem == nullptr || !eng::World::HasCurrent()) {
         return nullptr;
     }
-    const eng::Vector2 position = eng::Input::pointerPosition();
+    const eng::Vector2 position = eng::Input::PointerPosition();
     const eng::Vector2 previous = cached ? cached->position : position;
     cached.emplace();
     eng::PointerEventData& data = *cached;
@@ -21,8 +21,8 @@ eng::PointerEventData* GetEventData(eng::EventSystem* eventSystem, std::optional
     data.delta = position - previous;
     data.button = eng::PointerButton::Left;
     for (const eng::UiRaycastHit& hit : eventSystem->RaycastAll(position)) {
-        eng::SceneObject* object = hit.object();
-        if (object != nullptr && object->alive()) {
+        eng::SceneObject* object = hit.Object();
+        if (object != nullptr && object->Alive()) {
             data.pointerEnter = object;
             data.enterEventCamera = hit.camera;
             break;

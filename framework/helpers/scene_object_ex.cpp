@@ -10,10 +10,10 @@ eng::SceneObject* Clone(const eng::SceneObject* object, bool copyParent, bool co
     if (object == nullptr) {
         return nullptr;
     }
-    eng::Transform* parent = copyParent ? object->transform().parent() : nullptr;
+    eng::Transform* parent = copyParent ? object->Transform().Parent() : nullptr;
     eng::SceneObject* copy = eng::Clone(*object, parent);
     if (copy != nullptr && copyTransform) {
-        TransformEx::CopyValuesFrom(&copy->transform(), &object->transform());
+        TransformEx::CopyValuesFrom(&copy->Transform(), &object->Transform());
     }
     return copy;
 }
@@ -21,7 +21,7 @@ eng::SceneObject* Clone(const eng::SceneObject* object, bool copyParent, bool co
 eng::SceneObject* Clone(const eng::SceneObject* object, eng::Transform* parent, bool copyTransform) {
     eng::SceneObject* copy = Clone(object, false, copyTransform);
     if (copy != nullptr && parent != nullptr) {
-        copy->transform().SetParent(parent, false);
+        copy->Transform().SetParent(parent, false);
     }
     return copy;
 }
@@ -30,9 +30,9 @@ void DestroyNow(eng::SceneObject* object) {
     if (object == nullptr) {
         return;
     }
-    object->transform().SetParent(nullptr, true);
+    object->Transform().SetParent(nullptr, true);
     object->SetActive(false);
-    object->world().Destroy(object);
+    object->World().Destroy(object);
 }
 
 } // namespace Torvik::SceneObjectEx

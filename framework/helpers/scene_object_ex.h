@@ -37,7 +37,7 @@ T* GetComponent(const eng::Component* component, bool includeChildren, bool incl
     if (component == nullptr) {
         return nullptr;
     }
-    eng::SceneObject& object = component->sceneObject();
+    eng::SceneObject& object = component->SceneObject();
     if (T* t = object.GetComponent<T>()) {
         return t;
     }

@@ -10,7 +10,7 @@ namespace Torvik {
 namespace {
 
 struct SharingState {
-    SocialAndSharing::StorePage page;
+    SocialAndSharing::StorePageType page;
     SocialAndSharing::Opener opener;
 };
 
@@ -36,11 +36,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-void SocialAndSharing::SetStorePage(StorePage page) {
+void SocialAndSharing::SetStorePage(StorePageType page) {
     State().page = std::move(page);
 }
 
-const SocialAndSharing::StorePage& SocialAndSharing::storePage() {
+const SocialAndSharing::StorePageType& SocialAndSharing::StorePage() {
     return State().page;
 }
 
@@ -76,7 +76,7 @@ bool SocialAndSharing::OpenAddress(std::string_view address) {
     }
     const std::string text(address);
     const Opener& opener = State().opener;
-    const bool opened = opener ? opener(text) : eng::Device::addressOpener()->Open(text);
+    const bool opened = opener ? opener(text) : eng::Device::AddressOpener()->Open(text);
     if (!opened) {
         eng::Log::Warning("[Utils] Could not open " + text);
     }
@@ -84,7 +84,7 @@ bool SocialAndSharing::OpenAddress(std::string_view address) {
 }
 
 bool SocialAndSharing::OpenPage() {
-    const StorePage& page = State().page;
+    const StorePageType& page = State().page;
     if (page.addressPrefix.empty() || page.packageId.empty()) {
         eng::Log::Warning("[Utils] The store page is not configured");
         return false;

@@ -13,7 +13,7 @@ namespace Torvik {
 
 class SocialAndSharing {
 public:
-    struct StorePage {
+    struct StorePageType {
         // Followed by the package identifier, e.g. "https://store.example/app?id=".
         std::string addressPrefix;
         std::string packageId;
@@ -21,8 +21,8 @@ public:
     // What actually opens an address; returns false when it failed. Defaults to the device's opener.
     using Opener = std::function<bool(const std::string& address)>;
 
-    static void SetStorePage(StorePage page);
-    static const StorePage& storePage();
+    static void SetStorePage(StorePageType page);
+    static const StorePageType& StorePage();
     static void SetOpener(Opener opener);
 
     // Opens the store page of the game (prefix + package id). False when not configured or refused.

@@ -32,8 +32,8 @@ eng::Text* FitAlignment(eng::Text* text, bool rtl) {
     if (text == nullptr) {
         return nullptr;
     }
-    const eng::TextAnchor fitted = FitAlignment(text->alignment(), rtl);
-    if (fitted != text->alignment()) {
+    const eng::TextAnchor fitted = FitAlignment(text->Alignment(), rtl);
+    if (fitted != text->Alignment()) {
         text->SetAlignment(fitted);
     }
     return text;

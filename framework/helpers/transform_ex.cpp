@@ -8,7 +8,7 @@ namespace Torvik::TransformEx {
 
 namespace {
 void SetLocalZ(eng::Transform& t, float z) {
-    const eng::Vector3 p = t.localPosition();
+    const eng::Vector3 p = t.LocalPosition();
     // Written only when it changes, so the transform's version stays put.
     if (p.z != z) {
         t.SetLocalPosition({p.x, p.y, z});
@@ -16,8 +16,8 @@ void SetLocalZ(eng::Transform& t, float z) {
 }
 
 const eng::CanvasCamera* CameraOn(const eng::SceneObject& object) {
-    for (const auto& c : object.components()) {
-        if (c->alive() && c->isActiveAndEnabled()) {
+    for (const auto& c : object.Components()) {
+        if (c->Alive() && c->IsActiveAndEnabled()) {
             if (const auto* camera = dynamic_cast<const eng::CanvasCamera*>(c.get())) {
                 return camera;
             }
@@ -31,15 +31,15 @@ eng::Transform* CopyValuesFrom(eng::Transform* self, const eng::Transform* sourc
     if (self == nullptr || source == nullptr) {
         return self;
     }
-    self->SetLocalScale(source->localScale());
-    self->SetLocalRotation(source->localRotation());
-    self->SetLocalPosition(source->localPosition());
+    self->SetLocalScale(source->LocalScale());
+    self->SetLocalRotation(source->LocalRotation());
+    self->SetLocalPosition(source->LocalPosition());
     eng::RectTransform* to = AsRectTransform(self);
     const eng::RectTransform* from = AsRectTransform(source);
     if (to != nullptr && from != nullptr) {
-        to->SetAnchorMax(from->anchorMax());
-        to->SetAnchorMin(from->anchorMin());
-        to->SetSizeDelta(from->sizeDelta());
+        to->SetAnchorMax(from->AnchorMax());
+        to->SetAnchorMin(from->AnchorMin());
+        to->SetSizeDelta(from->SizeDelta());
         SetAnchordPosition(to, GetAnchordPosition(from));
     }
     return self;
@@ -49,9 +49,9 @@ eng::Transform* SetChilderenActive(eng::Transform* self, bool active) {
     if (self == nullptr) {
         return nullptr;
     }
-    for (int i = 0; i < self->childCount(); ++i) {
-        eng::SceneObject& child = self->GetChild(i).sceneObject();
-        if (child.activeSelf() != active) {
+    for (int i = 0; i < self->ChildCount(); ++i) {
+        eng::SceneObject& child = self->GetChild(i).SceneObject();
+        if (child.ActiveSelf() != active) {
             child.SetActive(active);
         }
     }
@@ -62,10 +62,10 @@ eng::Transform* SetActiveChild(eng::Transform* self, int index) {
     if (self == nullptr) {
         return nullptr;
     }
-    for (int i = 0; i < self->childCount(); ++i) {
-        eng::SceneObject& child = self->GetChild(i).sceneObject();
+    for (int i = 0; i < self->ChildCount(); ++i) {
+        eng::SceneObject& child = self->GetChild(i).SceneObject();
         const bool active = i == index;
-        if (child.activeSelf() != active) {
+        if (child.ActiveSelf() != active) {
             child.SetActive(active);
         }
     }
@@ -76,7 +76,7 @@ eng::Transform* LookDirection(eng::Transform* self, eng::Vector3 forward, eng::V
     if (self == nullptr) {
         return nullptr;
     }
-    self->LookAt(self->position() + forward, up);
+    self->LookAt(self->Position() + forward, up);
     return self;
 }
 
@@ -84,10 +84,10 @@ eng::Transform* FindRecursive(eng::Transform* self, std::string_view name, bool 
     if (self == nullptr) {
         return nullptr;
     }
-    const int count = self->childCount();
+    const int count = self->ChildCount();
     for (int i = 0; i < count; ++i) {
         eng::Transform& child = self->GetChild(i);
-        if (child.sceneObject().name() == name && (!justActivates || child.sceneObject().activeInHierarchy())) {
+        if (child.SceneObject().Name() == name && (!justActivates || child.SceneObject().ActiveInHierarchy())) {
             return &child;
         }
     }
@@ -100,31 +100,31 @@ eng::Transform* FindRecursive(eng::Transform* self, std::string_view name, bool 
 }
 
 eng::Vector3 GetWorldScale(const eng::Transform* self) {
-    eng::Vector3 scale = eng::Vector3::one();
-    for (const eng::Transform* t = self; t != nullptr; t = t->parent()) {
-        const eng::Vector3 s = t->localScale();
+    eng::Vector3 scale = eng::Vector3::One();
+    for (const eng::Transform* t = self; t != nullptr; t = t->Parent()) {
+        const eng::Vector3 s = t->LocalScale();
         scale = {scale.x * s.x, scale.y * s.y, scale.z * s.z};
     }
     return scale;
 }
 
 eng::RectTransform* AsRectTransform(const eng::Transform* self) {
-    return self != nullptr ? self->sceneObject().GetComponent<eng::RectTransform>() : nullptr;
+    return self != nullptr ? self->SceneObject().GetComponent<eng::RectTransform>() : nullptr;
 }
 
 eng::Vector3 GetAnchordPosition(const eng::RectTransform* self) {
     if (self == nullptr) {
-        return eng::Vector3::zero();
+        return eng::Vector3::Zero();
     }
-    return eng::Vector3::FromXY(self->anchoredPosition(), self->transform().localPosition().z);
+    return eng::Vector3::FromXY(self->AnchoredPosition(), self->Transform().LocalPosition().z);
 }
 
 eng::RectTransform* SetAnchordPosition(eng::RectTransform* self, eng::Vector3 position) {
     if (self == nullptr) {
         return nullptr;
     }
-    self->SetAnchoredPosition(position.xy());
-    SetLocalZ(self->transform(), position.z);
+    self->SetAnchoredPosition(position.Xy());
+    SetLocalZ(self->Transform(), position.z);
     return self;
 }
 
@@ -132,7 +132,7 @@ eng::RectTransform* SetAnchordPositionY(eng::RectTransform* self, float y) {
     if (self == nullptr) {
         return nullptr;
     }
-    self->SetAnchoredPosition({self->anchoredPosition().x, y});
+    self->SetAnchoredPosition({self->AnchoredPosition().x, y});
     return self;
 }
 
@@ -156,17 +156,17 @@ eng::RectTransform* SetAnchordSize(eng::RectTransform* self, eng::Vector2 size) 
 eng::Vector2 LocalPointToLocalPointInRectangle(const eng::RectTransform* self, const eng::RectTransform* destination,
                                                const eng::CanvasCamera* camera) {
     if (self == nullptr || destination == nullptr) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
-    eng::Vector3 centre = eng::Vector3::zero();
+    eng::Vector3 centre = eng::Vector3::Zero();
     for (const eng::Vector3& corner : self->GetWorldCorners()) {
         centre += corner;
     }
     centre = centre / 4.0f;
     const eng::Vector2 screen = eng::RectTransform::WorldToScreenPoint(camera, centre);
-    eng::Vector2 local = eng::Vector2::zero();
+    eng::Vector2 local = eng::Vector2::Zero();
     if (!destination->ScreenPointToLocalPointInRectangle(screen, camera, local)) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
     return local;
 }
@@ -174,21 +174,21 @@ eng::Vector2 LocalPointToLocalPointInRectangle(const eng::RectTransform* self, c
 eng::Vector2 WorldPointToLocalPoint(const eng::RectTransform* self, eng::Vector3 worldPoint,
                                     const eng::CanvasCamera* camera, const eng::Canvas* canvas) {
     if (self == nullptr) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
     if (camera == nullptr) {
         camera = MainCamera();
     }
     if (canvas == nullptr) {
-        if (eng::Canvas* above = self->sceneObject().GetComponentInParent<eng::Canvas>(true)) {
-            canvas = above->rootCanvas();
+        if (eng::Canvas* above = self->SceneObject().GetComponentInParent<eng::Canvas>(true)) {
+            canvas = above->RootCanvas();
         }
     }
-    const bool overlay = canvas == nullptr || canvas->renderMode() == eng::RenderMode::ScreenSpaceOverlay;
+    const bool overlay = canvas == nullptr || canvas->RenderMode() == eng::RenderMode::ScreenSpaceOverlay;
     const eng::Vector2 screen = eng::RectTransform::WorldToScreenPoint(camera, worldPoint);
-    eng::Vector2 local = eng::Vector2::zero();
+    eng::Vector2 local = eng::Vector2::Zero();
     if (!self->ScreenPointToLocalPointInRectangle(screen, overlay ? nullptr : camera, local)) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
     return local;
 }

@@ -28,7 +28,7 @@ eng::Transform* SetChilderenActive(eng::Transform* self, bool active);
 eng::Transform* SetActiveChild(eng::Transform* self, int index);
 
 // Turns the node to look at its own position plus `forward`, with `up`.
-eng::Transform* LookDirection(eng::Transform* self, eng::Vector3 forward, eng::Vector3 up = eng::Vector3::up());
+eng::Transform* LookDirection(eng::Transform* self, eng::Vector3 forward, eng::Vector3 up = eng::Vector3::Up());
 
 // Direct children first (a match is returned at once; with `justActivates` only children active
 // in the hierarchy match), then each child's subtree in child order.
@@ -75,16 +75,16 @@ T* GetComponentInParent(const eng::Transform* self, bool inactives) {
     if (self == nullptr) {
         return nullptr;
     }
-    return self->sceneObject().GetComponentInParent<T>(inactives);
+    return self->SceneObject().GetComponentInParent<T>(inactives);
 }
 
 // The T on direct child `index`, else the first T below that child; null when out of range.
 template <class T>
 T* GetChild(const eng::Transform* self, int index) {
-    if (self == nullptr || index < 0 || index >= self->childCount()) {
+    if (self == nullptr || index < 0 || index >= self->ChildCount()) {
         return nullptr;
     }
-    eng::SceneObject& child = self->GetChild(index).sceneObject();
+    eng::SceneObject& child = self->GetChild(index).SceneObject();
     if (T* t = child.GetComponent<T>()) {
         return t;
     }

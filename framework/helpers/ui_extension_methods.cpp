@@ -18,12 +18,12 @@ namespace Torvik::ExtensionMethods {
 eng::Vector2 ConvertWordPosToRectPos(eng::Vector3 worldPos, const eng::RectTransform* rect) {
     const eng::CanvasCamera* camera = TransformEx::MainCamera();
     if (camera == nullptr || rect == nullptr) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
     const eng::Vector2 screen = eng::RectTransform::WorldToScreenPoint(camera, worldPos);
-    eng::Vector2 local = eng::Vector2::zero();
+    eng::Vector2 local = eng::Vector2::Zero();
     if (!rect->ScreenPointToLocalPointInRectangle(screen, nullptr, local)) {
-        return eng::Vector2::zero();
+        return eng::Vector2::Zero();
     }
     return local;
 }
@@ -32,16 +32,16 @@ eng::Button* SetFormattedText(eng::Button* button, const std::vector<std::string
     if (button == nullptr) {
         return nullptr;
     }
-    eng::Text* label = button->sceneObject().GetComponentInChildren<eng::Text>(true);
+    eng::Text* label = button->SceneObject().GetComponentInChildren<eng::Text>(true);
     if (label == nullptr) {
         return button;
     }
     std::vector<FormatArg> formatArgs(args.begin(), args.end());
-    if (auto formatted = CompositeFormat::TryFormat(label->text(), formatArgs)) {
+    if (auto formatted = CompositeFormat::TryFormat(label->GetText(), formatArgs)) {
         label->SetText(std::move(*formatted));
     } else {
-        eng::Log::Warning("Can't format the text of '" + button->sceneObject().name() + "' with " +
-                          std::to_string(args.size()) + " arguments: " + label->text());
+        eng::Log::Warning("Can't format the text of '" + button->SceneObject().Name() + "' with " +
+                          std::to_string(args.size()) + " arguments: " + label->GetText());
     }
     return button;
 }

@@ -15,19 +15,19 @@ StopWatch StopWatch::Create(double delay) {
 }
 
 void StopWatch::Reset(double delay) {
-    counter = eng::Time::time() + delay;
-    unscaledCounter = eng::Time::unscaledTime() + delay;
-    realtimeCounter = eng::Time::realtimeSinceStartup() + delay;
+    counter = eng::Time::GetTime() + delay;
+    unscaledCounter = eng::Time::UnscaledTime() + delay;
+    realtimeCounter = eng::Time::RealtimeSinceStartup() + delay;
 }
 
 double StopWatch::Timer() const {
-    return eng::Time::time() - counter;
+    return eng::Time::GetTime() - counter;
 }
 double StopWatch::UnscaledTimer() const {
-    return eng::Time::unscaledTime() - unscaledCounter;
+    return eng::Time::UnscaledTime() - unscaledCounter;
 }
 double StopWatch::RealtimeTimer() const {
-    return eng::Time::realtimeSinceStartup() - realtimeCounter;
+    return eng::Time::RealtimeSinceStartup() - realtimeCounter;
 }
 
 std::string TimeToString(double time, int decimals) {

@@ -37,9 +37,9 @@ VibratorDevice* Vibration::Setup() {
     VibrationState& s = State();
     if (!s.setUp) {
         if (!s.device) {
-            s.device = eng::Device::vibrator();
+            s.device = eng::Device::Vibrator();
         }
-        s.hasEffects = s.device->apiLevel() >= 26;
+        s.hasEffects = s.device->ApiLevel() >= 26;
         s.setUp = true;
     }
     return s.device.get();
@@ -55,12 +55,12 @@ void Vibration::SetEnabled(bool enabled) {
 
 bool Vibration::HasVibrator() {
     VibratorDevice* device = Setup();
-    return device != nullptr && device->hasVibrator();
+    return device != nullptr && device->HasVibrator();
 }
 
 bool Vibration::HasAmplfire() {
     VibratorDevice* device = Setup();
-    return device != nullptr && State().hasEffects && device->hasAmplitudeControl();
+    return device != nullptr && State().hasEffects && device->HasAmplitudeControl();
 }
 
 void Vibration::Vibrate(std::int64_t milliseconds) {
@@ -69,7 +69,7 @@ void Vibration::Vibrate(std::int64_t milliseconds) {
 
 void Vibration::Vibrate(std::int64_t milliseconds, int amplitude, bool cancel) {
     VibratorDevice* device = Setup();
-    if (device == nullptr || !device->hasVibrator() || !Enabled()) {
+    if (device == nullptr || !device->HasVibrator() || !Enabled()) {
         return;
     }
     if (cancel) {
@@ -84,7 +84,7 @@ void Vibration::Vibrate(std::int64_t milliseconds, int amplitude, bool cancel) {
 
 void Vibration::Cancel() {
     VibratorDevice* device = Setup();
-    if (device != nullptr && device->hasVibrator()) {
+    if (device != nullptr && device->HasVibrator()) {
         device->Cancel();
     }
 }

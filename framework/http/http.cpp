@@ -152,12 +152,12 @@ void Http::RegisterStartupHooks() {
 
 Http* Http::Initialize() {
     eng::Ref<Http>& stored = StoredInstance();
-    if (stored.alive()) {
-        return stored.get();
+    if (stored.Alive()) {
+        return stored.Get();
     }
     eng::World& world = eng::World::Current();
     Http* found = world.FindObjectOfType<Http>(true);
-    if (found == nullptr || !found->alive()) {
+    if (found == nullptr || !found->Alive()) {
         eng::SceneObject* object = world.CreateObject(kObjectName);
         world.MakePersistent(object);
         found = object->AddComponent<Http>();
@@ -166,7 +166,7 @@ Http* Http::Initialize() {
     return found;
 }
 
-Http* Http::instance() {
+Http* Http::Instance() {
     return Initialize();
 }
 
@@ -184,7 +184,7 @@ void Http::Download(const std::string& url, std::optional<std::string> postdata,
     r->onProgress = std::move(onProgress);
     r->timeout = timeout;
     r->efforts = efforts;
-    instance()->Download(std::move(r));
+    Instance()->Download(std::move(r));
 }
 
 void Http::DownloadText(const std::string& url, std::optional<std::string> postdata, std::optional<Headers> header,
@@ -197,7 +197,7 @@ void Http::DownloadText(const std::string& url, std::optional<std::string> postd
     r->onProgress = std::move(onProgress);
     r->timeout = timeout;
     r->efforts = efforts;
-    instance()->Download(std::move(r));
+    Instance()->Download(std::move(r));
 }
 
 void Http::DownloadText(const std::string& url, std::optional<std::string> postdata, std::optional<Headers> header,
@@ -293,7 +293,7 @@ std::shared_ptr<Http::Transfer> Http::BeginAttempt(const Request& request) {
 }
 
 void Http::Poll() {
-    const std::int64_t frame = eng::Time::frameCount();
+    const std::int64_t frame = eng::Time::FrameCount();
     if (frame == polledFrame_ || multi_ == nullptr) {
         return;
     }
@@ -351,7 +351,7 @@ eng::Routine Http::Run(std::shared_ptr<Request> r) {
         eng::Log::Info(requestLog + "\n");
 
         std::shared_ptr<Transfer> t = BeginAttempt(*r);
-        const double start = eng::Time::realtimeSinceStartup();
+        const double start = eng::Time::RealtimeSinceStartup();
         r->status = Status::Downloading;
         bool timedOut = false;
         while (true) {
@@ -362,7 +362,7 @@ eng::Routine Http::Run(std::shared_ptr<Request> r) {
             if (t->done) {
                 break;
             }
-            if (r->timeout > 0 && eng::Time::realtimeSinceStartup() - start > r->timeout) {
+            if (r->timeout > 0 && eng::Time::RealtimeSinceStartup() - start > r->timeout) {
                 timedOut = true;
                 break;
             }
@@ -397,7 +397,7 @@ eng::Routine Http::Run(std::shared_ptr<Request> r) {
         if (success) {
             r->status = Status::Done;
             BasicEx::SafeInvoke(r->onCompletedText, Status::Done,
-                                std::optional<std::string>(BasicEx::GetWithoutBOM(std::string_view(body->text()))));
+                                std::optional<std::string>(BasicEx::GetWithoutBOM(std::string_view(body->Text()))));
             BasicEx::SafeInvoke(r->onCompleted, Status::Done, std::shared_ptr<const Body>(body));
             co_return;
         }

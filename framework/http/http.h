@@ -40,7 +40,7 @@ public:
     // The raw reply. `text()` is the bytes as they came (a byte order mark included).
     struct Body {
         std::vector<std::uint8_t> data;
-        std::string text() const { return {data.begin(), data.end()}; }
+        std::string Text() const { return {data.begin(), data.end()}; }
     };
 
     using CompletedFn = std::function<void(Status, std::shared_ptr<const Body>)>; // null body on failure
@@ -70,7 +70,7 @@ public:
     // Initialize in start-up phase 3, as "Http.Initialize".
     static void RegisterStartupHooks();
     // The live component, created on demand.
-    static Http* instance();
+    static Http* Instance();
 
     static void Download(const std::string& url, CompletedFn onCompleted, int timeout = 0, int efforts = 1);
     static void Download(const std::string& url, std::optional<std::string> postdata, std::optional<Headers> header,
@@ -88,7 +88,7 @@ public:
     void Download(std::shared_ptr<Request> request);
 
     // Transfers in flight (for tests and diagnostics).
-    std::size_t activeTransfers() const { return transfers_.size(); }
+    std::size_t ActiveTransfers() const { return transfers_.size(); }
 
     void OnDestroy() override;
 

@@ -28,7 +28,7 @@ std::vector<eng::Ref<UiShowHide>>& ActiveElements() {
 }
 
 bool IsSelfOrBelow(const eng::SceneObject& object, const eng::SceneObject& parent) {
-    for (const eng::SceneObject* o = &object; o != nullptr; o = o->parent()) {
+    for (const eng::SceneObject* o = &object; o != nullptr; o = o->Parent()) {
         if (o == &parent) {
             return true;
         }
@@ -39,8 +39,8 @@ bool IsSelfOrBelow(const eng::SceneObject& object, const eng::SceneObject& paren
 // The elements a group operation reaches, taken before any of them runs.
 std::vector<UiShowHide*> ElementsUnder(const eng::SceneObject& parent) {
     std::vector<UiShowHide*> found;
-    for (UiShowHide* element : UiShowHide::all()) {
-        if (IsSelfOrBelow(element->sceneObject(), parent)) {
+    for (UiShowHide* element : UiShowHide::All()) {
+        if (IsSelfOrBelow(element->SceneObject(), parent)) {
             found.push_back(element);
         }
     }
@@ -55,7 +55,7 @@ eng::Behaviour* FindAnimator(const eng::SceneObject& object) {
 } // namespace
 
 void UiShowHide::Awake() {
-    eng::SceneObject& object = sceneObject();
+    eng::SceneObject& object = SceneObject();
     eng::CanvasGroup* group = object.GetComponent<eng::CanvasGroup>();
     if (group == nullptr) {
         group = object.AddComponent<eng::CanvasGroup>();
@@ -81,7 +81,7 @@ void UiShowHide::OnEnable() {
 
 void UiShowHide::OnDisable() {
     auto& elements = ActiveElements();
-    std::erase_if(elements, [this](const eng::Ref<UiShowHide>& e) { return e.get() == this || !e; });
+    std::erase_if(elements, [this](const eng::Ref<UiShowHide>& e) { return e.Get() == this || !e; });
 }
 
 void UiShowHide::Start() {
@@ -90,7 +90,7 @@ void UiShowHide::Start() {
         Show(0);
         break;
     case AutoShow::ThisAndChildren:
-        ShowAll(sceneObject(), 0);
+        ShowAll(SceneObject(), 0);
         break;
     case AutoShow::Off:
         break;
@@ -98,7 +98,7 @@ void UiShowHide::Start() {
 }
 
 void UiShowHide::Update() {
-    const float dt = eng::Time::unscaledDeltaTime();
+    const float dt = eng::Time::UnscaledDeltaTime();
     if (timer_ < 1) {
         timer_ += dt;
         ApplyPose();
@@ -160,9 +160,9 @@ void UiShowHide::RunScheduled(Action action) {
     timer_ = 0;
 }
 
-bool UiShowHide::visible() const {
-    const eng::CanvasGroup* group = canvasGroup();
-    return group != nullptr && group->interactable();
+bool UiShowHide::Visible() const {
+    const eng::CanvasGroup* group = CanvasGroup();
+    return group != nullptr && group->Interactable();
 }
 
 void UiShowHide::SetVisible(bool visible) {
@@ -207,18 +207,18 @@ float UiShowHide::GetConfigById(Config& dest, int id) {
     return dest.delay + preset->delay;
 }
 
-eng::CanvasGroup* UiShowHide::canvasGroup() const {
-    return canvasGroup_.get();
+eng::CanvasGroup* UiShowHide::CanvasGroup() const {
+    return canvasGroup_.Get();
 }
 
-eng::Behaviour* UiShowHide::animator() const {
-    return animator_.get();
+eng::Behaviour* UiShowHide::Animator() const {
+    return animator_.Get();
 }
 
-std::vector<UiShowHide*> UiShowHide::all() {
+std::vector<UiShowHide*> UiShowHide::All() {
     std::vector<UiShowHide*> live;
     for (const eng::Ref<UiShowHide>& element : ActiveElements()) {
-        if (UiShowHide* e = element.get(); e != nullptr && e->alive()) {
+        if (UiShowHide* e = element.Get(); e != nullptr && e->Alive()) {
             live.push_back(e);
         }
     }
@@ -235,42 +235,42 @@ UiShowHide::State UiShowHide::EndPose() const {
 
 UiShowHide::State UiShowHide::CapturePose() const {
     State pose;
-    if (const eng::RectTransform* rect = rect_.get()) {
-        const eng::Vector2 p = rect->anchoredPosition();
+    if (const eng::RectTransform* rect = rect_.Get()) {
+        const eng::Vector2 p = rect->AnchoredPosition();
         pose.position = eng::Vector3{p.x, p.y, 0};
     } else {
-        const eng::Vector3 p = transform().localPosition();
+        const eng::Vector3 p = Transform().LocalPosition();
         pose.position = eng::Vector3{p.x, p.y, 0};
     }
-    pose.scale = transform().localScale();
-    const eng::CanvasGroup* group = canvasGroup();
-    pose.alpha = group != nullptr ? group->alpha() : 1.0f;
+    pose.scale = Transform().LocalScale();
+    const eng::CanvasGroup* group = CanvasGroup();
+    pose.alpha = group != nullptr ? group->Alpha() : 1.0f;
     return pose;
 }
 
 void UiShowHide::ApplyPose() {
     const float t = curve_.Evaluate(eng::Mathf::Clamp01(timer_));
     const eng::Vector3 position = eng::Vector3::LerpUnclamped(current_.position, destination_.position, t);
-    if (eng::RectTransform* rect = rect_.get()) {
+    if (eng::RectTransform* rect = rect_.Get()) {
         rect->SetAnchoredPosition(eng::Vector2{position.x, position.y});
     } else {
-        const float z = transform().localPosition().z;
-        transform().SetLocalPosition(eng::Vector3{position.x, position.y, z});
+        const float z = Transform().LocalPosition().z;
+        Transform().SetLocalPosition(eng::Vector3{position.x, position.y, z});
     }
-    transform().SetLocalScale(eng::Vector3::LerpUnclamped(current_.scale, destination_.scale, t));
-    if (eng::CanvasGroup* group = canvasGroup()) {
+    Transform().SetLocalScale(eng::Vector3::LerpUnclamped(current_.scale, destination_.scale, t));
+    if (eng::CanvasGroup* group = CanvasGroup()) {
         group->SetAlpha(eng::Mathf::Lerp(current_.alpha, destination_.alpha, t));
     }
 }
 
 void UiShowHide::SetAnimatorEnabled(bool enabled) {
-    if (eng::Behaviour* a = animator()) {
+    if (eng::Behaviour* a = Animator()) {
         a->SetEnabled(enabled);
     }
 }
 
 void UiShowHide::SetBlocksRaycasts(bool blocks) {
-    if (eng::CanvasGroup* group = canvasGroup()) {
+    if (eng::CanvasGroup* group = CanvasGroup()) {
         group->SetBlocksRaycasts(blocks);
     }
 }

@@ -84,7 +84,7 @@ public:
 
     // The canvas group's interactable flag, which Show and Hide never change: not "is shown" (see
     // isShowing). Setting it runs Show(0) or Hide(0).
-    bool visible() const;
+    bool Visible() const;
     void SetVisible(bool visible);
 
     // Show or Hide every active element that is `parent` or lies below it. HideAll returns the largest
@@ -98,19 +98,19 @@ public:
     static float GetConfigById(Config& dest, int id);
 
     // Run-time state.
-    float timer() const { return timer_; } // progress of the running motion; 1 or more: none runs
-    float delayTime() const { return delayTime_; }
-    bool isShowing() const { return isShowing_; }
-    bool hasScheduledAction() const { return scheduled_ != Action::None; }
-    const eng::AnimationCurve& curve() const { return curve_; }
-    const State& initiate() const { return initiate_; }
-    const State& current() const { return current_; }
-    const State& destination() const { return destination_; }
-    eng::CanvasGroup* canvasGroup() const;
-    eng::Behaviour* animator() const;
+    float Timer() const { return timer_; } // progress of the running motion; 1 or more: none runs
+    float DelayTime() const { return delayTime_; }
+    bool IsShowing() const { return isShowing_; }
+    bool HasScheduledAction() const { return scheduled_ != Action::None; }
+    const eng::AnimationCurve& Curve() const { return curve_; }
+    const State& Initiate() const { return initiate_; }
+    const State& Current() const { return current_; }
+    const State& Destination() const { return destination_; }
+    eng::CanvasGroup* CanvasGroup() const;
+    eng::Behaviour* Animator() const;
 
     // The active elements in the order they became active.
-    static std::vector<UiShowHide*> all();
+    static std::vector<UiShowHide*> All();
 
 private:
     enum class Action { None, Show, Hide };

@@ -16,34 +16,34 @@ eng::Routine WaitThenCall(double seconds, std::function<void()> callback) {
 
 } // namespace
 
-bool Base::visible() const {
-    return sceneObject().activeSelf();
+bool Base::Visible() const {
+    return SceneObject().ActiveSelf();
 }
 
 void Base::SetVisible(bool visible) {
-    sceneObject().SetActive(visible);
+    SceneObject().SetActive(visible);
 }
 
-eng::RectTransform* Base::rectTransform() const {
-    return sceneObject().GetComponent<eng::RectTransform>();
+eng::RectTransform* Base::RectTransform() const {
+    return SceneObject().GetComponent<eng::RectTransform>();
 }
 
-eng::RectTransform* Base::parentRectTransform() const {
-    eng::SceneObject* parent = sceneObject().parent();
+eng::RectTransform* Base::ParentRectTransform() const {
+    eng::SceneObject* parent = SceneObject().Parent();
     return parent != nullptr ? parent->GetComponent<eng::RectTransform>() : nullptr;
 }
 
 void Base::DestroyObject(float delay) {
-    eng::World& world = sceneObject().world();
+    eng::World& world = SceneObject().World();
     if (delay > 0) {
-        world.Destroy(&sceneObject(), delay);
+        world.Destroy(&SceneObject(), delay);
     } else {
-        world.Destroy(&sceneObject());
+        world.Destroy(&SceneObject());
     }
 }
 
 void Base::DestroyScript(float delay) {
-    eng::World& world = sceneObject().world();
+    eng::World& world = SceneObject().World();
     if (delay > 0) {
         world.Destroy(this, delay);
     } else {

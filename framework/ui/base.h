@@ -15,13 +15,13 @@ namespace Torvik {
 class Base : public eng::Behaviour {
 public:
     // Whether the object itself is active (its own flag, not its parents').
-    virtual bool visible() const;
+    virtual bool Visible() const;
     virtual void SetVisible(bool visible);
 
     // The object's UI rectangle, or null when it is not a UI element.
-    eng::RectTransform* rectTransform() const;
+    eng::RectTransform* RectTransform() const;
     // The parent's UI rectangle, or null (no parent, or the parent is not a UI element).
-    eng::RectTransform* parentRectTransform() const;
+    eng::RectTransform* ParentRectTransform() const;
 
     // Destroys the object (with its subtree) after `delay` seconds of game time.
     void DestroyObject(float delay = 0);

@@ -7,7 +7,7 @@
 namespace Torvik {
 
 void GameCanvas::Awake() {
-    if (eng::Canvas* canvas = sceneObject().GetComponent<eng::Canvas>()) {
+    if (eng::Canvas* canvas = SceneObject().GetComponent<eng::Canvas>()) {
         GameManager::SetCanvas(canvas);
     }
 }

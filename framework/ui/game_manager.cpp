@@ -46,26 +46,26 @@ ManagerData& Data() {
 
 // Popups destroyed behind the manager's back (a scene change) leave the stack.
 void PruneStack() {
-    std::erase_if(Data().stateStack, [](const eng::Ref<GameState>& p) { return !p.alive(); });
+    std::erase_if(Data().stateStack, [](const eng::Ref<GameState>& p) { return !p.Alive(); });
 }
 
 // Hands the screen its PreClose() and destroys it after the seconds it asks for, on unscaled time.
 void CloseScreen(GameState& screen) {
     const float delay = screen.PreClose();
-    eng::World& world = screen.sceneObject().world();
-    world.Destroy(&screen.sceneObject(), delay > 0 ? delay : 0.0, eng::TimeKind::Unscaled);
+    eng::World& world = screen.SceneObject().World();
+    world.Destroy(&screen.SceneObject(), delay > 0 ? delay : 0.0, eng::TimeKind::Unscaled);
 }
 
 // Builds the template's root detached (no callbacks yet); null, logged, when that fails.
 eng::SceneObject* BuildScreen(const eng::Template& screenTemplate) {
-    if (screenTemplate.roots().size() != 1) {
-        eng::Log::Error(screenTemplate.fileName() + ": a screen template has one root, this one has " +
-                        std::to_string(screenTemplate.roots().size()));
+    if (screenTemplate.Roots().size() != 1) {
+        eng::Log::Error(screenTemplate.FileName() + ": a screen template has one root, this one has " +
+                        std::to_string(screenTemplate.Roots().size()));
         return nullptr;
     }
     auto roots = eng::BuildDetached(screenTemplate, eng::World::Current());
     if (!roots) {
-        eng::Log::Error(roots.message());
+        eng::Log::Error(roots.Message());
         return nullptr;
     }
     return roots->front();
@@ -75,8 +75,8 @@ eng::SceneObject* BuildScreen(const eng::Template& screenTemplate) {
 GameState* FindScreen(eng::SceneObject& root, const GameManager::StateType& type, const eng::Template& screenTemplate) {
     GameState* screen = type.find(root);
     if (screen == nullptr) {
-        eng::Log::Error(screenTemplate.fileName() + ": the root has no " + type.name + " component");
-        root.world().Destroy(&root);
+        eng::Log::Error(screenTemplate.FileName() + ": the root has no " + type.name + " component");
+        root.World().Destroy(&root);
     }
     return screen;
 }
@@ -85,12 +85,12 @@ GameState* FindScreen(eng::SceneObject& root, const GameManager::StateType& type
 // there anyway, so that its creation already runs in place.
 void AttachBuilt(eng::SceneObject& root) {
     eng::Transform* parent = nullptr;
-    eng::Canvas* canvas = Data().canvas.alive() ? Data().canvas.get() : nullptr;
+    eng::Canvas* canvas = Data().canvas.Alive() ? Data().canvas.Get() : nullptr;
     if (canvas != nullptr && root.GetComponent<eng::RectTransform>() != nullptr &&
         root.GetComponent<eng::Canvas>() == nullptr) {
-        parent = &canvas->transform();
+        parent = &canvas->Transform();
     }
-    root.world().Attach(&root, parent);
+    root.World().Attach(&root, parent);
 }
 
 eng::Component* MainCameraComponent() {
@@ -101,12 +101,12 @@ eng::Component* MainCameraComponent() {
 } // namespace
 
 void GameManager::LateUpdate() {
-    if (!eng::Input::backKeyDown()) {
+    if (!eng::Input::BackKeyDown()) {
         return;
     }
-    if (GameState* popup = currentPopup()) {
+    if (GameState* popup = CurrentPopup()) {
         popup->Back();
-    } else if (GameState* state = currentState()) {
+    } else if (GameState* state = CurrentState()) {
         state->Back();
     }
 }
@@ -126,8 +126,8 @@ GameState* GameManager::OpenStateOf(const StateType& type, bool resetStack) {
     if (screen == nullptr) {
         return nullptr;
     }
-    if (GameState* previous = currentState()) {
-        d.currentState.reset();
+    if (GameState* previous = CurrentState()) {
+        d.currentState.Reset();
         CloseScreen(*previous);
     }
     if (resetStack) {
@@ -146,11 +146,11 @@ GameState* GameManager::OpenStateOf(const StateType& type, bool resetStack) {
 GameState* GameManager::CloseCurrentState() {
     ManagerData& d = Data();
     if (d.typeStack.size() <= 1) {
-        return currentState();
+        return CurrentState();
     }
     d.typeStack.erase(d.typeStack.begin());
-    if (GameState* previous = currentState()) {
-        d.currentState.reset();
+    if (GameState* previous = CurrentState()) {
+        d.currentState.Reset();
         CloseScreen(*previous);
     }
     const StateType type = d.typeStack.front();
@@ -168,7 +168,7 @@ GameState* GameManager::CloseCurrentState() {
     d.currentState = screen;
     AttachState(screen);
     d.onOpenState.SafeInvoke(screen);
-    return currentState();
+    return CurrentState();
 }
 
 GameState* GameManager::OpenPopupOf(const StateType& type, const eng::Template* popupTemplate) {
@@ -204,7 +204,7 @@ bool GameManager::ClosePopup(GameState* popup) {
     ManagerData& d = Data();
     PruneStack();
     const auto it = std::find_if(d.stateStack.begin(), d.stateStack.end(),
-                                 [popup](const eng::Ref<GameState>& p) { return p.get() == popup; });
+                                 [popup](const eng::Ref<GameState>& p) { return p.Get() == popup; });
     if (it == d.stateStack.end()) {
         return false;
     }
@@ -217,7 +217,7 @@ int GameManager::ClosePopup(bool closeAll) {
     ManagerData& d = Data();
     PruneStack();
     while (!d.stateStack.empty()) {
-        ClosePopup(d.stateStack.front().get());
+        ClosePopup(d.stateStack.front().Get());
         if (!closeAll) {
             break;
         }
@@ -228,14 +228,14 @@ int GameManager::ClosePopup(bool closeAll) {
 
 void GameManager::Back(GameState* gameState) {
     if (!ClosePopup(gameState)) {
-        if (gameState == nullptr || gameState != currentState()) {
+        if (gameState == nullptr || gameState != CurrentState()) {
             return;
         }
         CloseCurrentState();
     }
-    GameState* top = currentPopup();
+    GameState* top = CurrentPopup();
     if (top == nullptr) {
-        top = currentState();
+        top = CurrentState();
     }
     Data().onBackButton.Invoke(top);
 }
@@ -244,41 +244,41 @@ void GameManager::AttachState(GameState* state) {
     if (state == nullptr) {
         return;
     }
-    eng::SceneObject& root = state->sceneObject();
+    eng::SceneObject& root = state->SceneObject();
     if (root.GetComponent<eng::RectTransform>() == nullptr) {
         return;
     }
     eng::Canvas* own = root.GetComponent<eng::Canvas>();
-    eng::Canvas* gameCanvas = canvas();
+    eng::Canvas* gameCanvas = Canvas();
     if (own == nullptr && gameCanvas != nullptr) {
-        if (root.transform().parent() != &gameCanvas->transform()) {
-            root.transform().SetParent(&gameCanvas->transform(), false);
+        if (root.Transform().Parent() != &gameCanvas->Transform()) {
+            root.Transform().SetParent(&gameCanvas->Transform(), false);
         }
         return;
     }
-    if (own != nullptr && own->renderMode() != eng::RenderMode::ScreenSpaceOverlay && !own->worldCamera().alive()) {
+    if (own != nullptr && own->RenderMode() != eng::RenderMode::ScreenSpaceOverlay && !own->WorldCamera().Alive()) {
         if (eng::Component* camera = MainCameraComponent()) {
             own->SetWorldCamera(camera);
         }
     }
 }
 
-GameState* GameManager::currentState() {
+GameState* GameManager::CurrentState() {
     const eng::Ref<GameState>& current = Data().currentState;
-    return current.alive() ? current.get() : nullptr;
+    return current.Alive() ? current.Get() : nullptr;
 }
 
-GameState* GameManager::currentPopup() {
+GameState* GameManager::CurrentPopup() {
     PruneStack();
     const auto& stack = Data().stateStack;
-    return stack.empty() ? nullptr : stack.front().get();
+    return stack.empty() ? nullptr : stack.front().Get();
 }
 
-bool GameManager::isEmpty() {
-    return currentState() == nullptr && currentPopup() == nullptr && Data().typeStack.empty();
+bool GameManager::IsEmpty() {
+    return CurrentState() == nullptr && CurrentPopup() == nullptr && Data().typeStack.empty();
 }
 
-const std::string& GameManager::statesPath() {
+const std::string& GameManager::StatesPath() {
     return Data().statesPath;
 }
 
@@ -286,24 +286,24 @@ void GameManager::SetStatesPath(std::string path) {
     Data().statesPath = std::move(path);
 }
 
-eng::Canvas* GameManager::canvas() {
+eng::Canvas* GameManager::Canvas() {
     const eng::Ref<eng::Canvas>& c = Data().canvas;
-    return c.alive() ? c.get() : nullptr;
+    return c.Alive() ? c.Get() : nullptr;
 }
 
 void GameManager::SetCanvas(eng::Canvas* canvas) {
     Data().canvas = canvas;
 }
 
-const std::vector<GameManager::StateType>& GameManager::typeStack() {
+const std::vector<GameManager::StateType>& GameManager::TypeStack() {
     return Data().typeStack;
 }
 
-std::vector<GameState*> GameManager::stateStack() {
+std::vector<GameState*> GameManager::StateStack() {
     PruneStack();
     std::vector<GameState*> out;
     for (const eng::Ref<GameState>& p : Data().stateStack) {
-        out.push_back(p.get());
+        out.push_back(p.Get());
     }
     return out;
 }

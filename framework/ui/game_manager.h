@@ -90,20 +90,20 @@ public:
     // not a UI element, and canvas-less screens while no canvas is set, are left alone.
     static void AttachState(GameState* state);
 
-    static GameState* currentState();
+    static GameState* CurrentState();
     // The most recently opened popup still open, or null.
-    static GameState* currentPopup();
+    static GameState* CurrentPopup();
     // No current state, no open popup and an empty history.
-    static bool isEmpty();
-    static const std::string& statesPath();
+    static bool IsEmpty();
+    static const std::string& StatesPath();
     static void SetStatesPath(std::string path);
-    static eng::Canvas* canvas();
+    static eng::Canvas* Canvas();
     static void SetCanvas(eng::Canvas* canvas);
 
     // The history, top (the current state's type) first.
-    static const std::vector<StateType>& typeStack();
+    static const std::vector<StateType>& TypeStack();
     // The open popups, top first.
-    static std::vector<GameState*> stateStack();
+    static std::vector<GameState*> StateStack();
 
     // Raised with the new top screen after a back action (directly: exceptions propagate).
     static eng::Event<GameState*>& OnBackButton();

@@ -9,7 +9,7 @@
 namespace Torvik {
 
 float GameState::PreClose() {
-    return UiShowHide::HideAll(sceneObject(), 0);
+    return UiShowHide::HideAll(SceneObject(), 0);
 }
 
 void GameState::Back() {
@@ -17,7 +17,7 @@ void GameState::Back() {
 }
 
 void GameState::Reset() {
-    sceneObject().SetName(eng::ShortTypeName(typeid(*this)));
+    SceneObject().SetName(eng::ShortTypeName(typeid(*this)));
 }
 
 } // namespace Torvik

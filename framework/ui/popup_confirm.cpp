@@ -12,28 +12,28 @@
 namespace Torvik {
 
 void Popup_Confirm::Start() {
-    UiShowHide::ShowAll(sceneObject());
+    UiShowHide::ShowAll(SceneObject());
 }
 
 void Popup_Confirm::Wire(const eng::Ref<eng::Button>& button, std::string_view title, bool isok,
                          eng::UiListenerId& listener) {
-    eng::Button* b = button.get();
+    eng::Button* b = button.Get();
     if (b == nullptr) {
         return;
     }
     if (listener != 0) {
-        b->onClick().RemoveListener(listener);
+        b->OnClick().RemoveListener(listener);
     }
     const eng::Ref<Popup_Confirm> self(this);
-    listener = b->onClick().AddListener([self, isok] {
-        if (Popup_Confirm* popup = self.get()) {
+    listener = b->OnClick().AddListener([self, isok] {
+        if (Popup_Confirm* popup = self.Get()) {
             popup->Close(isok);
         }
     });
     const bool shown = !title.empty();
-    b->sceneObject().SetActive(shown);
+    b->SceneObject().SetActive(shown);
     if (shown) {
-        if (eng::Text* label = b->sceneObject().GetComponentInChildren<eng::Text>(true)) {
+        if (eng::Text* label = b->SceneObject().GetComponentInChildren<eng::Text>(true)) {
             label->SetText(std::string(title));
         }
     }
@@ -67,7 +67,7 @@ Popup_Confirm* Popup_Confirm::SetupShownByKey(std::string_view key, bool display
 }
 
 Popup_Confirm* Popup_Confirm::SetText(std::string_view desc) {
-    if (eng::Text* label = descLabel.get()) {
+    if (eng::Text* label = descLabel.Get()) {
         label->SetText(std::string(desc));
     }
     return this;
@@ -86,8 +86,8 @@ Popup_Confirm* Popup_Confirm::SetTextByKey(std::string_view key, const std::vect
 }
 
 Popup_Confirm* Popup_Confirm::SetDecoration(int index) {
-    if (eng::SceneObject* container = decoration.get()) {
-        TransformEx::SetActiveChild(&container->transform(), index);
+    if (eng::SceneObject* container = decoration.Get()) {
+        TransformEx::SetActiveChild(&container->Transform(), index);
     }
     return this;
 }

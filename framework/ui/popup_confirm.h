@@ -74,7 +74,7 @@ public:
     // with `isok`. Only the first call does anything.
     void Close(bool isok);
 
-    bool closed() const { return closed_; }
+    bool Closed() const { return closed_; }
 
 private:
     Popup_Confirm* SetupShown(std::string_view desc, bool displayOk, bool displayCancel, Callback callback);

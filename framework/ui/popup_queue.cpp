@@ -28,7 +28,7 @@ QueueData& Data() {
 
 void EnsureRunner() {
     QueueData& d = Data();
-    if (d.runner.alive() || !eng::World::HasCurrent()) {
+    if (d.runner.Alive() || !eng::World::HasCurrent()) {
         return;
     }
     eng::World& world = eng::World::Current();
@@ -39,7 +39,7 @@ void EnsureRunner() {
 
 } // namespace
 
-std::vector<PopupQueue::Command>& PopupQueue::Commands() {
+std::vector<PopupQueue::Command>& PopupQueue::MutableCommands() {
     EnsureRunner();
     return Data().commands;
 }
@@ -49,20 +49,20 @@ void PopupQueue::Add(float delay, std::function<void()> callback) {
 }
 
 void PopupQueue::Add(Command command) {
-    Commands().push_back(std::move(command));
+    MutableCommands().push_back(std::move(command));
 }
 
-const std::vector<PopupQueue::Command>& PopupQueue::commands() {
-    return Commands();
+const std::vector<PopupQueue::Command>& PopupQueue::Commands() {
+    return MutableCommands();
 }
 
 void PopupQueueRunner::Update() {
     std::vector<PopupQueue::Command>& commands = Data().commands;
-    if (commands.empty() || GameManager::currentPopup() != nullptr) {
+    if (commands.empty() || GameManager::CurrentPopup() != nullptr) {
         return;
     }
     if (commands.front().delay > Base::kImmediateDelay) {
-        delayCounter += eng::Time::deltaTime();
+        delayCounter += eng::Time::DeltaTime();
         if (delayCounter < commands.front().delay) {
             return;
         }

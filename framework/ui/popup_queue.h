@@ -27,11 +27,11 @@ public:
     static void Add(float delay, std::function<void()> callback);
     static void Add(Command command);
     // The commands still waiting, the next one first.
-    static const std::vector<Command>& commands();
+    static const std::vector<Command>& Commands();
 
 private:
     friend class PopupQueueRunner;
-    static std::vector<Command>& Commands();
+    static std::vector<Command>& MutableCommands();
 };
 
 // Runs the queue once per frame (see PopupQueue).

@@ -50,11 +50,11 @@ void Config::Save(std::string_view json) {
     }
     Model::DynamicModel replacement;
     eng::Result read = eng::FromJson(json, replacement);
-    if (read.ok()) {
+    if (read.IsOk()) {
         read = CheckSocials(replacement.socials);
     }
-    if (!read.ok()) {
-        eng::Log::Error("[Config] The dynamic configuration was not replaced: " + read.message());
+    if (!read.IsOk()) {
+        eng::Log::Error("[Config] The dynamic configuration was not replaced: " + read.Message());
         return;
     }
     Instance().dynamicModel = std::move(replacement);

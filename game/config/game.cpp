@@ -37,7 +37,7 @@ const bool gResetRegistered = [] {
 } // namespace
 
 Game& Game::Instance() {
-    if (Game* game = gInstance.get(); game != nullptr && game->alive()) {
+    if (Game* game = gInstance.Get(); game != nullptr && game->Alive()) {
         return *game;
     }
     eng::World& world = eng::World::Current();
@@ -50,12 +50,12 @@ Game& Game::Instance() {
 }
 
 void Game::Awake() {
-    if (!gInstance.alive()) {
+    if (!gInstance.Alive()) {
         gInstance = this;
     }
     subscriptions_ += Infrastructure::Profile::OnFirstSession().Subscribe([] { OnFirstSession(); });
     Infrastructure::Loader::AddOnLoadCompleted([self = eng::Ref<Game>(this)] {
-        if (Game* game = self.get(); game != nullptr && game->alive()) {
+        if (Game* game = self.Get(); game != nullptr && game->Alive()) {
             game->StartRoutine(game->LoadCompleted());
         }
     });
@@ -63,7 +63,7 @@ void Game::Awake() {
 
 void Game::OnDestroy() {
     subscriptions_.Clear();
-    if (gInstance.get() == this) {
+    if (gInstance.Get() == this) {
         gInstance = nullptr;
     }
 }

@@ -71,17 +71,17 @@ const bool gResetRegistered = [] {
 
 } // namespace
 
-eng::Event<>& PlayInfo::onEndLevel() {
+eng::Event<>& PlayInfo::OnEndLevel() {
     static eng::Event<> event;
     return event;
 }
 
-eng::Event<>& PlayInfo::onEnemyDied() {
+eng::Event<>& PlayInfo::OnEnemyDied() {
     static eng::Event<> event;
     return event;
 }
 
-eng::Event<>& PlayInfo::onCleanlinessChanged() {
+eng::Event<>& PlayInfo::OnCleanlinessChanged() {
     static eng::Event<> event;
     return event;
 }
@@ -91,9 +91,9 @@ void PlayInfo::Reset() {
     level = Info::Level();
     player = Info::Player();
     earnedReward = Info::Reward();
-    onEndLevel().Clear();
-    onEnemyDied().Clear();
-    onCleanlinessChanged().Clear();
+    OnEndLevel().Clear();
+    OnEnemyDied().Clear();
+    OnCleanlinessChanged().Clear();
     onLeave = nullptr;
     onLosing = nullptr;
     onLosed = nullptr;

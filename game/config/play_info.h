@@ -101,9 +101,9 @@ public:
     static Info::Player player;
     static Info::Reward earnedReward;
 
-    static eng::Event<>& onEndLevel();           // the level reached its end point
-    static eng::Event<>& onEnemyDied();          // after the remaining-enemy counter went down
-    static eng::Event<>& onCleanlinessChanged(); // a dirty object was vacuumed
+    static eng::Event<>& OnEndLevel();           // the level reached its end point
+    static eng::Event<>& OnEnemyDied();          // after the remaining-enemy counter went down
+    static eng::Event<>& OnCleanlinessChanged(); // a dirty object was vacuumed
 
     static eng::Ref<Orra::Player>& PlayerObject() { return player.playerObject; }
 

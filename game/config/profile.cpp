@@ -47,7 +47,7 @@ ProfileModel& Profile::Data() {
     if (ProfileModel* model = Infrastructure::Profile::GetData<ProfileModel>()) {
         return *model;
     }
-    throw std::logic_error("Orra::Profile: the live profile record is a " + Infrastructure::Profile::data().typeName() +
+    throw std::logic_error("Orra::Profile: the live profile record is a " + Infrastructure::Profile::Data().TypeName() +
                            ", not a ProfileModel (Orra::Profile::Initialize has not run)");
 }
 

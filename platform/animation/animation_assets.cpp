@@ -11,7 +11,7 @@ void Register(ComponentRegistry& registry) {
     Resources::RegisterLoader<AnimationClip>({".json"}, [](const AssetFile& file) -> ResultOf<AnimationClipPtr> {
         auto clip = AnimationClip::Load(file.file.string());
         if (!clip) {
-            return ResultOf<AnimationClipPtr>::Fail(file.displayName + ": " + clip.message());
+            return ResultOf<AnimationClipPtr>::Fail(file.displayName + ": " + clip.Message());
         }
         return clip;
     });
@@ -20,7 +20,7 @@ void Register(ComponentRegistry& registry) {
             auto controller = AnimatorController::Load(
                 file.file.string(), [](std::string_view name) { return Resources::Load<AnimationClip>(name); });
             if (!controller) {
-                return ResultOf<AnimatorControllerPtr>::Fail(file.displayName + ": " + controller.message());
+                return ResultOf<AnimatorControllerPtr>::Fail(file.displayName + ": " + controller.Message());
             }
             return controller;
         });

@@ -86,7 +86,7 @@ ResultOf<AnimationClipPtr> AnimationClip::Create(const AnimationClipDesc& desc) 
         if (c.linear) {
             MakeLinear(curve.curve);
         }
-        last = std::max(last, curve.curve.endTime());
+        last = std::max(last, curve.curve.EndTime());
         clip->curves_.push_back(std::move(curve));
     }
     for (const AnimationEventDesc& e : desc.events) {
@@ -108,7 +108,7 @@ ResultOf<AnimationClipPtr> AnimationClip::Create(const AnimationClipDesc& desc) 
 ResultOf<AnimationClipPtr> AnimationClip::FromJson(std::string_view text) {
     AnimationClipDesc desc;
     if (Result r = eng::FromJson(text, desc); !r) {
-        return ResultOf<AnimationClipPtr>::Fail("clip: " + r.message());
+        return ResultOf<AnimationClipPtr>::Fail("clip: " + r.Message());
     }
     return Create(desc);
 }
@@ -116,12 +116,12 @@ ResultOf<AnimationClipPtr> AnimationClip::FromJson(std::string_view text) {
 ResultOf<AnimationClipPtr> AnimationClip::Load(const std::string& path) {
     auto text = ReadAllText(path);
     if (!text) {
-        return ResultOf<AnimationClipPtr>::Fail(text.message());
+        return ResultOf<AnimationClipPtr>::Fail(text.Message());
     }
     return FromJson(*text);
 }
 
-float AnimationClip::WrapTime(double time, WrapMode wrap) const {
+float AnimationClip::WrapTime(double time, eng::WrapMode wrap) const {
     const double len = length_;
     if (len <= 0.0) {
         return 0.0f;
@@ -139,7 +139,7 @@ float AnimationClip::WrapTime(double time, WrapMode wrap) const {
     }
 }
 
-void AnimationClip::CollectEvents(double from, double to, bool includeFrom, WrapMode wrap,
+void AnimationClip::CollectEvents(double from, double to, bool includeFrom, eng::WrapMode wrap,
                                   std::vector<const AnimationEvent*>& out) const {
     if (events_.empty() || to < from) {
         return;

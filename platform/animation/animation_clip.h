@@ -95,28 +95,28 @@ public:
     static ResultOf<AnimationClipPtr> FromJson(std::string_view text);
     static ResultOf<AnimationClipPtr> Load(const std::string& path);
 
-    const std::string& name() const { return name_; }
-    float length() const { return length_; }
-    WrapMode wrapMode() const { return wrapMode_; }
-    bool looping() const { return wrapMode_ == WrapMode::Loop || wrapMode_ == WrapMode::PingPong; }
-    const std::vector<Curve>& curves() const { return curves_; }
+    const std::string& Name() const { return name_; }
+    float Length() const { return length_; }
+    eng::WrapMode WrapMode() const { return wrapMode_; }
+    bool Looping() const { return wrapMode_ == WrapMode::Loop || wrapMode_ == WrapMode::PingPong; }
+    const std::vector<Curve>& Curves() const { return curves_; }
     // Sorted by time.
-    const std::vector<AnimationEvent>& events() const { return events_; }
+    const std::vector<AnimationEvent>& Events() const { return events_; }
 
     // Maps time since the clip started (any value >= 0) to the time sampled, by `wrap`.
-    float WrapTime(double time, WrapMode wrap) const;
+    float WrapTime(double time, eng::WrapMode wrap) const;
     float WrapTime(double time) const { return WrapTime(time, wrapMode_); }
 
     // Appends the events passed while play time went from `from` to `to` (seconds since the clip
     // started, unwrapped; from <= to): those with from < t <= to, and t == from too when
     // `includeFrom`. Looping clips fire their events once per pass; others at most once.
-    void CollectEvents(double from, double to, bool includeFrom, WrapMode wrap,
+    void CollectEvents(double from, double to, bool includeFrom, eng::WrapMode wrap,
                        std::vector<const AnimationEvent*>& out) const;
 
 private:
     std::string name_;
     float length_ = 0;
-    WrapMode wrapMode_ = WrapMode::Once;
+    eng::WrapMode wrapMode_ = WrapMode::Once;
     std::vector<Curve> curves_;
     std::vector<AnimationEvent> events_;
 };

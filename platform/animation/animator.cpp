@@ -17,7 +17,7 @@ const std::string kNoName;
 void Animator::WarnOnce(const std::string& text) const {
     if (std::find(warned_.begin(), warned_.end(), text) == warned_.end()) {
         warned_.push_back(text);
-        Log::Warning("Animator on '" + sceneObject().name() + "': " + text);
+        Log::Warning("Animator on '" + SceneObject().Name() + "': " + text);
     }
 }
 
@@ -30,15 +30,15 @@ void Animator::SetController(AnimatorControllerPtr controller) {
     if (!controller_) {
         return;
     }
-    for (const auto& p : controller_->parameters()) {
+    for (const auto& p : controller_->Parameters()) {
         values_.push_back(p.type == AnimatorParameterType::Trigger ? 0.0f : p.defaultValue);
     }
-    current_.state = controller_->defaultState();
+    current_.state = controller_->DefaultState();
 }
 
 void Animator::Awake() {
     if (!controller_ && controllerAsset_) {
-        SetController(controllerAsset_.shared());
+        SetController(controllerAsset_.Shared());
     }
 }
 
@@ -46,14 +46,14 @@ void Animator::Update() {
     if (!controller_) {
         return;
     }
-    Advance(settings_.unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+    Advance(settings_.unscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime());
 }
 
 const AnimatorController::State* Animator::StateOf(const Playing& p) const {
     if (!controller_ || p.state < 0) {
         return nullptr;
     }
-    return &controller_->states()[p.state];
+    return &controller_->States()[p.state];
 }
 
 double Animator::Normalized(const Playing& p) const {
@@ -61,7 +61,7 @@ double Animator::Normalized(const Playing& p) const {
     if (s == nullptr) {
         return 0.0;
     }
-    const double len = s->clip ? s->clip->length() : 0.0;
+    const double len = s->clip ? s->clip->Length() : 0.0;
     return len > 0.0 ? p.time / len : p.time;
 }
 
@@ -71,7 +71,7 @@ int Animator::ParameterIndex(std::string_view name, bool isTrigger, const char* 
         WarnOnce(std::string(what) + ": no parameter " + std::string(name));
         return -1;
     }
-    const bool trigger = controller_->parameters()[i].type == AnimatorParameterType::Trigger;
+    const bool trigger = controller_->Parameters()[i].type == AnimatorParameterType::Trigger;
     if (trigger != isTrigger) {
         WarnOnce(std::string(what) + ": parameter " + std::string(name) + " has another type");
         return -1;
@@ -126,17 +126,17 @@ bool Animator::HasParameter(std::string_view name) const {
     return controller_ && controller_->FindParameter(name) >= 0;
 }
 
-const std::string& Animator::currentStateName() const {
+const std::string& Animator::CurrentStateName() const {
     const auto* s = StateOf(current_);
     return s ? s->name : kNoName;
 }
 
-const std::string& Animator::nextStateName() const {
+const std::string& Animator::NextStateName() const {
     const auto* s = StateOf(next_);
     return s ? s->name : kNoName;
 }
 
-float Animator::normalizedTime() const {
+float Animator::NormalizedTime() const {
     return static_cast<float>(Normalized(current_));
 }
 
@@ -185,10 +185,10 @@ bool Animator::ExitTimeReached(const AnimatorController::Transition& t, double b
 }
 
 void Animator::Enter(int state, float normalizedTime, float duration) {
-    const auto& s = controller_->states()[state];
+    const auto& s = controller_->States()[state];
     Playing p;
     p.state = state;
-    p.time = s.clip ? std::max(normalizedTime, 0.0f) * s.clip->length() : 0.0;
+    p.time = s.clip ? std::max(normalizedTime, 0.0f) * s.clip->Length() : 0.0;
     if (duration <= 0.0f || current_.state < 0) {
         current_ = p;
         next_ = {};
@@ -204,7 +204,7 @@ void Animator::Enter(int state, float normalizedTime, float duration) {
 
 void Animator::BeginTransition(const AnimatorController::Transition& t) {
     for (const auto& c : t.conditions) {
-        if (controller_->parameters()[c.parameter].type == AnimatorParameterType::Trigger) {
+        if (controller_->Parameters()[c.parameter].type == AnimatorParameterType::Trigger) {
             values_[c.parameter] = 0.0f;
         }
     }
@@ -233,11 +233,11 @@ void Animator::FireEvents(const Playing& p, double from) {
     // Handlers may replace the controller or play another state: keep the clip alive meanwhile.
     const AnimationClipPtr clip = s->clip;
     events_.clear();
-    clip->CollectEvents(from, p.time, p.fireStart, clip->wrapMode(), events_);
+    clip->CollectEvents(from, p.time, p.fireStart, clip->WrapMode(), events_);
     const std::vector<const AnimationEvent*> due = events_;
     for (const AnimationEvent* e : due) {
-        if (!DispatchAnimationEvent(sceneObject(), *e)) {
-            WarnOnce("no receiver handles the event " + e->function + " of clip " + clip->name());
+        if (!DispatchAnimationEvent(SceneObject(), *e)) {
+            WarnOnce("no receiver handles the event " + e->function + " of clip " + clip->Name());
         }
     }
 }
@@ -276,7 +276,7 @@ void Animator::Advance(float seconds) {
     const double after = Normalized(current_);
     bool taken = false;
     const int target = next_.state >= 0 ? next_.state : current_.state;
-    for (const auto& t : controller_->anyStateTransitions()) {
+    for (const auto& t : controller_->AnyStateTransitions()) {
         if (t.to == target && !t.canTransitionToSelf) {
             continue;
         }
@@ -301,7 +301,7 @@ void Animator::WritePose() {
     if (!controller_ || current_.state < 0) {
         return;
     }
-    blender_.SetRoot(&sceneObject());
+    blender_.SetRoot(&SceneObject());
     blender_.Begin();
     const auto* cur = StateOf(current_);
     if (next_.state >= 0) {

@@ -50,7 +50,7 @@ public:
 
     // Replaces the controller: parameters take their defaults and the default state starts.
     void SetController(AnimatorControllerPtr controller);
-    const AnimatorControllerPtr& controller() const { return controller_; }
+    const AnimatorControllerPtr& Controller() const { return controller_; }
 
     // Advances by `seconds` of animation time (before `speed`); Update calls it with the frame time.
     void Advance(float seconds);
@@ -71,17 +71,17 @@ public:
     void CrossFade(std::string_view state, float seconds, float normalizedTime = 0);
 
     // The state playing (the source while a cross-fade runs); empty without a controller.
-    const std::string& currentStateName() const;
-    bool IsInState(std::string_view state) const { return currentStateName() == state; }
+    const std::string& CurrentStateName() const;
+    bool IsInState(std::string_view state) const { return CurrentStateName() == state; }
     bool IsInTransition() const { return next_.state >= 0; }
     // The destination of the running cross-fade, empty when none.
-    const std::string& nextStateName() const;
+    const std::string& NextStateName() const;
     // Seconds into the current state over its clip's length (grows past 1 as it loops).
-    float normalizedTime() const;
+    float NormalizedTime() const;
 
-    float speed() const { return settings_.speed; }
+    float Speed() const { return settings_.speed; }
     void SetSpeed(float speed) { settings_.speed = speed; }
-    bool unscaledTime() const { return settings_.unscaledTime; }
+    bool UnscaledTime() const { return settings_.unscaledTime; }
     void SetUnscaledTime(bool unscaled) { settings_.unscaledTime = unscaled; }
     // Forgets the nodes found so far (after the model's hierarchy was rebuilt).
     void Rebind() { blender_.Clear(); }

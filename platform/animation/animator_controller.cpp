@@ -92,7 +92,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Create(const AnimatorControl
     for (const AnimationClipDesc& clipDesc : desc.clips) {
         auto clip = AnimationClip::Create(clipDesc);
         if (!clip) {
-            return R::Fail(where + clip.message());
+            return R::Fail(where + clip.Message());
         }
         ownClips.push_back(*clip);
     }
@@ -103,7 +103,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Create(const AnimatorControl
         State state{s.name, nullptr, std::isfinite(s.speed) ? s.speed : 1.0f, {}};
         if (!s.clip.empty()) {
             for (const AnimationClipPtr& clip : ownClips) {
-                if (clip->name() == s.clip) {
+                if (clip->Name() == s.clip) {
                     state.clip = clip;
                 }
             }
@@ -147,7 +147,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Create(const AnimatorControl
         for (const AnimatorTransitionDesc& t : desc.states[i].transitions) {
             Transition tr{};
             if (Result r = build(t, desc.states[i].name, tr); !r) {
-                return R::Fail(r.message());
+                return R::Fail(r.Message());
             }
             c->states_[i].transitions.push_back(std::move(tr));
         }
@@ -155,7 +155,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Create(const AnimatorControl
     for (const AnimatorTransitionDesc& t : desc.anyStateTransitions) {
         Transition tr{};
         if (Result r = build(t, "any state", tr); !r) {
-            return R::Fail(r.message());
+            return R::Fail(r.Message());
         }
         c->anyState_.push_back(std::move(tr));
     }
@@ -172,7 +172,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::FromJson(std::string_view te
                                                              const AnimationClipResolver& resolver) {
     AnimatorControllerDesc desc;
     if (Result r = eng::FromJson(text, desc); !r) {
-        return ResultOf<AnimatorControllerPtr>::Fail("controller: " + r.message());
+        return ResultOf<AnimatorControllerPtr>::Fail("controller: " + r.Message());
     }
     return Create(desc, resolver);
 }
@@ -181,7 +181,7 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Load(const std::string& path
                                                          const AnimationClipResolver& resolver) {
     auto text = ReadAllText(path);
     if (!text) {
-        return ResultOf<AnimatorControllerPtr>::Fail(text.message());
+        return ResultOf<AnimatorControllerPtr>::Fail(text.Message());
     }
     return FromJson(*text, resolver);
 }

@@ -117,11 +117,11 @@ public:
     static ResultOf<AnimatorControllerPtr> FromJson(std::string_view text, const AnimationClipResolver& resolver = {});
     static ResultOf<AnimatorControllerPtr> Load(const std::string& path, const AnimationClipResolver& resolver = {});
 
-    const std::string& name() const { return name_; }
-    const std::vector<Parameter>& parameters() const { return parameters_; }
-    const std::vector<State>& states() const { return states_; }
-    const std::vector<Transition>& anyStateTransitions() const { return anyState_; }
-    int defaultState() const { return defaultState_; }
+    const std::string& Name() const { return name_; }
+    const std::vector<Parameter>& Parameters() const { return parameters_; }
+    const std::vector<State>& States() const { return states_; }
+    const std::vector<Transition>& AnyStateTransitions() const { return anyState_; }
+    int DefaultState() const { return defaultState_; }
     // -1 when unknown.
     int FindParameter(std::string_view name) const;
     int FindState(std::string_view name) const;

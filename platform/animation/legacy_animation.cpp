@@ -13,8 +13,8 @@ namespace eng {
 
 void LegacyAnimation::Awake() {
     for (const auto& asset : clipAssets_) {
-        if (asset && !Find(asset->name().empty() ? asset.path() : asset->name())) {
-            AddClip(asset.shared(), asset->name().empty() ? asset.path() : asset->name());
+        if (asset && !Find(asset->Name().empty() ? asset.Path() : asset->Name())) {
+            AddClip(asset.Shared(), asset->Name().empty() ? asset.Path() : asset->Name());
         }
     }
 }
@@ -26,7 +26,7 @@ void LegacyAnimation::Start() {
 }
 
 void LegacyAnimation::Update() {
-    Advance(Time::deltaTime());
+    Advance(Time::DeltaTime());
 }
 
 ClipPlayback* LegacyAnimation::Find(std::string_view name) {
@@ -42,7 +42,7 @@ const ClipPlayback* LegacyAnimation::Find(std::string_view name) const {
     return const_cast<LegacyAnimation*>(this)->Find(name);
 }
 
-ClipPlayback* LegacyAnimation::state(std::string_view name) {
+ClipPlayback* LegacyAnimation::State(std::string_view name) {
     return Find(name);
 }
 
@@ -51,7 +51,7 @@ void LegacyAnimation::AddClip(AnimationClipPtr clip, std::string name) {
         return;
     }
     if (name.empty()) {
-        name = clip->name();
+        name = clip->Name();
     }
     if (settings_.defaultClip.empty()) {
         settings_.defaultClip = name;
@@ -62,7 +62,7 @@ void LegacyAnimation::AddClip(AnimationClipPtr clip, std::string name) {
         s = &states_.back();
         s->name = std::move(name);
     }
-    s->wrapMode = clip->wrapMode();
+    s->wrapMode = clip->WrapMode();
     s->clip = std::move(clip);
     blender_.Clear();
 }
@@ -82,7 +82,7 @@ void LegacyAnimation::Halt(ClipPlayback& s) {
 bool LegacyAnimation::Play(std::string_view name) {
     ClipPlayback* target = Find(name);
     if (target == nullptr) {
-        Log::Warning("LegacyAnimation on '" + sceneObject().name() + "': no clip " + std::string(name));
+        Log::Warning("LegacyAnimation on '" + SceneObject().Name() + "': no clip " + std::string(name));
         return false;
     }
     for (ClipPlayback& s : states_) {
@@ -104,7 +104,7 @@ bool LegacyAnimation::Play(std::string_view name) {
 bool LegacyAnimation::CrossFade(std::string_view name, float seconds) {
     ClipPlayback* target = Find(name);
     if (target == nullptr) {
-        Log::Warning("LegacyAnimation on '" + sceneObject().name() + "': no clip " + std::string(name));
+        Log::Warning("LegacyAnimation on '" + SceneObject().Name() + "': no clip " + std::string(name));
         return false;
     }
     if (!(seconds > 0.0f)) {
@@ -146,7 +146,7 @@ bool LegacyAnimation::IsPlaying(std::string_view name) const {
     return s != nullptr && s->enabled;
 }
 
-bool LegacyAnimation::isPlaying() const {
+bool LegacyAnimation::IsPlaying() const {
     return std::any_of(states_.begin(), states_.end(), [](const ClipPlayback& s) { return s.enabled; });
 }
 
@@ -190,7 +190,7 @@ void LegacyAnimation::Advance(float seconds) {
         s->fireStart = false;
         const std::vector<const AnimationEvent*> due = events_;
         for (const AnimationEvent* e : due) {
-            DispatchAnimationEvent(sceneObject(), *e);
+            DispatchAnimationEvent(SceneObject(), *e);
         }
     }
     Sample();
@@ -200,14 +200,14 @@ void LegacyAnimation::Advance(float seconds) {
             continue;
         }
         const bool once = s.wrapMode == WrapMode::Once || s.wrapMode == WrapMode::Default;
-        if ((once && s.time >= s.length()) || (s.targetWeight == 0.0f && s.weight == 0.0f)) {
+        if ((once && s.time >= s.Length()) || (s.targetWeight == 0.0f && s.weight == 0.0f)) {
             Halt(s);
         }
     }
 }
 
 void LegacyAnimation::Sample() {
-    blender_.SetRoot(&sceneObject());
+    blender_.SetRoot(&SceneObject());
     blender_.Begin();
     for (const ClipPlayback& s : states_) {
         if (s.enabled && s.weight > 0.0f) {

@@ -32,8 +32,8 @@ struct ClipPlayback {
     bool enabled = false;
     bool fireStart = true;
 
-    float length() const { return clip ? clip->length() : 0.0f; }
-    float normalizedTime() const { return length() > 0 ? static_cast<float>(time / length()) : 0.0f; }
+    float Length() const { return clip ? clip->Length() : 0.0f; }
+    float NormalizedTime() const { return Length() > 0 ? static_cast<float>(time / Length()) : 0.0f; }
 };
 
 class LegacyAnimation final : public Behaviour {
@@ -68,8 +68,8 @@ public:
     // added becomes the default one when none is set.
     void AddClip(AnimationClipPtr clip, std::string name = {});
     void RemoveClip(std::string_view name);
-    int clipCount() const { return static_cast<int>(states_.size()); }
-    ClipPlayback* state(std::string_view name);
+    int ClipCount() const { return static_cast<int>(states_.size()); }
+    ClipPlayback* State(std::string_view name);
 
     // False when there is no such clip. Playing an already playing clip keeps its time.
     bool Play(std::string_view name);
@@ -78,12 +78,12 @@ public:
     void Stop();
     void Stop(std::string_view name);
     bool IsPlaying(std::string_view name) const;
-    bool isPlaying() const;
+    bool IsPlaying() const;
     // Back to time 0 for every clip (or one), playing or not.
     void Rewind();
     void Rewind(std::string_view name);
 
-    const std::string& defaultClip() const { return settings_.defaultClip; }
+    const std::string& DefaultClip() const { return settings_.defaultClip; }
     void SetDefaultClip(std::string name) { settings_.defaultClip = std::move(name); }
 
     // Advances by `seconds` and writes the pose; Update calls it with the frame time.

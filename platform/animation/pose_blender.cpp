@@ -40,7 +40,7 @@ constexpr unsigned kScaleMask = 7u << kScaleBit;
 } // namespace
 
 void PoseBlender::SetRoot(SceneObject* root) {
-    if (root_.get() != root) {
+    if (root_.Get() != root) {
         Clear();
         root_ = root;
     }
@@ -54,14 +54,14 @@ void PoseBlender::Clear() {
 
 int PoseBlender::FindTarget(SceneObject& object) {
     for (std::size_t i = 0; i < targets_.size(); ++i) {
-        if (targets_[i].object.get() == &object) {
+        if (targets_[i].object.Get() == &object) {
             return static_cast<int>(i);
         }
     }
     Target t;
     t.object = &object;
-    t.restEuler = object.transform().localEulerAngles();
-    t.restRotation = object.transform().localRotation();
+    t.restEuler = object.Transform().LocalEulerAngles();
+    t.restRotation = object.Transform().LocalRotation();
     targets_.push_back(t);
     return static_cast<int>(targets_.size()) - 1;
 }
@@ -74,8 +74,8 @@ int PoseBlender::FindChannel(int target, const AnimatedPropertyId& property, con
         }
     }
     Target& t = targets_[target];
-    SceneObject& object = *t.object.get();
-    const Transform& tr = object.transform();
+    SceneObject& object = *t.object.Get();
+    const Transform& tr = object.Transform();
     Channel c;
     c.target = target;
     c.kind = property.kind;
@@ -83,7 +83,7 @@ int PoseBlender::FindChannel(int target, const AnimatedPropertyId& property, con
     c.custom = custom;
     switch (property.kind) {
     case AnimatedPropertyKind::Position:
-        c.rest = tr.localPosition()[property.component];
+        c.rest = tr.LocalPosition()[property.component];
         break;
     case AnimatedPropertyKind::EulerAngles:
         c.rest = t.restEuler[property.component];
@@ -95,10 +95,10 @@ int PoseBlender::FindChannel(int target, const AnimatedPropertyId& property, con
         break;
     }
     case AnimatedPropertyKind::Scale:
-        c.rest = tr.localScale()[property.component];
+        c.rest = tr.LocalScale()[property.component];
         break;
     case AnimatedPropertyKind::Active:
-        c.rest = object.activeSelf() ? 1.0f : 0.0f;
+        c.rest = object.ActiveSelf() ? 1.0f : 0.0f;
         break;
     case AnimatedPropertyKind::Custom:
         if (!custom->get(object, c.rest)) {
@@ -118,25 +118,25 @@ const PoseBlender::Binding& PoseBlender::Bind(const AnimationClipPtr& clip) {
     }
     Binding b;
     b.clip = clip;
-    SceneObject* root = root_.get();
-    for (const AnimationClip::Curve& curve : clip->curves()) {
+    SceneObject* root = root_.Get();
+    for (const AnimationClip::Curve& curve : clip->Curves()) {
         int channel = -1;
         Transform* node = nullptr;
         if (root != nullptr) {
-            node = curve.path.empty() ? &root->transform() : root->transform().Find(curve.path);
+            node = curve.path.empty() ? &root->Transform() : root->Transform().Find(curve.path);
         }
         const AnimatedProperty* custom = nullptr;
         if (curve.property.kind == AnimatedPropertyKind::Custom) {
             custom = AnimatedProperties::Find(curve.property.custom);
             if (custom == nullptr && root != nullptr) {
-                Log::Warning("Animation: clip " + clip->name() + " on '" + root->name() +
+                Log::Warning("Animation: clip " + clip->Name() + " on '" + root->Name() +
                              "' animates unknown property " + curve.property.custom);
             }
         }
         if (node != nullptr && (curve.property.kind != AnimatedPropertyKind::Custom || custom != nullptr)) {
-            channel = FindChannel(FindTarget(node->sceneObject()), curve.property, custom);
+            channel = FindChannel(FindTarget(node->SceneObject()), curve.property, custom);
         } else if (node == nullptr && root != nullptr) {
-            Log::Warning("Animation: clip " + clip->name() + " on '" + root->name() + "' finds no node at '" +
+            Log::Warning("Animation: clip " + clip->Name() + " on '" + root->Name() + "' finds no node at '" +
                          curve.path + "'");
         }
         b.channels.push_back(channel);
@@ -157,7 +157,7 @@ void PoseBlender::Add(const AnimationClipPtr& clip, float time, float weight) {
         return;
     }
     const Binding& b = Bind(clip);
-    const auto& curves = clip->curves();
+    const auto& curves = clip->Curves();
     for (std::size_t i = 0; i < curves.size(); ++i) {
         if (b.channels[i] < 0) {
             continue;
@@ -195,7 +195,7 @@ void PoseBlender::Apply() {
             t.active = value;
             break;
         case AnimatedPropertyKind::Custom:
-            if (SceneObject* o = t.object.get()) {
+            if (SceneObject* o = t.object.Get()) {
                 c.custom->set(*o, value);
             }
             continue;
@@ -203,13 +203,13 @@ void PoseBlender::Apply() {
         t.touched |= Bit(c.kind, c.component);
     }
     for (Target& t : targets_) {
-        SceneObject* o = t.object.get();
+        SceneObject* o = t.object.Get();
         if (o == nullptr || t.touched == 0) {
             continue;
         }
-        Transform& tr = o->transform();
+        Transform& tr = o->Transform();
         if (t.touched & kPositionMask) {
-            Vector3 p = tr.localPosition();
+            Vector3 p = tr.LocalPosition();
             for (int i = 0; i < 3; ++i) {
                 if (t.touched & (1u << (kPositionBit + i))) {
                     p[i] = t.position[i];
@@ -225,7 +225,7 @@ void PoseBlender::Apply() {
                     q[i] = t.rotation[i];
                 }
             }
-            tr.SetLocalRotation(Quaternion{q[0], q[1], q[2], q[3]}.normalized());
+            tr.SetLocalRotation(Quaternion{q[0], q[1], q[2], q[3]}.Normalized());
         } else if (t.touched & kEulerMask) {
             Vector3 e = t.restEuler;
             for (int i = 0; i < 3; ++i) {
@@ -236,7 +236,7 @@ void PoseBlender::Apply() {
             tr.SetLocalRotation(Quaternion::Euler(e));
         }
         if (t.touched & kScaleMask) {
-            Vector3 s = tr.localScale();
+            Vector3 s = tr.LocalScale();
             for (int i = 0; i < 3; ++i) {
                 if (t.touched & (1u << (kScaleBit + i))) {
                     s[i] = t.scale[i];
@@ -244,7 +244,7 @@ void PoseBlender::Apply() {
             }
             tr.SetLocalScale(s);
         }
-        if ((t.touched & (1u << kActiveBit)) && o->activeSelf() != (t.active > 0.5f)) {
+        if ((t.touched & (1u << kActiveBit)) && o->ActiveSelf() != (t.active > 0.5f)) {
             o->SetActive(t.active > 0.5f);
         }
     }

@@ -16,7 +16,7 @@ void Register(ComponentRegistry& registry) {
         {".json"}, [](const AssetFile& file) -> ResultOf<std::shared_ptr<AudioMixer>> {
             auto mixer = AudioMixer::Load(file.file.string());
             if (!mixer) {
-                return ResultOf<std::shared_ptr<AudioMixer>>::Fail(file.displayName + ": " + mixer.message());
+                return ResultOf<std::shared_ptr<AudioMixer>>::Fail(file.displayName + ": " + mixer.Message());
             }
             return mixer;
         });

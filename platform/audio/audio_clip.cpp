@@ -173,7 +173,7 @@ ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name,
     auto fail = [&](const std::string& why) { return ClipResult::Fail(kind + name + ": " + why); };
     std::uint64_t oggEndFrames = 0;
     if (Result framing = container == Container::Wav ? CheckRiff(data) : CheckOggEnd(data, oggEndFrames); !framing) {
-        return fail(framing.message());
+        return fail(framing.Message());
     }
     MemoryFile file{data};
     SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
@@ -269,14 +269,14 @@ ResultOf<AudioClipPtr> DecodeAudioClip(std::span<const std::uint8_t> data, std::
 ResultOf<AudioClipPtr> AudioClip::Load(const std::string& path, std::string name) {
     auto bytes = ReadAllBytes(path);
     if (!bytes) {
-        return ResultOf<AudioClipPtr>::Fail(bytes.message());
+        return ResultOf<AudioClipPtr>::Fail(bytes.Message());
     }
     if (name.empty()) {
         name = std::filesystem::path(path).stem().string();
     }
     auto clip = Decode(*bytes, name);
     if (!clip) {
-        Log::Error("Sound " + path + ": " + clip.message() + "; playing it silent");
+        Log::Error("Sound " + path + ": " + clip.Message() + "; playing it silent");
         return Silent(std::move(name));
     }
     return clip;

@@ -26,14 +26,14 @@ public:
     // `samples` are interleaved frames of `channels` (1 or 2) values each.
     AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
 
-    const std::string& name() const { return name_; }
-    int channels() const { return channels_; }
-    int sampleRate() const { return sampleRate_; }
+    const std::string& Name() const { return name_; }
+    int Channels() const { return channels_; }
+    int SampleRate() const { return sampleRate_; }
     // Number of frames (one value per channel each).
-    std::int64_t frames() const { return frames_; }
+    std::int64_t Frames() const { return frames_; }
     // Seconds at the clip's own rate.
-    float length() const { return static_cast<float>(static_cast<double>(frames_) / sampleRate_); }
-    std::span<const float> samples() const { return samples_; }
+    float Length() const { return static_cast<float>(static_cast<double>(frames_) / sampleRate_); }
+    std::span<const float> Samples() const { return samples_; }
 
     // Builds a clip from a generator; handy for tests and synthesised sounds.
     static AudioClipPtr FromSamples(std::string name, int channels, int sampleRate, std::vector<float> samples);

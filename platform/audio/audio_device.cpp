@@ -28,8 +28,8 @@ public:
     SdlAudioDevice(SDL_AudioDeviceID device, int sampleRate, bool ownsSubsystem)
         : device_(device), sampleRate_(sampleRate), ownsSubsystem_(ownsSubsystem) {}
     ~SdlAudioDevice() override { Close(); }
-    int sampleRate() const override { return sampleRate_; }
-    bool audible() const override { return true; }
+    int SampleRate() const override { return sampleRate_; }
+    bool Audible() const override { return true; }
     void Start(SoftwareMixer& mixer) override {
         SDL_LockAudioDevice(device_);
         mixer_ = &mixer;

@@ -12,9 +12,9 @@ namespace eng {
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
-    virtual int sampleRate() const = 0;
+    virtual int SampleRate() const = 0;
     // False for the null device.
-    virtual bool audible() const = 0;
+    virtual bool Audible() const = 0;
     // Starts pulling from the mixer (which must outlive the device); called once.
     virtual void Start(SoftwareMixer& mixer) = 0;
     // Stops and releases the output; no pull happens after this returns.
@@ -24,8 +24,8 @@ public:
 class NullAudioDevice final : public AudioDevice {
 public:
     explicit NullAudioDevice(int sampleRate = 48000) : sampleRate_(sampleRate) {}
-    int sampleRate() const override { return sampleRate_; }
-    bool audible() const override { return false; }
+    int SampleRate() const override { return sampleRate_; }
+    bool Audible() const override { return false; }
     void Start(SoftwareMixer& mixer) override { mixer_ = &mixer; }
     void Close() override { mixer_ = nullptr; }
     // Mixes `frames` stereo frames, as a device callback would; empty before Start.

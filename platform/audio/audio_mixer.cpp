@@ -22,18 +22,18 @@ float LinearToDecibel(float linear) {
     return std::max(kSilenceDecibels, 20.0f * std::log10(linear));
 }
 
-const std::string& AudioMixerGroup::name() const {
+const std::string& AudioMixerGroup::Name() const {
     static const std::string empty;
-    return valid() ? mixer_->GroupName(index_) : empty;
+    return Valid() ? mixer_->GroupName(index_) : empty;
 }
 
-const std::string& AudioMixerGroup::path() const {
+const std::string& AudioMixerGroup::Path() const {
     static const std::string empty;
-    return valid() ? mixer_->GroupPath(index_) : empty;
+    return Valid() ? mixer_->GroupPath(index_) : empty;
 }
 
-float AudioMixerGroup::gain() const {
-    return valid() ? mixer_->GroupGain(index_) : 1.0f;
+float AudioMixerGroup::Gain() const {
+    return Valid() ? mixer_->GroupGain(index_) : 1.0f;
 }
 
 ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::Create(const AudioMixerDesc& desc) {
@@ -42,7 +42,7 @@ ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::Create(const AudioMixerDesc& d
     mixer->name_ = desc.name;
     int roots = 0;
     // Parents may be declared after their children: resolve paths until nothing changes.
-    std::vector<Group> groups(desc.groups.size());
+    std::vector<GroupType> groups(desc.groups.size());
     std::vector<bool> resolved(desc.groups.size(), false);
     for (std::size_t i = 0; i < desc.groups.size(); ++i) {
         if (desc.groups[i].name.empty() || desc.groups[i].name.find('/') != std::string::npos) {
@@ -90,7 +90,7 @@ ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::Create(const AudioMixerDesc& d
     mixer->groups_ = std::move(groups);
     for (const ExposedParameterDesc& e : desc.exposed) {
         auto it = std::find_if(mixer->groups_.begin(), mixer->groups_.end(),
-                               [&](const Group& g) { return g.path == e.group; });
+                               [&](const GroupType& g) { return g.path == e.group; });
         if (it == mixer->groups_.end()) {
             return R::Fail("mixer " + desc.name + ": parameter " + e.name + " names an unknown group " + e.group);
         }
@@ -122,7 +122,7 @@ ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::Create(const AudioMixerDesc& d
 ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::FromJson(std::string_view text) {
     AudioMixerDesc desc;
     if (Result r = eng::FromJson(text, desc); !r) {
-        return ResultOf<std::shared_ptr<AudioMixer>>::Fail("mixer: " + r.message());
+        return ResultOf<std::shared_ptr<AudioMixer>>::Fail("mixer: " + r.Message());
     }
     return Create(desc);
 }
@@ -130,7 +130,7 @@ ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::FromJson(std::string_view text
 ResultOf<std::shared_ptr<AudioMixer>> AudioMixer::Load(const std::string& path) {
     auto text = ReadAllText(path);
     if (!text) {
-        return ResultOf<std::shared_ptr<AudioMixer>>::Fail(text.message());
+        return ResultOf<std::shared_ptr<AudioMixer>>::Fail(text.Message());
     }
     return FromJson(*text);
 }
@@ -167,7 +167,7 @@ double AudioMixer::Now() const {
     if (clock_) {
         return clock_();
     }
-    return World::HasCurrent() ? World::Current().time().unscaledTime : 0.0;
+    return World::HasCurrent() ? World::Current().Time().unscaledTime : 0.0;
 }
 
 float AudioMixer::Blend() const {
@@ -243,7 +243,7 @@ bool AudioMixer::TransitionTo(std::string_view snapshot, float seconds) {
 }
 
 float AudioMixer::GroupVolume(int index) const {
-    const Group& g = groups_[index];
+    const GroupType& g = groups_[index];
     if (g.parameter < 0) {
         return g.volume;
     }

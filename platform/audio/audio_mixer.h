@@ -72,14 +72,14 @@ public:
     AudioMixerGroup() = default;
     AudioMixerGroup(std::shared_ptr<AudioMixer> mixer, int index) : mixer_(std::move(mixer)), index_(index) {}
 
-    bool valid() const { return mixer_ != nullptr && index_ >= 0; }
-    explicit operator bool() const { return valid(); }
-    const std::string& name() const;
-    const std::string& path() const;
-    AudioMixer* mixer() const { return mixer_.get(); }
-    int index() const { return index_; }
+    bool Valid() const { return mixer_ != nullptr && index_ >= 0; }
+    explicit operator bool() const { return Valid(); }
+    const std::string& Name() const;
+    const std::string& Path() const;
+    AudioMixer* Mixer() const { return mixer_.get(); }
+    int Index() const { return index_; }
     // Amplitude factor of this group and all its parents.
-    float gain() const;
+    float Gain() const;
     friend bool operator==(const AudioMixerGroup& a, const AudioMixerGroup& b) {
         return a.mixer_ == b.mixer_ && a.index_ == b.index_;
     }
@@ -96,10 +96,10 @@ public:
     AudioMixerSnapshot() = default;
     AudioMixerSnapshot(std::shared_ptr<AudioMixer> mixer, std::string name)
         : mixer_(std::move(mixer)), name_(std::move(name)) {}
-    bool valid() const { return mixer_ != nullptr; }
-    explicit operator bool() const { return valid(); }
-    AudioMixer* mixer() const { return mixer_.get(); }
-    const std::string& name() const { return name_; }
+    bool Valid() const { return mixer_ != nullptr; }
+    explicit operator bool() const { return Valid(); }
+    AudioMixer* Mixer() const { return mixer_.get(); }
+    const std::string& Name() const { return name_; }
     const std::string& ToString() const { return name_; }
     // Blends the mixer to this snapshot (see AudioMixer::TransitionTo); false when empty.
     bool TransitionTo(float seconds) const;
@@ -116,9 +116,9 @@ public:
     static ResultOf<std::shared_ptr<AudioMixer>> FromJson(std::string_view text);
     static ResultOf<std::shared_ptr<AudioMixer>> Load(const std::string& path);
 
-    const std::string& name() const { return name_; }
-    int groupCount() const { return static_cast<int>(groups_.size()); }
-    AudioMixerGroup group(int index) { return AudioMixerGroup(shared_from_this(), index); }
+    const std::string& Name() const { return name_; }
+    int GroupCount() const { return static_cast<int>(groups_.size()); }
+    AudioMixerGroup Group(int index) { return AudioMixerGroup(shared_from_this(), index); }
     // Groups whose path is `subPath` or ends with "/" + `subPath`, in declaration order ("Music"
     // finds "Master/Music"; "Master" finds only the root).
     std::vector<AudioMixerGroup> FindMatchingGroups(std::string_view subPath);
@@ -147,7 +147,7 @@ public:
 
 private:
     AudioMixer() = default;
-    struct Group {
+    struct GroupType {
         std::string name;
         std::string path;
         int parent = -1;
@@ -168,7 +168,7 @@ private:
     double Now() const;
 
     std::string name_;
-    std::vector<Group> groups_;
+    std::vector<GroupType> groups_;
     std::vector<Parameter> parameters_;
     std::vector<SnapshotDesc> snapshots_;
     double blendStart_ = 0;

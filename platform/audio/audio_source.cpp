@@ -21,7 +21,7 @@ float Sanitised(float value, float fallback) {
 
 } // namespace
 
-float AudioListener::volume() {
+float AudioListener::Volume() {
     return listenerVolume;
 }
 
@@ -35,7 +35,7 @@ void AudioListener::SetVolume(float volume) {
 
 void AudioListener::OnEnable() {
     if (AudioSystem* system = AudioSystem::Current()) {
-        if (system->listener() == nullptr) {
+        if (system->Listener() == nullptr) {
             system->SetListener(this);
         }
     }
@@ -45,7 +45,7 @@ void AudioSource::Awake() {
     if (!group_ && mixer_ && !outputGroupPath_.empty()) {
         auto groups = mixer_->FindMatchingGroups(outputGroupPath_);
         if (groups.empty()) {
-            Log::Warning("AudioSource on '" + sceneObject().name() + "': mixer " + mixer_->name() + " has no group " +
+            Log::Warning("AudioSource on '" + SceneObject().Name() + "': mixer " + mixer_->Name() + " has no group " +
                          outputGroupPath_);
         } else {
             group_ = groups.front();
@@ -67,7 +67,7 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::OnDestroy() {
-    if (system_ != nullptr && AudioSystem::Current() == system_ && system_->serial() == systemSerial_) {
+    if (system_ != nullptr && AudioSystem::Current() == system_ && system_->Serial() == systemSerial_) {
         system_->Unregister(this);
     }
 }
@@ -79,10 +79,10 @@ void AudioSource::OnApplicationPause(bool paused) {
 }
 
 SoftwareMixer* AudioSource::Mixer() const {
-    if (system_ == nullptr || id_ == 0 || AudioSystem::Current() != system_ || system_->serial() != systemSerial_) {
+    if (system_ == nullptr || id_ == 0 || AudioSystem::Current() != system_ || system_->Serial() != systemSerial_) {
         return nullptr;
     }
-    return &system_->mixer();
+    return &system_->Mixer();
 }
 
 float AudioSource::ComputeGain(float listenerDistance) const {
@@ -91,10 +91,10 @@ float AudioSource::ComputeGain(float listenerDistance) const {
     }
     float gain = std::max(settings_.volume, 0.0f);
     if (group_) {
-        gain *= group_.gain();
+        gain *= group_.Gain();
     }
     if (!settings_.ignoreListenerVolume) {
-        gain *= AudioListener::volume();
+        gain *= AudioListener::Volume();
     }
     const float blend = std::clamp(settings_.spatialBlend, 0.0f, 1.0f);
     if (blend > 0.0f && listenerDistance >= 0.0f) {
@@ -166,12 +166,12 @@ void AudioSource::SetMaxDistance(float metres) {
 
 void AudioSource::Play() {
     SoftwareMixer* m = Mixer();
-    if (m == nullptr || !clip_ || !isActiveAndEnabled()) {
+    if (m == nullptr || !clip_ || !IsActiveAndEnabled()) {
         return;
     }
     paused_ = false;
     system_->SyncSource(*this);
-    m->Play(id_, clip_.shared(), 1.0f, settings_.loop, true);
+    m->Play(id_, clip_.Shared(), 1.0f, settings_.loop, true);
 }
 
 void AudioSource::Stop() {
@@ -197,19 +197,19 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     SoftwareMixer* m = Mixer();
-    if (m == nullptr || !clip || !isActiveAndEnabled()) {
+    if (m == nullptr || !clip || !IsActiveAndEnabled()) {
         return;
     }
     system_->SyncSource(*this);
     m->Play(id_, std::move(clip), Sanitised(volumeScale, 0.0f), false, false);
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::IsPlaying() const {
     SoftwareMixer* m = Mixer();
     return m != nullptr && !paused_ && m->HasVoices(id_);
 }
 
-float AudioSource::time() const {
+float AudioSource::Time() const {
     SoftwareMixer* m = Mixer();
     return m != nullptr ? static_cast<float>(m->PrimaryTime(id_)) : 0.0f;
 }

@@ -35,7 +35,7 @@ public:
     // Authored settings. Templates also name the clip, the mixer and the output group:
     //   {"volume": 0.5, "loop": true, "clip": {"asset": "Sounds/Player/Moving"},
     //    "mixer": {"asset": "Configs/AudioMixer"}, "outputGroup": "VFX"}
-    struct Settings {
+    struct SettingsType {
         float volume = 1;
         float pitch = 1;
         bool loop = false;
@@ -49,7 +49,7 @@ public:
     };
 
     AudioSource() = default;
-    explicit AudioSource(const Settings& settings) : settings_(settings) {}
+    explicit AudioSource(const SettingsType& settings) : settings_(settings) {}
 
     void Awake() override;
     void OnEnable() override;
@@ -57,30 +57,30 @@ public:
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
 
-    const AudioClipPtr& clip() const { return clip_.shared(); }
+    const AudioClipPtr& Clip() const { return clip_.Shared(); }
     void SetClip(AudioClipPtr clip) { clip_ = AssetRef<AudioClip>({}, std::move(clip)); }
-    const AudioMixerGroup& outputAudioMixerGroup() const { return group_; }
+    const AudioMixerGroup& OutputAudioMixerGroup() const { return group_; }
     void SetOutputAudioMixerGroup(AudioMixerGroup group);
 
-    const Settings& settings() const { return settings_; }
-    float volume() const { return settings_.volume; }
+    const SettingsType& Settings() const { return settings_; }
+    float Volume() const { return settings_.volume; }
     void SetVolume(float volume);
-    float pitch() const { return settings_.pitch; }
+    float Pitch() const { return settings_.pitch; }
     void SetPitch(float pitch);
-    bool loop() const { return settings_.loop; }
+    bool Loop() const { return settings_.loop; }
     void SetLoop(bool loop);
-    bool mute() const { return settings_.mute; }
+    bool Mute() const { return settings_.mute; }
     void SetMute(bool mute);
-    bool playOnAwake() const { return settings_.playOnAwake; }
+    bool PlayOnAwake() const { return settings_.playOnAwake; }
     void SetPlayOnAwake(bool play) { settings_.playOnAwake = play; }
-    bool ignoreListenerVolume() const { return settings_.ignoreListenerVolume; }
+    bool IgnoreListenerVolume() const { return settings_.ignoreListenerVolume; }
     void SetIgnoreListenerVolume(bool ignore);
-    float spatialBlend() const { return settings_.spatialBlend; }
+    float SpatialBlend() const { return settings_.spatialBlend; }
     void SetSpatialBlend(float blend);
-    AudioRolloff rolloffMode() const { return AudioRolloff::Linear; }
+    AudioRolloff RolloffMode() const { return AudioRolloff::Linear; }
     void SetRolloffMode(AudioRolloff) {}
-    float minDistance() const { return settings_.minDistance; }
-    float maxDistance() const { return settings_.maxDistance; }
+    float MinDistance() const { return settings_.minDistance; }
+    float MaxDistance() const { return settings_.maxDistance; }
     void SetMinDistance(float metres);
     void SetMaxDistance(float metres);
 
@@ -92,9 +92,9 @@ public:
     void UnPause();
     // Overlaps `clip` with whatever the source plays, at volume * volumeScale, never looping.
     void PlayOneShot(AudioClipPtr clip, float volumeScale = 1);
-    bool isPlaying() const;
+    bool IsPlaying() const;
     // Seconds into the clip started by Play.
-    float time() const;
+    float Time() const;
 
     // Authored fields, for templates (see Settings).
     template <class V>
@@ -120,7 +120,7 @@ private:
     SoftwareMixer* Mixer() const;
     void Push();
 
-    Settings settings_;
+    SettingsType settings_;
     AssetRef<AudioClip> clip_;
     AssetRef<AudioMixer> mixer_; // with outputGroupPath_, resolved into group_ in Awake
     std::string outputGroupPath_;
@@ -137,7 +137,7 @@ public:
     void OnEnable() override;
 
     // Scales every source that does not ignore it; 1 by default, clamped to >= 0.
-    static float volume();
+    static float Volume();
     static void SetVolume(float volume);
 };
 

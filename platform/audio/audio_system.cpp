@@ -13,7 +13,7 @@ std::uint64_t nextSerial = 1;
 } // namespace
 
 AudioSystem::AudioSystem(AudioSystemSettings settings)
-    : device_(OpenAudioDevice(settings.device)), mixer_(device_->sampleRate()), serial_(nextSerial++),
+    : device_(OpenAudioDevice(settings.device)), mixer_(device_->SampleRate()), serial_(nextSerial++),
       previous_(currentSystem) {
     currentSystem = this;
     device_->Start(mixer_);
@@ -52,34 +52,34 @@ void AudioSystem::Unregister(AudioSource* source) {
     source->id_ = 0;
 }
 
-AudioListener* AudioSystem::listener() {
-    AudioListener* l = listener_.get();
-    if (l != nullptr && l->alive() && l->isActiveAndEnabled()) {
+AudioListener* AudioSystem::Listener() {
+    AudioListener* l = listener_.Get();
+    if (l != nullptr && l->Alive() && l->IsActiveAndEnabled()) {
         return l;
     }
     // Searching walks every object: at most once a frame while there is no listener.
-    if (!World::HasCurrent() || World::Current().time().frameCount == lastSearchFrame_) {
+    if (!World::HasCurrent() || World::Current().Time().frameCount == lastSearchFrame_) {
         return nullptr;
     }
-    lastSearchFrame_ = World::Current().time().frameCount;
+    lastSearchFrame_ = World::Current().Time().frameCount;
     l = World::Current().FindObjectOfType<AudioListener>();
     listener_ = l;
     return l;
 }
 
 float AudioSystem::ListenerDistance(const AudioSource& source) {
-    if (source.spatialBlend() <= 0.0f) {
+    if (source.SpatialBlend() <= 0.0f) {
         return 0.0f;
     }
-    AudioListener* l = listener();
+    AudioListener* l = Listener();
     if (l == nullptr) {
         return -1.0f;
     }
-    return Vector3::Distance(l->transform().position(), source.transform().position());
+    return Vector3::Distance(l->Transform().Position(), source.Transform().Position());
 }
 
 void AudioSystem::SyncSource(AudioSource& s) {
-    mixer_.SetSource(s.id_, s.ComputeGain(ListenerDistance(s)), s.pitch(), s.paused_);
+    mixer_.SetSource(s.id_, s.ComputeGain(ListenerDistance(s)), s.Pitch(), s.paused_);
 }
 
 void AudioSystem::Sync() {

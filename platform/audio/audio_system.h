@@ -40,10 +40,10 @@ public:
 
     void EndOfFrame() override;
 
-    SoftwareMixer& mixer() { return mixer_; }
-    AudioDevice& device() { return *device_; }
+    SoftwareMixer& Mixer() { return mixer_; }
+    AudioDevice& Device() { return *device_; }
     // False when sound goes nowhere (the null device).
-    bool audible() const { return device_->audible(); }
+    bool Audible() const { return device_->Audible(); }
 
     // Brings every source up to date with its settings, groups and the listener.
     void Sync();
@@ -57,10 +57,10 @@ public:
 
     void SetListener(AudioListener* listener);
     // The listener 3-D sources are heard from: the one set, else the first active one found.
-    AudioListener* listener();
+    AudioListener* Listener();
 
-    std::size_t sourceCount() const { return sources_.size(); }
-    std::uint64_t serial() const { return serial_; }
+    std::size_t SourceCount() const { return sources_.size(); }
+    std::uint64_t Serial() const { return serial_; }
 
 private:
     friend class AudioSource;

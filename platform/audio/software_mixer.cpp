@@ -46,7 +46,7 @@ void SoftwareMixer::SetSource(SourceId id, float gain, float pitch, bool paused)
 
 void SoftwareMixer::Play(SourceId id, AudioClipPtr clip, float volumeScale, bool loop, bool primary,
                          double startSeconds) {
-    if (!clip || clip->frames() == 0) {
+    if (!clip || clip->Frames() == 0) {
         return;
     }
     std::lock_guard lock(mutex_);
@@ -57,8 +57,8 @@ void SoftwareMixer::Play(SourceId id, AudioClipPtr clip, float volumeScale, bool
         std::erase_if(voices_, [&](const Voice& v) { return v.source == id && v.primary; });
     }
     Voice v;
-    v.rateRatio = static_cast<double>(clip->sampleRate()) / sampleRate_;
-    v.position = std::clamp(startSeconds * clip->sampleRate(), 0.0, static_cast<double>(clip->frames() - 1));
+    v.rateRatio = static_cast<double>(clip->SampleRate()) / sampleRate_;
+    v.position = std::clamp(startSeconds * clip->SampleRate(), 0.0, static_cast<double>(clip->Frames() - 1));
     v.clip = std::move(clip);
     v.source = id;
     v.volumeScale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.0f) : 0.0f;
@@ -95,7 +95,7 @@ double SoftwareMixer::PrimaryTime(SourceId id) const {
     std::lock_guard lock(mutex_);
     for (const Voice& v : voices_) {
         if (v.source == id && v.primary) {
-            return v.position / v.clip->sampleRate();
+            return v.position / v.clip->SampleRate();
         }
     }
     return 0.0;
@@ -106,21 +106,21 @@ void SoftwareMixer::SetPaused(bool paused) {
     paused_ = paused;
 }
 
-bool SoftwareMixer::paused() const {
+bool SoftwareMixer::Paused() const {
     std::lock_guard lock(mutex_);
     return paused_;
 }
 
-int SoftwareMixer::voiceCount() const {
+int SoftwareMixer::VoiceCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(voices_.size());
 }
 
 bool SoftwareMixer::MixVoice(Voice& v, float gain, double step, float* out, int frames) {
     const AudioClip& clip = *v.clip;
-    const float* data = clip.samples().data();
-    const std::int64_t length = clip.frames();
-    const bool stereo = clip.channels() == 2;
+    const float* data = clip.Samples().data();
+    const std::int64_t length = clip.Frames();
+    const bool stereo = clip.Channels() == 2;
     double pos = v.position;
     for (int f = 0; f < frames; ++f) {
         if (pos >= static_cast<double>(length)) {

@@ -26,7 +26,7 @@ public:
     using SourceId = std::uint32_t; // 0 is "none"
 
     explicit SoftwareMixer(int sampleRate = 48000);
-    int sampleRate() const { return sampleRate_; }
+    int SampleRate() const { return sampleRate_; }
     static constexpr int kChannels = 2;
 
     SourceId AddSource();
@@ -47,12 +47,12 @@ public:
 
     // While paused the output is silence and no voice advances (the application is in the background).
     void SetPaused(bool paused);
-    bool paused() const;
+    bool Paused() const;
 
     // Writes `frames` stereo frames (2 * frames floats) to `out`, overwriting it.
     void Mix(float* out, int frames);
 
-    int voiceCount() const;
+    int VoiceCount() const;
 
 private:
     struct Source {

@@ -16,16 +16,16 @@ public:
     static Result Fail(std::string message) { return Result(Status::Failure, std::move(message)); }
     static Result Pending() { return Result(Status::InProgress, {}); }
 
-    Status status() const { return status_; }
-    bool ok() const { return status_ == Status::Success; }
-    bool failed() const { return status_ == Status::Failure; }
-    bool pending() const { return status_ == Status::InProgress; }
-    const std::string& message() const { return message_; }
-    explicit operator bool() const { return ok(); }
+    eng::Status Status() const { return status_; }
+    bool IsOk() const { return status_ == Status::Success; }
+    bool Failed() const { return status_ == Status::Failure; }
+    bool IsPending() const { return status_ == Status::InProgress; }
+    const std::string& Message() const { return message_; }
+    explicit operator bool() const { return IsOk(); }
 
 private:
-    Result(Status s, std::string m) : status_(s), message_(std::move(m)) {}
-    Status status_;
+    Result(eng::Status s, std::string m) : status_(s), message_(std::move(m)) {}
+    eng::Status status_;
     std::string message_;
 };
 
@@ -39,17 +39,17 @@ public:
         r.message_ = std::move(message);
         return r;
     }
-    bool ok() const { return value_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const std::string& message() const { return message_; }
-    T& value() & { return *value_; }
-    const T& value() const& { return *value_; }
-    T&& value() && { return std::move(*value_); }
+    bool IsOk() const { return value_.has_value(); }
+    explicit operator bool() const { return IsOk(); }
+    const std::string& Message() const { return message_; }
+    T& Value() & { return *value_; }
+    const T& Value() const& { return *value_; }
+    T&& Value() && { return std::move(*value_); }
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
     T& operator*() & { return *value_; }
     const T& operator*() const& { return *value_; }
-    T value_or(T fallback) const { return value_ ? *value_ : std::move(fallback); }
+    T ValueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
 
 private:
     ResultOf() = default;

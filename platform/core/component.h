@@ -51,13 +51,13 @@ public:
     Component() = default;
     ~Component() override = default;
 
-    SceneObject& sceneObject() const { return *object_; }
-    Transform& transform() const;
-    const std::string& name() const;
+    eng::SceneObject& SceneObject() const { return *object_; }
+    eng::Transform& Transform() const;
+    const std::string& Name() const;
     // Enabled flag; components without one (plain components) are always enabled.
-    bool enabled() const { return enabled_; }
+    bool Enabled() const { return enabled_; }
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const { return inWorld_; }
+    bool IsActiveAndEnabled() const { return inWorld_; }
 
     // The lower runs first. Constant per class.
     virtual int ExecutionOrder() const { return 0; }
@@ -83,9 +83,9 @@ public:
 
     // Short class name for logs and templates ("Rigidbody", "Popup_Confirm"); set by AddComponent
     // and the component registry.
-    const std::string& typeName() const { return *typeName_; }
+    const std::string& TypeName() const { return *typeName_; }
 
-    std::uint32_t callbackMask() const { return callbacks_; }
+    std::uint32_t CallbackMask() const { return callbacks_; }
 
 protected:
     bool enabled_ = true;
@@ -95,7 +95,7 @@ private:
     friend class SceneObject;
     friend class Scheduler;
     friend class Behaviour;
-    SceneObject* object_ = nullptr;
+    eng::SceneObject* object_ = nullptr;
     const std::string* typeName_ = nullptr;
     std::uint64_t seq_ = 0; // creation sequence, the tie-break of the execution order
     int order_ = 0;         // ExecutionOrder() read once

@@ -47,7 +47,7 @@ public:
         }
         slot_.reset();
     }
-    bool connected() const {
+    bool Connected() const {
         auto s = slot_.lock();
         return s && s->connected;
     }
@@ -114,14 +114,14 @@ public:
         }
     }
 
-    std::size_t subscriberCount() const {
+    std::size_t SubscriberCount() const {
         std::size_t n = 0;
         for (const auto& s : slots_) {
             n += s->connected ? 1 : 0;
         }
         return n;
     }
-    bool empty() const { return subscriberCount() == 0; }
+    bool empty() const { return SubscriberCount() == 0; }
     void Clear() {
         for (auto& s : slots_) {
             s->connected = false;

@@ -41,7 +41,7 @@ void InputState::BeginFrame() {
 
 namespace {
 InputState& S() {
-    return World::Current().input();
+    return World::Current().Input();
 }
 bool InRange(KeyCode k) {
     return static_cast<int>(k) > 0 && static_cast<int>(k) < static_cast<int>(KeyCode::Count);
@@ -57,19 +57,19 @@ bool Input::GetKeyDown(KeyCode key) {
 bool Input::GetKeyUp(KeyCode key) {
     return InRange(key) && S().keysUp[static_cast<int>(key)];
 }
-Vector2 Input::pointerPosition() {
+Vector2 Input::PointerPosition() {
     return S().pointerPosition;
 }
-bool Input::pointerPressed() {
+bool Input::PointerPressed() {
     return S().pointerPressed;
 }
-const std::vector<PointerEvent>& Input::pointerEvents() {
+const std::vector<PointerEvent>& Input::PointerEvents() {
     return S().pointerEvents;
 }
-Vector2 Input::screenSize() {
+Vector2 Input::ScreenSize() {
     return S().screenSize;
 }
-const std::string& Input::textInput() {
+const std::string& Input::TextInput() {
     return S().textInput;
 }
 

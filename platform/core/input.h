@@ -72,12 +72,12 @@ struct Input {
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);
     // The device back key (Escape on the desktop) went down this frame.
-    static bool backKeyDown() { return GetKeyDown(KeyCode::Escape); }
-    static Vector2 pointerPosition();
-    static bool pointerPressed();
-    static const std::vector<PointerEvent>& pointerEvents();
-    static Vector2 screenSize();
-    static const std::string& textInput();
+    static bool BackKeyDown() { return GetKeyDown(KeyCode::Escape); }
+    static Vector2 PointerPosition();
+    static bool PointerPressed();
+    static const std::vector<PointerEvent>& PointerEvents();
+    static Vector2 ScreenSize();
+    static const std::string& TextInput();
 
     static void QueueKey(KeyCode key, bool down);
     // Down and up in one go: a tap of the key during the next frame.

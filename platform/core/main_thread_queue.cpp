@@ -38,7 +38,7 @@ std::size_t MainThreadQueue::Drain() {
     return ran;
 }
 
-std::size_t MainThreadQueue::pendingCount() const {
+std::size_t MainThreadQueue::PendingCount() const {
     std::lock_guard lock(mutex_);
     return pending_.size();
 }

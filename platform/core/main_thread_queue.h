@@ -15,7 +15,7 @@ public:
     void Post(std::function<void()> action);
     // Main thread. Returns the number of actions run. An action that throws is logged; the rest run.
     std::size_t Drain();
-    std::size_t pendingCount() const;
+    std::size_t PendingCount() const;
     void Clear();
 
 private:

@@ -35,7 +35,7 @@ public:
         const Slot& s = slots_[id.index];
         return s.serial == id.serial ? s.object : nullptr;
     }
-    std::size_t liveCount() const { return slots_.size() - free_.size(); }
+    std::size_t LiveCount() const { return slots_.size() - free_.size(); }
 
     static HandleTable* current;
 
@@ -56,9 +56,9 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    ObjectId id() const { return id_; }
+    ObjectId Id() const { return id_; }
     // False once destruction has been requested (the object still exists until the end of the frame).
-    bool alive() const { return !destroyRequested_; }
+    bool Alive() const { return !destroyRequested_; }
 
 protected:
     bool destroyRequested_ = false;
@@ -76,31 +76,31 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {} // NOLINT: implicit, so a Ref can be reset with `= nullptr`
-    Ref(T* object) : id_(object ? object->id() : ObjectId{}) {} // NOLINT: implicit by design
+    Ref(T* object) : id_(object ? object->Id() : ObjectId{}) {} // NOLINT: implicit by design
     template <class U>
     Ref(const Ref<U>& other) : id_(other.id()) { // NOLINT: up-casts like pointers
         static_assert(std::is_base_of_v<T, U>);
     }
 
-    T* get() const {
+    T* Get() const {
         HandleTable* table = HandleTable::current;
         if (table == nullptr) {
             return nullptr;
         }
         return static_cast<T*>(table->Resolve(id_));
     }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
     // True when the object exists and its destruction has not been requested.
-    bool alive() const {
-        T* p = get();
-        return p != nullptr && p->alive();
+    bool Alive() const {
+        T* p = Get();
+        return p != nullptr && p->Alive();
     }
-    ObjectId id() const { return id_; }
-    void reset() { id_ = {}; }
+    ObjectId Id() const { return id_; }
+    void Reset() { id_ = {}; }
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
-    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
 private:
     ObjectId id_;

@@ -14,7 +14,7 @@ constexpr double kTimeTolerance = 1e-6;
 } // namespace
 
 Scheduler& Scheduler::Current() {
-    return World::Current().scheduler();
+    return World::Current().Scheduler();
 }
 
 void LogUnobservedTaskException(std::exception_ptr e) {
@@ -32,7 +32,7 @@ Scheduler::~Scheduler() {
 }
 
 RoutineHandle Scheduler::Start(Routine routine, Behaviour* owner) {
-    auto h = routine.release();
+    auto h = routine.Release();
     if (!h) {
         return {};
     }
@@ -67,7 +67,7 @@ void Scheduler::Resume(RoutineRecord* r) {
     if (r->done || root.done()) {
         r->done = true;
         if (auto e = root.promise().exception) {
-            std::string who = r->ownerRef ? " of '" + r->owner->name() + "'" : std::string();
+            std::string who = r->ownerRef ? " of '" + r->owner->Name() + "'" : std::string();
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
@@ -155,7 +155,7 @@ bool Scheduler::IsRunning(RoutineHandle handle) const {
     return false;
 }
 
-std::size_t Scheduler::routineCount() const {
+std::size_t Scheduler::RoutineCount() const {
     std::size_t n = 0;
     for (const auto& r : records_) {
         n += (!r->done && !r->stopRequested) ? 1 : 0;
@@ -166,7 +166,7 @@ std::size_t Scheduler::routineCount() const {
 Scheduler::Pending Scheduler::MakePending(WaitSpec spec) const {
     Pending p;
     p.kind = spec.kind;
-    const TimeState& t = World::Current().time();
+    const TimeState& t = World::Current().Time();
     switch (spec.kind) {
     case WaitKind::GameSeconds:
         p.until = t.time + spec.seconds;
@@ -175,7 +175,7 @@ Scheduler::Pending Scheduler::MakePending(WaitSpec spec) const {
         p.until = t.unscaledTime + spec.seconds;
         break;
     case WaitKind::RealSeconds:
-        p.until = World::Current().realClock().Now() + spec.seconds;
+        p.until = World::Current().RealClock().Now() + spec.seconds;
         break;
     default:
         break;
@@ -186,7 +186,7 @@ Scheduler::Pending Scheduler::MakePending(WaitSpec spec) const {
 }
 
 bool Scheduler::Ready(const Pending& p, bool endOfFramePass) const {
-    const TimeState& t = World::Current().time();
+    const TimeState& t = World::Current().Time();
     if (endOfFramePass) {
         return p.kind == WaitKind::EndOfFrame;
     }
@@ -200,7 +200,7 @@ bool Scheduler::Ready(const Pending& p, bool endOfFramePass) const {
     case WaitKind::UnscaledSeconds:
         return t.unscaledTime + kTimeTolerance >= p.until;
     case WaitKind::RealSeconds:
-        return World::Current().realClock().Now() + kTimeTolerance >= p.until;
+        return World::Current().RealClock().Now() + kTimeTolerance >= p.until;
     case WaitKind::NextFrame:
         return true;
     case WaitKind::Until:

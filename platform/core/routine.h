@@ -83,7 +83,7 @@ public:
     void Stop(RoutineHandle handle);
     void StopAllOf(const Behaviour* owner);
     bool IsRunning(RoutineHandle handle) const;
-    std::size_t routineCount() const;
+    std::size_t RoutineCount() const;
 
     // The frame's routine pass (time, frame and condition waits) and the end-of-frame pass.
     void RunFramePass();
@@ -210,7 +210,7 @@ public:
 private:
     friend class Scheduler;
     explicit Routine(std::coroutine_handle<promise_type> h) : h_(h) {}
-    std::coroutine_handle<promise_type> release() { return std::exchange(h_, {}); }
+    std::coroutine_handle<promise_type> Release() { return std::exchange(h_, {}); }
     std::coroutine_handle<promise_type> h_;
 };
 
@@ -342,7 +342,7 @@ public:
     Task() = default;
     explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    bool valid() const { return state_ != nullptr; }
+    bool Valid() const { return state_ != nullptr; }
     bool IsDone() const { return state_ && state_->done; }
     bool IsFaulted() const { return state_ && state_->done && state_->error; }
     // The result of a finished task; rethrows its exception. Only after IsDone().
@@ -400,8 +400,8 @@ template <class T = void>
 class TaskSource {
 public:
     TaskSource() : state_(std::make_shared<TaskState<T>>()) {}
-    Task<T> task() const { return Task<T>(state_); }
-    bool done() const { return state_->done; }
+    eng::Task<T> Task() const { return eng::Task<T>(state_); }
+    bool Done() const { return state_->done; }
 
     template <class U = T>
     bool SetResult(U&& value) requires(!std::is_void_v<T>) {

@@ -68,7 +68,7 @@ void Transform::UpdateWorld() const {
     dirty_ = false;
 }
 
-std::uint64_t Transform::version() const {
+std::uint64_t Transform::Version() const {
     return version_;
 }
 
@@ -78,7 +78,7 @@ void Transform::SetLocalPosition(Vector3 p) {
 }
 
 void Transform::SetLocalRotation(Quaternion q) {
-    localRotation_ = q.normalized();
+    localRotation_ = q.Normalized();
     MarkDirty();
 }
 
@@ -89,21 +89,21 @@ void Transform::SetLocalScale(Vector3 s) {
 
 void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
     localPosition_ = p;
-    localRotation_ = q.normalized();
+    localRotation_ = q.Normalized();
     MarkDirty();
 }
 
-Vector3 Transform::position() const {
+Vector3 Transform::Position() const {
     UpdateWorld();
-    return world_.MultiplyPoint3x4(Vector3::zero());
+    return world_.MultiplyPoint3x4(Vector3::Zero());
 }
 
-Quaternion Transform::rotation() const {
+Quaternion Transform::Rotation() const {
     UpdateWorld();
     return worldRotation_;
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::LossyScale() const {
     UpdateWorld();
     // Undo the world rotation; what remains on the diagonal is the (approximate, under skew) scale.
     Matrix4x4 unrotated = Matrix4x4::Rotate(Quaternion::Inverse(worldRotation_)) * world_;
@@ -121,9 +121,9 @@ void Transform::SetPosition(Vector3 p) {
 
 void Transform::SetRotation(Quaternion q) {
     if (object_->parent_ != nullptr) {
-        localRotation_ = (Quaternion::Inverse(object_->parent_->transform_.rotation()) * q).normalized();
+        localRotation_ = (Quaternion::Inverse(object_->parent_->transform_.Rotation()) * q).Normalized();
     } else {
-        localRotation_ = q.normalized();
+        localRotation_ = q.Normalized();
     }
     MarkDirty();
 }
@@ -134,40 +134,40 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
 }
 
 void Transform::SetForward(Vector3 direction) {
-    if (direction.sqrMagnitude() < 1e-12f) {
+    if (direction.SqrMagnitude() < 1e-12f) {
         return;
     }
-    SetRotation(Quaternion::LookRotation(direction, Vector3::up()));
+    SetRotation(Quaternion::LookRotation(direction, Vector3::Up()));
 }
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
+const Matrix4x4& Transform::LocalToWorldMatrix() const {
     UpdateWorld();
     return world_;
 }
 
-Matrix4x4 Transform::worldToLocalMatrix() const {
-    return localToWorldMatrix().inverse();
+Matrix4x4 Transform::WorldToLocalMatrix() const {
+    return LocalToWorldMatrix().Inverse();
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
-    return localToWorldMatrix().MultiplyPoint3x4(p);
+    return LocalToWorldMatrix().MultiplyPoint3x4(p);
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-    return worldToLocalMatrix().MultiplyPoint3x4(p);
+    return WorldToLocalMatrix().MultiplyPoint3x4(p);
 }
 
 Vector3 Transform::TransformVector(Vector3 v) const {
-    return localToWorldMatrix().MultiplyVector(v);
+    return LocalToWorldMatrix().MultiplyVector(v);
 }
 
 Vector3 Transform::InverseTransformVector(Vector3 v) const {
-    return worldToLocalMatrix().MultiplyVector(v);
+    return WorldToLocalMatrix().MultiplyVector(v);
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
-    Vector3 d = target - position();
-    if (d.sqrMagnitude() < 1e-12f) {
+    Vector3 d = target - Position();
+    if (d.SqrMagnitude() < 1e-12f) {
         return; // looking at itself keeps the current rotation
     }
     SetRotation(Quaternion::LookRotation(d, worldUp));
@@ -178,7 +178,7 @@ void Transform::Rotate(Vector3 eulerDegrees, Space space) {
     if (space == Space::Self) {
         SetLocalRotation(localRotation_ * q);
     } else {
-        SetRotation(q * rotation());
+        SetRotation(q * Rotation());
     }
 }
 
@@ -186,26 +186,26 @@ void Transform::Rotate(Vector3 axis, float degrees, Space space) {
     if (space == Space::Self) {
         SetLocalRotation(localRotation_ * Quaternion::AngleAxis(degrees, axis));
     } else {
-        SetRotation(Quaternion::AngleAxis(degrees, axis) * rotation());
+        SetRotation(Quaternion::AngleAxis(degrees, axis) * Rotation());
     }
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
     Quaternion q = Quaternion::AngleAxis(degrees, axis);
-    Vector3 p = position();
+    Vector3 p = Position();
     SetPosition(point + q * (p - point));
-    SetRotation(q * rotation());
+    SetRotation(q * Rotation());
 }
 
 void Transform::Translate(Vector3 delta, Space space) {
     if (space == Space::Self) {
-        SetPosition(position() + TransformDirection(delta));
+        SetPosition(Position() + TransformDirection(delta));
     } else {
-        SetPosition(position() + delta);
+        SetPosition(Position() + delta);
     }
 }
 
-Transform* Transform::parent() const {
+Transform* Transform::Parent() const {
     return object_->parent_ ? &object_->parent_->transform_ : nullptr;
 }
 
@@ -213,15 +213,15 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     return object_->world_->Reparent(object_, newParent ? newParent->object_ : nullptr, worldPositionStays);
 }
 
-Transform& Transform::root() {
-    SceneObject* o = object_;
+Transform& Transform::Root() {
+    eng::SceneObject* o = object_;
     while (o->parent_ != nullptr) {
         o = o->parent_;
     }
     return o->transform_;
 }
 
-int Transform::childCount() const {
+int Transform::ChildCount() const {
     return static_cast<int>(object_->children_.size());
 }
 
@@ -230,12 +230,12 @@ Transform& Transform::GetChild(int index) const {
 }
 
 Transform* Transform::Find(std::string_view path) const {
-    const SceneObject* o = object_;
+    const eng::SceneObject* o = object_;
     while (!path.empty()) {
         std::size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        const SceneObject* next = nullptr;
+        const eng::SceneObject* next = nullptr;
         for (const auto& child : o->children_) {
             if (child->name_ == part) {
                 next = child.get();
@@ -281,7 +281,7 @@ void Transform::SetAsLastSibling() {
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
-    for (const SceneObject* o = object_; o != nullptr; o = o->parent_) {
+    for (const eng::SceneObject* o = object_; o != nullptr; o = o->parent_) {
         if (o == ancestor.object_) {
             return true;
         }
@@ -292,7 +292,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 // ----------------------------------------------------------------------------------------------
 // SceneObject
 
-SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+SceneObject::SceneObject(eng::World& world, std::string name) : world_(&world), name_(std::move(name)) {
     transform_.object_ = this;
 }
 

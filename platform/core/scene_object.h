@@ -26,58 +26,58 @@ enum class Space { World, Self };
 
 class Transform {
 public:
-    SceneObject& sceneObject() const { return *object_; }
+    eng::SceneObject& SceneObject() const { return *object_; }
 
-    Vector3 localPosition() const { return localPosition_; }
-    Quaternion localRotation() const { return localRotation_; }
-    Vector3 localScale() const { return localScale_; }
-    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    Vector3 LocalPosition() const { return localPosition_; }
+    Quaternion LocalRotation() const { return localRotation_; }
+    Vector3 LocalScale() const { return localScale_; }
+    Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalPosition(Vector3 p);
     void SetLocalRotation(Quaternion q);
     void SetLocalScale(Vector3 s);
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
     void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
 
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
-    Vector3 lossyScale() const;
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    Vector3 LossyScale() const;
     void SetPosition(Vector3 p);
     void SetRotation(Quaternion q);
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
     void SetPositionAndRotation(Vector3 p, Quaternion q);
 
-    Vector3 forward() const { return rotation() * Vector3::forward(); }
-    Vector3 right() const { return rotation() * Vector3::right(); }
-    Vector3 up() const { return rotation() * Vector3::up(); }
+    Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+    Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    Vector3 Up() const { return Rotation() * Vector3::Up(); }
     // Turns the object to face `direction`; a zero direction keeps the current rotation.
     void SetForward(Vector3 direction);
 
-    const Matrix4x4& localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const;
+    const Matrix4x4& LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const;
     Vector3 InverseTransformPoint(Vector3 p) const;
     // Rotation only (no scale).
-    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
-    Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
+    Vector3 TransformDirection(Vector3 d) const { return Rotation() * d; }
+    Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(Rotation()) * d; }
     // Rotation and scale.
     Vector3 TransformVector(Vector3 v) const;
     Vector3 InverseTransformVector(Vector3 v) const;
 
     // Points the forward axis at `target`; looking at its own position keeps the current rotation.
-    void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    void LookAt(Vector3 target, Vector3 worldUp = Vector3::Up());
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::Up()) { LookAt(target.Position(), worldUp); }
     void Rotate(Vector3 eulerDegrees, Space space = Space::Self);
     void Rotate(Vector3 axis, float degrees, Space space = Space::Self);
     void RotateAround(Vector3 point, Vector3 axis, float degrees);
     void Translate(Vector3 delta, Space space = Space::Self);
 
-    Transform* parent() const;
+    Transform* Parent() const;
     // Reparents; with `worldPositionStays` the world pose is kept, else the local pose. A null parent
     // makes it a root of its scene. Refuses (returns false) to parent under itself or a descendant.
     bool SetParent(Transform* parent, bool worldPositionStays = true);
-    Transform& root();
-    int childCount() const;
+    Transform& Root();
+    int ChildCount() const;
     Transform& GetChild(int index) const;
     // A direct child by name, or a path of names separated by '/' ("Panel/Title").
     Transform* Find(std::string_view path) const;
@@ -87,7 +87,7 @@ public:
     void SetAsLastSibling();
     bool IsChildOf(const Transform& ancestor) const; // true for itself too
     // Monotonic counter bumped whenever this transform's world pose may have changed.
-    std::uint64_t version() const;
+    std::uint64_t Version() const;
 
 private:
     friend class SceneObject;
@@ -95,13 +95,13 @@ private:
     void MarkDirty();
     void UpdateWorld() const;
 
-    SceneObject* object_ = nullptr;
-    Vector3 localPosition_ = Vector3::zero();
-    Quaternion localRotation_ = Quaternion::identity();
-    Vector3 localScale_ = Vector3::one();
+    eng::SceneObject* object_ = nullptr;
+    Vector3 localPosition_ = Vector3::Zero();
+    Quaternion localRotation_ = Quaternion::Identity();
+    Vector3 localScale_ = Vector3::One();
     mutable bool dirty_ = true;
-    mutable Matrix4x4 world_ = Matrix4x4::identity();
-    mutable Quaternion worldRotation_ = Quaternion::identity();
+    mutable Matrix4x4 world_ = Matrix4x4::Identity();
+    mutable Quaternion worldRotation_ = Quaternion::Identity();
     mutable std::uint64_t version_ = 0;
 };
 
@@ -109,28 +109,28 @@ class SceneObject final : public Object {
 public:
     ~SceneObject() override;
 
-    const std::string& name() const { return name_; }
+    const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
+    const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
-    int layer() const { return layer_; }
+    int Layer() const { return layer_; }
     void SetLayer(int layer);
     void SetLayerRecursively(int layer);
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
-    Transform& transform() { return transform_; }
-    const Transform& transform() const { return transform_; }
-    SceneObject* parent() const { return parent_; }
-    Scene* scene() const { return scene_; }
-    World& world() const { return *world_; }
+    eng::Transform& Transform() { return transform_; }
+    const eng::Transform& Transform() const { return transform_; }
+    SceneObject* Parent() const { return parent_; }
+    eng::Scene* Scene() const { return scene_; }
+    eng::World& World() const { return *world_; }
     // Not yet placed in a scene (a template clone under construction).
-    bool detached() const { return scene_ == nullptr; }
-    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    bool Detached() const { return scene_ == nullptr; }
+    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children_; }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
@@ -153,7 +153,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (c->alive()) {
+            if (c->Alive()) {
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     return t;
                 }
@@ -170,7 +170,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_) {
-            if (c->alive()) {
+            if (c->Alive()) {
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     out.push_back(t);
                 }
@@ -221,7 +221,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Scene;
-    explicit SceneObject(World& world, std::string name);
+    explicit SceneObject(eng::World& world, std::string name);
     void AttachComponent(std::unique_ptr<Component> c, const std::string* typeName, std::uint32_t callbacks);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -229,7 +229,7 @@ private:
             return;
         }
         for (const auto& c : components_) {
-            if (c->alive()) {
+            if (c->Alive()) {
                 if (auto* t = dynamic_cast<T*>(c.get())) {
                     out.push_back(t);
                 }
@@ -240,7 +240,7 @@ private:
         }
     }
 
-    World* world_;
+    eng::World* world_;
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -248,17 +248,17 @@ private:
     bool activeInHierarchy_ = false;
     bool persistent_ = false;
     SceneObject* parent_ = nullptr;
-    Scene* scene_ = nullptr;
-    Transform transform_;
+    eng::Scene* scene_ = nullptr;
+    eng::Transform transform_;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-inline Transform& Component::transform() const {
-    return object_->transform();
+inline Transform& Component::Transform() const {
+    return object_->Transform();
 }
-inline const std::string& Component::name() const {
-    return object_->name();
+inline const std::string& Component::Name() const {
+    return object_->Name();
 }
 
 } // namespace eng

@@ -47,41 +47,41 @@ void FrameClock::SetFixedDeltaTime(float seconds) {
 
 namespace {
 TimeState& State() {
-    return World::Current().time();
+    return World::Current().Time();
 }
 } // namespace
 
-float Time::deltaTime() {
+float Time::DeltaTime() {
     return State().inFixedStep ? State().fixedDeltaTime : State().deltaTime;
 }
-float Time::unscaledDeltaTime() {
+float Time::UnscaledDeltaTime() {
     return State().unscaledDeltaTime;
 }
-float Time::fixedDeltaTime() {
+float Time::FixedDeltaTime() {
     return State().fixedDeltaTime;
 }
 void Time::SetFixedDeltaTime(float seconds) {
     World::Current().SetFixedDeltaTime(seconds);
 }
-double Time::time() {
+double Time::GetTime() {
     return State().inFixedStep ? State().fixedTime : State().time;
 }
-double Time::unscaledTime() {
+double Time::UnscaledTime() {
     return State().unscaledTime;
 }
-double Time::realtimeSinceStartup() {
-    return World::Current().realClock().Now();
+double Time::RealtimeSinceStartup() {
+    return World::Current().RealClock().Now();
 }
-float Time::timeScale() {
+float Time::TimeScale() {
     return State().timeScale;
 }
 void Time::SetTimeScale(float scale) {
     State().timeScale = scale > 0 ? scale : 0;
 }
-std::int64_t Time::frameCount() {
+std::int64_t Time::FrameCount() {
     return State().frameCount;
 }
-int Time::targetFrameRate() {
+int Time::TargetFrameRate() {
     return State().targetFrameRate;
 }
 void Time::SetTargetFrameRate(int fps) {

@@ -33,10 +33,10 @@ public:
     // Advances by `realElapsed` seconds of real time at the given time scale (negative counts as 0).
     FrameTiming Advance(double realElapsed, float timeScale);
 
-    const FrameClockSettings& settings() const { return settings_; }
+    const FrameClockSettings& Settings() const { return settings_; }
     void SetFixedDeltaTime(float seconds);
     void Reset() { accumulator_ = 0; }
-    double accumulator() const { return accumulator_; }
+    double Accumulator() const { return accumulator_; }
 
 private:
     FrameClockSettings settings_;
@@ -90,17 +90,17 @@ struct TimeState {
 // The time facade over the current world. Inside fixed-step callbacks `deltaTime()` is the fixed
 // delta and `time()` the fixed-step time, so code written for either phase reads the step it runs in.
 struct Time {
-    static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
+    static float DeltaTime();
+    static float UnscaledDeltaTime();
+    static float FixedDeltaTime();
     static void SetFixedDeltaTime(float seconds);
-    static double time();
-    static double unscaledTime();
-    static double realtimeSinceStartup();
-    static float timeScale();
+    static double GetTime();
+    static double UnscaledTime();
+    static double RealtimeSinceStartup();
+    static float TimeScale();
     static void SetTimeScale(float scale); // clamped to >= 0
-    static std::int64_t frameCount();
-    static int targetFrameRate();
+    static std::int64_t FrameCount();
+    static int TargetFrameRate();
     static void SetTargetFrameRate(int fps);
 };
 

@@ -126,7 +126,7 @@ World::World(WorldSettings settings) : settings_(settings), clock_(settings.cloc
     realClock_ = settings.realClock != nullptr ? settings.realClock : &steadyClock_;
     manualClock_ = dynamic_cast<ManualRealClock*>(realClock_);
     lastRealTime_ = realClock_->Now();
-    time_.fixedDeltaTime = clock_.settings().fixedDeltaTime;
+    time_.fixedDeltaTime = clock_.Settings().fixedDeltaTime;
     current_ = std::make_unique<Scene>();
     current_->name_ = "Main";
     persistent_ = std::make_unique<Scene>();
@@ -160,9 +160,9 @@ void World::Guard(Component* c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error("Exception in " + c->typeName() + "." + what + " on '" + c->sceneObject().name() + "': " + e.what());
+        Log::Error("Exception in " + c->TypeName() + "." + what + " on '" + c->SceneObject().Name() + "': " + e.what());
     } catch (...) {
-        Log::Error("Exception in " + c->typeName() + "." + what + " on '" + c->sceneObject().name() + "'");
+        Log::Error("Exception in " + c->TypeName() + "." + what + " on '" + c->SceneObject().Name() + "'");
     }
 }
 
@@ -173,7 +173,7 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
     std::unique_ptr<SceneObject> o(new SceneObject(*this, std::move(name)));
     SceneObject* raw = o.get();
     if (parent != nullptr) {
-        SceneObject& p = parent->sceneObject();
+        SceneObject& p = parent->SceneObject();
         raw->parent_ = &p;
         raw->scene_ = p.scene_;
         raw->destroyRequested_ = p.destroyRequested_;
@@ -202,10 +202,10 @@ void World::Attach(const std::vector<SceneObject*>& detached, Transform* parent)
     // Placed first, then woken as one batch: execution order holds across all the roots.
     std::vector<SceneObject*> placed;
     for (SceneObject* o : detached) {
-        if (o == nullptr || !o->detached() || o->parent_ != nullptr) {
+        if (o == nullptr || !o->Detached() || o->parent_ != nullptr) {
             continue;
         }
-        if (Reparent(o, parent ? &parent->sceneObject() : nullptr, false, false)) {
+        if (Reparent(o, parent ? &parent->SceneObject() : nullptr, false, false)) {
             placed.push_back(o);
         }
     }
@@ -249,7 +249,7 @@ void World::SetSceneRecursive(SceneObject& o, Scene* scene) {
 bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionStays, bool activate) {
     for (SceneObject* p = newParent; p != nullptr; p = p->parent_) {
         if (p == o) {
-            Log::Error("Cannot parent '" + o->name() + "' under itself or one of its descendants");
+            Log::Error("Cannot parent '" + o->Name() + "' under itself or one of its descendants");
             return false;
         }
     }
@@ -260,9 +260,9 @@ bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionS
     Quaternion worldRot{};
     Vector3 worldScale{};
     if (worldPositionStays) {
-        worldPos = o->transform_.position();
-        worldRot = o->transform_.rotation();
-        worldScale = o->transform_.lossyScale();
+        worldPos = o->transform_.Position();
+        worldRot = o->transform_.Rotation();
+        worldScale = o->transform_.LossyScale();
     }
     std::unique_ptr<SceneObject> node = Detach(o);
     if (!node) {
@@ -287,7 +287,7 @@ bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionS
         t.SetPosition(worldPos);
         t.SetRotation(worldRot);
         if (newParent != nullptr) {
-            Vector3 ps = newParent->transform_.lossyScale();
+            Vector3 ps = newParent->transform_.LossyScale();
             auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
             t.SetLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
         } else {
@@ -302,7 +302,7 @@ bool World::Reparent(SceneObject* o, SceneObject* newParent, bool worldPositionS
 
 void World::OnComponentAttached(Component* c) {
     c->seq_ = nextSeq_++;
-    if (c->sceneObject().activeInHierarchy_) {
+    if (c->SceneObject().activeInHierarchy_) {
         std::vector<Component*> batch{c};
         CallAwakeAndEnable(batch);
     }
@@ -398,11 +398,11 @@ void Behaviour::SetEnabled(bool enabled) {
         return;
     }
     enabled_ = enabled;
-    SceneObject& o = sceneObject();
-    if (!o.activeInHierarchy() || destroyed_) {
+    eng::SceneObject& o = SceneObject();
+    if (!o.ActiveInHierarchy() || destroyed_) {
         return;
     }
-    World& w = o.world();
+    World& w = o.World();
     if (enabled && !inWorld_) {
         std::vector<Component*> batch{this};
         w.CallAwakeAndEnable(batch);
@@ -412,19 +412,19 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
-    if (!sceneObject().activeInHierarchy()) {
-        Log::Warning("Routine not started: '" + name() + "' is inactive");
+    if (!SceneObject().ActiveInHierarchy()) {
+        Log::Warning("Routine not started: '" + Name() + "' is inactive");
         return {};
     }
-    return sceneObject().world().scheduler().Start(std::move(routine), this);
+    return SceneObject().World().Scheduler().Start(std::move(routine), this);
 }
 
 void Behaviour::StopRoutine(RoutineHandle handle) {
-    sceneObject().world().scheduler().Stop(handle);
+    SceneObject().World().Scheduler().Stop(handle);
 }
 
 void Behaviour::StopAllRoutines() {
-    sceneObject().world().scheduler().StopAllOf(this);
+    SceneObject().World().Scheduler().StopAllOf(this);
 }
 
 void World::RunStartPass() {
@@ -461,9 +461,9 @@ void World::RunList(CallbackList& list, std::uint32_t bit, void (Component::*fn)
         try {
             (c->*fn)();
         } catch (const std::exception& e) {
-            Log::Error("Exception in " + c->typeName() + " callback on '" + c->sceneObject().name() + "': " + e.what());
+            Log::Error("Exception in " + c->TypeName() + " callback on '" + c->SceneObject().Name() + "': " + e.what());
         } catch (...) {
-            Log::Error("Exception in " + c->typeName() + " callback on '" + c->sceneObject().name() + "'");
+            Log::Error("Exception in " + c->TypeName() + " callback on '" + c->SceneObject().Name() + "'");
         }
     }
     list.EndPass();
@@ -487,7 +487,7 @@ void World::Destroy(SceneObject* object) {
         return;
     }
     MarkDestroyRequested(*object);
-    destroyQueue_.push_back(object->id());
+    destroyQueue_.push_back(object->Id());
 }
 
 void World::Destroy(Component* component) {
@@ -495,7 +495,7 @@ void World::Destroy(Component* component) {
         return;
     }
     component->destroyRequested_ = true;
-    destroyComponentQueue_.push_back(component->id());
+    destroyComponentQueue_.push_back(component->Id());
 }
 
 double World::Now(TimeKind kind) const {
@@ -518,7 +518,7 @@ void World::Destroy(SceneObject* object, double seconds, TimeKind kind) {
         Destroy(object);
         return;
     }
-    delayed_.push_back({object->id(), false, kind, Now(kind) + seconds});
+    delayed_.push_back({object->Id(), false, kind, Now(kind) + seconds});
 }
 
 void World::Destroy(Component* component, double seconds, TimeKind kind) {
@@ -529,7 +529,7 @@ void World::Destroy(Component* component, double seconds, TimeKind kind) {
         Destroy(component);
         return;
     }
-    delayed_.push_back({component->id(), true, kind, Now(kind) + seconds});
+    delayed_.push_back({component->Id(), true, kind, Now(kind) + seconds});
 }
 
 void World::ProcessDelayedDestroys() {
@@ -715,7 +715,7 @@ void World::VisitObjects(bool includeInactive, const std::function<bool(SceneObj
 SceneObject* World::FindObject(std::string_view name) const {
     SceneObject* found = nullptr;
     VisitObjects(false, [&](SceneObject& o) {
-        if (o.name() == name && o.alive()) {
+        if (o.Name() == name && o.Alive()) {
             found = &o;
             return false;
         }
@@ -727,7 +727,7 @@ SceneObject* World::FindObject(std::string_view name) const {
 SceneObject* World::FindWithTag(std::string_view tag) const {
     SceneObject* found = nullptr;
     VisitObjects(false, [&](SceneObject& o) {
-        if (o.tag() == tag && o.alive()) {
+        if (o.Tag() == tag && o.Alive()) {
             found = &o;
             return false;
         }
@@ -785,7 +785,7 @@ void World::RequestQuit() {
 
 void World::SetFixedDeltaTime(float seconds) {
     clock_.SetFixedDeltaTime(seconds);
-    time_.fixedDeltaTime = clock_.settings().fixedDeltaTime;
+    time_.fixedDeltaTime = clock_.Settings().fixedDeltaTime;
 }
 
 // ----------------------------------------------------------------------------------------------

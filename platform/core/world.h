@@ -45,9 +45,9 @@ class World;
 // survive scene changes.
 class Scene {
 public:
-    const std::string& name() const { return name_; }
-    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
-    bool persistent() const { return persistent_; }
+    const std::string& Name() const { return name_; }
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return roots_; }
+    bool Persistent() const { return persistent_; }
 
 private:
     friend class World;
@@ -126,8 +126,8 @@ public:
     void MakePersistent(SceneObject* object);
     // Destroys every object of the current scene (at the end of the frame) and names the new one.
     void ChangeScene(std::string name);
-    Scene& currentScene() { return *current_; }
-    Scene& persistentScene() { return *persistent_; }
+    Scene& CurrentScene() { return *current_; }
+    Scene& PersistentScene() { return *persistent_; }
 
     // The first active object with this name, searching the persistent scene after the current one.
     SceneObject* FindObject(std::string_view name) const;
@@ -168,20 +168,20 @@ public:
     void SendApplicationFocus(bool focused);
     // Raises OnApplicationQuit once; the app then stops running frames.
     void RequestQuit();
-    bool quitRequested() const { return quitRequested_; }
-    Event<>& onQuit() { return onQuit_; }
+    bool QuitRequested() const { return quitRequested_; }
+    Event<>& OnQuit() { return onQuit_; }
 
     void AddSystem(EngineSystem* system, int order = 0);
     void RemoveSystem(EngineSystem* system);
 
-    TimeState& time() { return time_; }
-    const RealClock& realClock() const { return *realClock_; }
-    Scheduler& scheduler() { return scheduler_; }
-    MainThreadQueue& mainThreadQueue() { return queue_; }
-    InputState& input() { return input_; }
-    const FrameStats& frameStats() const { return stats_; }
-    HandleTable& handles() { return handles_; }
-    std::size_t objectCount() const { return handles_.liveCount(); }
+    TimeState& Time() { return time_; }
+    const eng::RealClock& RealClock() const { return *realClock_; }
+    eng::Scheduler& Scheduler() { return scheduler_; }
+    eng::MainThreadQueue& MainThreadQueue() { return queue_; }
+    InputState& Input() { return input_; }
+    const eng::FrameStats& FrameStats() const { return stats_; }
+    HandleTable& Handles() { return handles_; }
+    std::size_t ObjectCount() const { return handles_.LiveCount(); }
 
     // Runs every reset registered with eng::RegisterStaticReset (static_reset.h).
     static void ResetStatics() { eng::ResetStatics(); }
@@ -253,13 +253,13 @@ private:
     FrameClock clock_;
     SteadyRealClock steadyClock_;
     ManualRealClock* manualClock_ = nullptr;
-    RealClock* realClock_ = nullptr;
+    eng::RealClock* realClock_ = nullptr;
     double lastRealTime_ = 0;
     TimeState time_;
-    Scheduler scheduler_;
-    MainThreadQueue queue_;
+    eng::Scheduler scheduler_;
+    eng::MainThreadQueue queue_;
     InputState input_;
-    FrameStats stats_;
+    eng::FrameStats stats_;
 
     std::unique_ptr<Scene> current_;
     std::unique_ptr<Scene> persistent_;

@@ -26,14 +26,14 @@ constexpr double kFloatOverflow = 340282356779733661637539395458142568448.0;
 
 } // namespace
 
-std::string ReadError::text() const {
+std::string ReadError::Text() const {
     return path.empty() ? message : path + ": " + message;
 }
 
 void ReadContext::Error(std::string message) {
     ++errorCount_;
     if (errors_.size() < kMaxKeptErrors) {
-        errors_.push_back(ReadError{path(), std::move(message)});
+        errors_.push_back(ReadError{Path(), std::move(message)});
     }
 }
 
@@ -41,11 +41,11 @@ void ReadContext::TypeError(std::string_view expected, const json::Value& found)
     std::string message = "expected ";
     message += expected;
     message += ", found ";
-    message += json::TypeDescription(found.type());
+    message += json::TypeDescription(found.Type());
     Error(std::move(message));
 }
 
-std::string ReadContext::path() const {
+std::string ReadContext::Path() const {
     std::string out;
     for (const Segment& s : path_) {
         if (s.isIndex) {
@@ -102,7 +102,7 @@ ResultOf<std::map<std::string, std::vector<std::string>>> ReadStringListMap(std:
     Lists lists;
     const Result result = FromJson(text, lists);
     if (!result) {
-        return ResultOf<Lists>::Fail(result.message());
+        return ResultOf<Lists>::Fail(result.Message());
     }
     return lists;
 }

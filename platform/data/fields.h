@@ -79,7 +79,7 @@ struct ReadError {
     std::string path; // "inner.levels[2]"; empty for the document itself
     std::string message;
     // "path: message", or the message alone at the top.
-    std::string text() const;
+    std::string Text() const;
 };
 
 // Collects located errors while a value is read.
@@ -93,11 +93,11 @@ public:
     // Adds "expected <expected>, found <description of found>" at the current path.
     void TypeError(std::string_view expected, const json::Value& found);
 
-    bool ok() const { return errorCount_ == 0; }
-    const std::vector<ReadError>& errors() const { return errors_; }
-    std::size_t errorCount() const { return errorCount_; }
+    bool Ok() const { return errorCount_ == 0; }
+    const std::vector<ReadError>& Errors() const { return errors_; }
+    std::size_t ErrorCount() const { return errorCount_; }
     // The current location, formatted as in errors.
-    std::string path() const;
+    std::string Path() const;
 
     // Keeps a path segment pushed while it lives.
     class [[nodiscard]] Scope {
@@ -220,7 +220,7 @@ void IntegerRangeError(ReadContext& context, const json::Value& found, std::stri
 
 template <class T>
 bool ReadInteger(const json::Value& value, T& out, ReadContext& context) {
-    if (!value.isNumber()) {
+    if (!value.IsNumber()) {
         context.TypeError("an integer", value);
         return false;
     }
@@ -237,7 +237,7 @@ bool ReadInteger(const json::Value& value, T& out, ReadContext& context) {
             return true;
         }
     }
-    if (value.isFloat() && !IsIntegral(value.AsDouble())) {
+    if (value.IsFloat() && !IsIntegral(value.AsDouble())) {
         context.Error("expected an integer, found " + NumberText(value));
         return false;
     }
@@ -266,12 +266,12 @@ void WriteStringMap(JsonWriter& writer, const Map& map) {
 
 template <class Map>
 bool ReadStringMap(const json::Value& value, Map& out, ReadContext& context) {
-    if (!value.isObject()) {
+    if (!value.IsObject()) {
         context.TypeError("an object", value);
         return false;
     }
     Map result;
-    for (const json::Member& member : value.members()) {
+    for (const json::Member& member : value.Members()) {
         auto scope = context.Member(member.name);
         typename Map::mapped_type item{};
         ReadJson(member.value, item, context);
@@ -298,7 +298,7 @@ struct JsonTraits<T> {
         writer.EndObject();
     }
     static bool Read(const json::Value& value, T& record, ReadContext& context) {
-        if (!value.isObject()) {
+        if (!value.IsObject()) {
             context.TypeError("an object", value);
             return false;
         }
@@ -312,7 +312,7 @@ template <>
 struct JsonTraits<bool> {
     static void Write(JsonWriter& writer, bool b) { writer.Value(b); }
     static bool Read(const json::Value& value, bool& out, ReadContext& context) {
-        if (!value.isBool()) {
+        if (!value.IsBool()) {
             context.TypeError("a boolean", value);
             return false;
         }
@@ -353,7 +353,7 @@ template <>
 struct JsonTraits<std::string> {
     static void Write(JsonWriter& writer, const std::string& s) { writer.Value(s); }
     static bool Read(const json::Value& value, std::string& out, ReadContext& context) {
-        if (!value.isString()) {
+        if (!value.IsString()) {
             context.TypeError("a string", value);
             return false;
         }
@@ -387,13 +387,13 @@ struct JsonTraits<std::vector<T, A>> {
         writer.EndArray();
     }
     static bool Read(const json::Value& value, std::vector<T, A>& out, ReadContext& context) {
-        if (!value.isArray()) {
+        if (!value.IsArray()) {
             context.TypeError("an array", value);
             return false;
         }
         std::vector<T, A> result;
         result.reserve(value.size());
-        const auto items = value.items();
+        const auto items = value.Items();
         for (std::size_t i = 0; i < items.size(); ++i) {
             auto scope = context.Index(i);
             T item{};
@@ -415,7 +415,7 @@ struct JsonTraits<std::array<T, N>> {
         writer.EndArray();
     }
     static bool Read(const json::Value& value, std::array<T, N>& out, ReadContext& context) {
-        if (!value.isArray()) {
+        if (!value.IsArray()) {
             context.TypeError("an array", value);
             return false;
         }
@@ -471,7 +471,7 @@ struct JsonTraits<std::optional<T>> {
         }
     }
     static bool Read(const json::Value& value, std::optional<T>& out, ReadContext& context) {
-        if (value.isNull()) {
+        if (value.IsNull()) {
             out.reset();
             return true;
         }
@@ -511,14 +511,14 @@ json::Value ToValue(const T& value) {
 // Fills `out` from `value`, collecting every error in `context`; fails with the first error of this read.
 template <class T>
 Result ReadValue(const json::Value& value, T& out, ReadContext& context) {
-    const std::size_t before = context.errors().size();
-    const std::size_t countBefore = context.errorCount();
+    const std::size_t before = context.Errors().size();
+    const std::size_t countBefore = context.ErrorCount();
     ReadJson(value, out, context);
-    if (context.errorCount() == countBefore) {
+    if (context.ErrorCount() == countBefore) {
         return Result::Ok();
     }
-    if (context.errors().size() > before) {
-        return Result::Fail(context.errors()[before].text());
+    if (context.Errors().size() > before) {
+        return Result::Fail(context.Errors()[before].Text());
     }
     return Result::Fail("too many read errors");
 }
@@ -534,7 +534,7 @@ template <class T>
 Result FromJson(std::string_view text, T& out, ReadContext& context) {
     auto parsed = json::Parse(text);
     if (!parsed) {
-        return Result::Fail(parsed.message());
+        return Result::Fail(parsed.Message());
     }
     return ReadValue(*parsed, out, context);
 }

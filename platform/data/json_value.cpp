@@ -81,14 +81,14 @@ void Value::ObjectData::Append(std::string name, Value value) {
 }
 
 Value Value::Object() {
-    Value v;
+    eng::json::Value v;
     v.data_.emplace<ObjectData>();
     return v;
 }
 
 Value Value::Array() {
-    Value v;
-    v.data_.emplace<std::vector<Value>>();
+    eng::json::Value v;
+    v.data_.emplace<std::vector<eng::json::Value>>();
     return v;
 }
 
@@ -167,7 +167,7 @@ const std::string& Value::AsString() const {
 }
 
 std::size_t Value::size() const {
-    if (const auto* a = std::get_if<std::vector<Value>>(&data_)) {
+    if (const auto* a = std::get_if<std::vector<eng::json::Value>>(&data_)) {
         return a->size();
     }
     if (const auto* o = std::get_if<ObjectData>(&data_)) {
@@ -176,14 +176,14 @@ std::size_t Value::size() const {
     return 0;
 }
 
-std::span<const Value> Value::items() const {
-    if (const auto* a = std::get_if<std::vector<Value>>(&data_)) {
+std::span<const Value> Value::Items() const {
+    if (const auto* a = std::get_if<std::vector<eng::json::Value>>(&data_)) {
         return *a;
     }
     return {};
 }
 
-std::span<const Member> Value::members() const {
+std::span<const Member> Value::Members() const {
     if (const auto* o = std::get_if<ObjectData>(&data_)) {
         return o->members;
     }
@@ -191,13 +191,13 @@ std::span<const Member> Value::members() const {
 }
 
 const Value& Value::operator[](std::size_t index) const {
-    const auto* a = std::get_if<std::vector<Value>>(&data_);
+    const auto* a = std::get_if<std::vector<eng::json::Value>>(&data_);
     assert(a && index < a->size());
     return (*a)[index];
 }
 
 Value& Value::operator[](std::size_t index) {
-    auto* a = std::get_if<std::vector<Value>>(&data_);
+    auto* a = std::get_if<std::vector<eng::json::Value>>(&data_);
     assert(a && index < a->size());
     return (*a)[index];
 }
@@ -212,32 +212,32 @@ const Value* Value::Find(std::string_view name) const {
 }
 
 Value* Value::Find(std::string_view name) {
-    return const_cast<Value*>(static_cast<const Value&>(*this).Find(name));
+    return const_cast<eng::json::Value*>(static_cast<const eng::json::Value&>(*this).Find(name));
 }
 
 Value::ObjectData& Value::EnsureObject() {
-    if (isNull()) {
+    if (IsNull()) {
         data_.emplace<ObjectData>();
     }
-    assert(isObject());
+    assert(IsObject());
     return std::get<ObjectData>(data_);
 }
 
 std::vector<Value>& Value::EnsureArray() {
-    if (isNull()) {
-        data_.emplace<std::vector<Value>>();
+    if (IsNull()) {
+        data_.emplace<std::vector<eng::json::Value>>();
     }
-    assert(isArray());
-    return std::get<std::vector<Value>>(data_);
+    assert(IsArray());
+    return std::get<std::vector<eng::json::Value>>(data_);
 }
 
-Value& Value::Push(Value item) {
+Value& Value::Push(eng::json::Value item) {
     auto& a = EnsureArray();
     a.push_back(std::move(item));
     return a.back();
 }
 
-Value& Value::Set(std::string_view name, Value value) {
+Value& Value::Set(std::string_view name, eng::json::Value value) {
     auto& o = EnsureObject();
     const auto at = o.Locate(name);
     if (at >= 0) {
@@ -249,7 +249,7 @@ Value& Value::Set(std::string_view name, Value value) {
     return o.members.back().value;
 }
 
-bool Value::Insert(std::string&& name, Value&& value) {
+bool Value::Insert(std::string&& name, eng::json::Value&& value) {
     auto& o = EnsureObject();
     if (o.Locate(name) >= 0) {
         return false;
@@ -259,7 +259,7 @@ bool Value::Insert(std::string&& name, Value&& value) {
 }
 
 void Value::Reserve(std::size_t count) {
-    if (auto* a = std::get_if<std::vector<Value>>(&data_)) {
+    if (auto* a = std::get_if<std::vector<eng::json::Value>>(&data_)) {
         a->reserve(count);
     } else if (auto* o = std::get_if<ObjectData>(&data_)) {
         o->members.reserve(count);
@@ -267,10 +267,10 @@ void Value::Reserve(std::size_t count) {
 }
 
 bool operator==(const Value& a, const Value& b) {
-    if (a.type() != b.type()) {
+    if (a.Type() != b.Type()) {
         return false;
     }
-    switch (a.type()) {
+    switch (a.Type()) {
     case Type::Null:
         return true;
     case Type::Bool:

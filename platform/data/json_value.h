@@ -60,22 +60,22 @@ public:
     Value(std::string_view s) : data_(std::string(s)) {}
     Value(std::string s) : data_(std::move(s)) {}
 
-    static Value Object();
-    static Value Array();
+    static eng::json::Value Object();
+    static eng::json::Value Array();
 
-    Type type() const { return static_cast<Type>(data_.index()); }
-    bool isNull() const { return type() == Type::Null; }
-    bool isBool() const { return type() == Type::Bool; }
-    bool isInteger() const { return type() == Type::Integer; }
-    bool isFloat() const { return type() == Type::Float; }
-    bool isNumber() const { return isInteger() || isFloat(); }
-    bool isString() const { return type() == Type::String; }
-    bool isArray() const { return type() == Type::Array; }
-    bool isObject() const { return type() == Type::Object; }
+    eng::json::Type Type() const { return static_cast<eng::json::Type>(data_.index()); }
+    bool IsNull() const { return Type() == Type::Null; }
+    bool IsBool() const { return Type() == Type::Bool; }
+    bool IsInteger() const { return Type() == Type::Integer; }
+    bool IsFloat() const { return Type() == Type::Float; }
+    bool IsNumber() const { return IsInteger() || IsFloat(); }
+    bool IsString() const { return Type() == Type::String; }
+    bool IsArray() const { return Type() == Type::Array; }
+    bool IsObject() const { return Type() == Type::Object; }
     // An Integer above INT64_MAX, held as uint64.
-    bool isUnsignedBig() const { return isInteger() && unsignedBig_; }
+    bool IsUnsignedBig() const { return IsInteger() && unsignedBig_; }
     // A Float made from a 32-bit float.
-    bool isSingle() const { return isFloat() && single_; }
+    bool IsSingle() const { return IsFloat() && single_; }
 
     // Checked conversions: false (and `out` untouched) when the value is not representable.
     // Integers convert to double with rounding to nearest above 2^53.
@@ -95,27 +95,27 @@ public:
     std::size_t size() const;
     bool empty() const { return size() == 0; }
     // Empty spans when the value is not of that kind.
-    std::span<const Value> items() const;
-    std::span<const Member> members() const;
+    std::span<const eng::json::Value> Items() const;
+    std::span<const Member> Members() const;
 
     // Array item; the index must be below size().
-    const Value& operator[](std::size_t index) const;
-    Value& operator[](std::size_t index);
+    const eng::json::Value& operator[](std::size_t index) const;
+    eng::json::Value& operator[](std::size_t index);
 
     // The member's value, or null when the value is not an object or has no such member.
-    const Value* Find(std::string_view name) const;
-    Value* Find(std::string_view name);
+    const eng::json::Value* Find(std::string_view name) const;
+    eng::json::Value* Find(std::string_view name);
 
     // Builders. Push turns a null value into an array and Set/Insert turn it into an object;
     // calling them on a value of another kind is a programming error (asserted).
-    Value& Push(Value item);
+    eng::json::Value& Push(eng::json::Value item);
     // Adds the member or replaces the value of an existing one (its position is kept).
-    Value& Set(std::string_view name, Value value);
+    eng::json::Value& Set(std::string_view name, eng::json::Value value);
     // Adds the member; returns false and leaves both arguments unmoved when the name is already present.
-    bool Insert(std::string&& name, Value&& value);
+    bool Insert(std::string&& name, eng::json::Value&& value);
     void Reserve(std::size_t count);
 
-    friend bool operator==(const Value& a, const Value& b);
+    friend bool operator==(const eng::json::Value& a, const eng::json::Value& b);
 
 private:
     struct ObjectData {
@@ -136,14 +136,15 @@ private:
         std::unique_ptr<Index> index;
 
         std::ptrdiff_t Locate(std::string_view name) const;
-        void Append(std::string name, Value value);
+        void Append(std::string name, eng::json::Value value);
     };
 
     ObjectData& EnsureObject();
-    std::vector<Value>& EnsureArray();
+    std::vector<eng::json::Value>& EnsureArray();
 
     // Alternatives in the order of Type.
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<Value>, ObjectData> data_;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<eng::json::Value>, ObjectData>
+        data_;
     bool unsignedBig_ = false;
     bool single_ = false;
     // A parsed decimal that is not integral also keeps its nearest float: converting the nearest

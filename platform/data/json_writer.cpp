@@ -173,7 +173,7 @@ void JsonWriter::AddToTree(json::Value v) {
         return;
     }
     json::Value& parent = *open_.back();
-    if (parent.isArray()) {
+    if (parent.IsArray()) {
         parent.Push(std::move(v));
     } else {
         parent.Set(key_, std::move(v));
@@ -187,7 +187,7 @@ void JsonWriter::Begin(bool object) {
         json::Value* slot = &root_;
         if (open_.empty()) {
             root_ = std::move(container);
-        } else if (open_.back()->isArray()) {
+        } else if (open_.back()->IsArray()) {
             slot = &open_.back()->Push(std::move(container));
         } else {
             slot = &open_.back()->Set(key_, std::move(container));
@@ -299,7 +299,7 @@ void JsonWriter::Value(const json::Value& v) {
         AddToTree(v);
         return;
     }
-    switch (v.type()) {
+    switch (v.Type()) {
     case json::Type::Null:
         Null();
         break;
@@ -307,14 +307,14 @@ void JsonWriter::Value(const json::Value& v) {
         Value(v.AsBool());
         break;
     case json::Type::Integer:
-        if (v.isUnsignedBig()) {
+        if (v.IsUnsignedBig()) {
             WriteUInt(v.AsUInt64());
         } else {
             WriteInt(v.AsInt64());
         }
         break;
     case json::Type::Float:
-        if (v.isSingle()) {
+        if (v.IsSingle()) {
             Value(static_cast<float>(v.AsDouble()));
         } else {
             Value(v.AsDouble());
@@ -325,14 +325,14 @@ void JsonWriter::Value(const json::Value& v) {
         break;
     case json::Type::Array:
         BeginArray();
-        for (const json::Value& item : v.items()) {
+        for (const json::Value& item : v.Items()) {
             Value(item);
         }
         EndArray();
         break;
     case json::Type::Object:
         BeginObject();
-        for (const json::Member& m : v.members()) {
+        for (const json::Member& m : v.Members()) {
             Key(m.name);
             Value(m.value);
         }

@@ -63,7 +63,7 @@ public:
     void Value(const std::string& s) { Value(std::string_view(s)); }
     void Value(const json::Value& v);
 
-    const std::string& text() const { return out_; }
+    const std::string& Text() const { return out_; }
     std::string TakeText() { return std::move(out_); }
     json::Value TakeValue() { return std::move(root_); }
 

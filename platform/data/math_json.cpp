@@ -27,7 +27,7 @@ void WriteObject(JsonWriter& writer, const T& value, const Field<T, M>&... field
 
 template <class T, class... M>
 bool ReadObject(const json::Value& value, T& out, ReadContext& context, const Field<T, M>&... fields) {
-    if (!value.isObject()) {
+    if (!value.IsObject()) {
         context.TypeError("an object", value);
         return false;
     }

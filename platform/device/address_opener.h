@@ -32,7 +32,7 @@ public:
         return succeeds_;
     }
     // Every address asked for, in order, including those answered with false.
-    const std::vector<std::string>& opened() const { return opened_; }
+    const std::vector<std::string>& Opened() const { return opened_; }
 
 private:
     bool succeeds_;

@@ -78,27 +78,27 @@ void Device::Install(DeviceServices services) {
     Installed() = std::move(services);
 }
 
-std::shared_ptr<Vibrator> Device::vibrator() {
+std::shared_ptr<Vibrator> Device::Vibrator() {
     return Get(&DeviceServices::vibrator);
 }
-std::shared_ptr<AddressOpener> Device::addressOpener() {
+std::shared_ptr<AddressOpener> Device::AddressOpener() {
     return Get(&DeviceServices::addressOpener);
 }
-std::shared_ptr<MachineIdentity> Device::machineIdentity() {
+std::shared_ptr<MachineIdentity> Device::MachineIdentity() {
     return Get(&DeviceServices::machineIdentity);
 }
-std::shared_ptr<Notifications> Device::notifications() {
+std::shared_ptr<Notifications> Device::Notifications() {
     return Get(&DeviceServices::notifications);
 }
-std::shared_ptr<Sharing> Device::sharing() {
+std::shared_ptr<Sharing> Device::Sharing() {
     return Get(&DeviceServices::sharing);
 }
-std::shared_ptr<ScreenCapture> Device::screenCapture() {
+std::shared_ptr<ScreenCapture> Device::ScreenCapture() {
     return Get(&DeviceServices::screenCapture);
 }
 
 void Device::SetCaptureFunction(DesktopScreenCapture::CaptureFunction function) {
-    const std::shared_ptr<ScreenCapture> capture = screenCapture();
+    const std::shared_ptr<eng::ScreenCapture> capture = ScreenCapture();
     if (auto* desktop = dynamic_cast<DesktopScreenCapture*>(capture.get())) {
         desktop->SetCaptureFunction(std::move(function));
     }

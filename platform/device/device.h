@@ -39,12 +39,12 @@ public:
     // Installs these services; a member left empty gets its null implementation (tests with doubles).
     static void Install(DeviceServices services);
 
-    static std::shared_ptr<Vibrator> vibrator();
-    static std::shared_ptr<AddressOpener> addressOpener();
-    static std::shared_ptr<MachineIdentity> machineIdentity();
-    static std::shared_ptr<Notifications> notifications();
-    static std::shared_ptr<Sharing> sharing();
-    static std::shared_ptr<ScreenCapture> screenCapture();
+    static std::shared_ptr<eng::Vibrator> Vibrator();
+    static std::shared_ptr<eng::AddressOpener> AddressOpener();
+    static std::shared_ptr<eng::MachineIdentity> MachineIdentity();
+    static std::shared_ptr<eng::Notifications> Notifications();
+    static std::shared_ptr<eng::Sharing> Sharing();
+    static std::shared_ptr<eng::ScreenCapture> ScreenCapture();
 
     // Where the desktop capture sends its requests (the app installs the renderer's); ignored when
     // the installed capture is not the desktop one.

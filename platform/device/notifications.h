@@ -65,7 +65,7 @@ public:
     void Schedule(LocalNotification notification) override;
     void Cancel(int id) override;
     void CancelAll() override;
-    const std::vector<Call>& calls() const { return calls_; }
+    const std::vector<Call>& Calls() const { return calls_; }
 
 private:
     std::vector<Call> calls_;

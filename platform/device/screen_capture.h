@@ -37,7 +37,7 @@ private:
 class RecordingScreenCapture final : public ScreenCapture {
 public:
     void CaptureNextFrame(const std::filesystem::path& path, CaptureDone done) override;
-    const std::vector<std::filesystem::path>& requests() const { return requests_; }
+    const std::vector<std::filesystem::path>& Requests() const { return requests_; }
 
 private:
     std::vector<std::filesystem::path> requests_;

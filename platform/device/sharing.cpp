@@ -36,13 +36,13 @@ std::filesystem::path FreeName(const std::filesystem::path& dir, const std::stri
 }
 
 ResultOf<std::filesystem::path> SharedFolder() {
-    auto data = StorageDirectories::persistentDataPath();
+    auto data = StorageDirectories::PersistentDataPath();
     if (!data) {
-        return ResultOf<std::filesystem::path>::Fail("no data directory to share into: " + data.message());
+        return ResultOf<std::filesystem::path>::Fail("no data directory to share into: " + data.Message());
     }
     std::filesystem::path dir = *data / DesktopSharing::kFolder;
     if (Result r = CreateDirectories(dir); !r) {
-        return ResultOf<std::filesystem::path>::Fail(r.message());
+        return ResultOf<std::filesystem::path>::Fail(r.Message());
     }
     return dir;
 }
@@ -56,7 +56,7 @@ ResultOf<std::filesystem::path> DesktopSharing::SaveText(std::string_view fileNa
     }
     std::filesystem::path target = FreeName(*dir, SafeFileName(fileName, "text.txt"));
     if (Result r = WriteAllText(target, text); !r) {
-        return ResultOf<std::filesystem::path>::Fail(r.message());
+        return ResultOf<std::filesystem::path>::Fail(r.Message());
     }
     return target;
 }
@@ -76,7 +76,7 @@ ResultOf<std::filesystem::path> DesktopSharing::ShareFile(const std::filesystem:
         r = WriteAllText(target.string() + ".txt", caption);
     }
     if (!r) {
-        return ResultOf<std::filesystem::path>::Fail(r.message());
+        return ResultOf<std::filesystem::path>::Fail(r.Message());
     }
     return target;
 }

@@ -51,7 +51,7 @@ public:
         requests_.push_back({std::string(caption), file});
         return std::filesystem::path();
     }
-    const std::vector<Request>& requests() const { return requests_; }
+    const std::vector<Request>& Requests() const { return requests_; }
 
 private:
     std::vector<Request> requests_;

@@ -14,9 +14,9 @@ class Vibrator {
 public:
     virtual ~Vibrator() = default;
     // The platform's API level; one-shot effects with an amplitude exist from level 26 on.
-    virtual int apiLevel() const = 0;
-    virtual bool hasVibrator() const = 0;
-    virtual bool hasAmplitudeControl() const = 0;
+    virtual int ApiLevel() const = 0;
+    virtual bool HasVibrator() const = 0;
+    virtual bool HasAmplitudeControl() const = 0;
     // At the default strength.
     virtual void Vibrate(std::int64_t milliseconds) = 0;
     // Amplitude 1..255; callers clamp.
@@ -41,14 +41,14 @@ public:
     RecordingVibrator() = default;
     explicit RecordingVibrator(Settings settings) : settings_(settings) {}
 
-    int apiLevel() const override { return settings_.apiLevel; }
-    bool hasVibrator() const override { return settings_.hasVibrator; }
-    bool hasAmplitudeControl() const override { return settings_.hasAmplitudeControl; }
+    int ApiLevel() const override { return settings_.apiLevel; }
+    bool HasVibrator() const override { return settings_.hasVibrator; }
+    bool HasAmplitudeControl() const override { return settings_.hasAmplitudeControl; }
     void Vibrate(std::int64_t milliseconds) override;
     void VibrateOneShot(std::int64_t milliseconds, int amplitude) override;
     void Cancel() override;
 
-    const std::vector<Call>& calls() const { return calls_; }
+    const std::vector<Call>& Calls() const { return calls_; }
 
 private:
     Settings settings_;
@@ -59,9 +59,9 @@ private:
 // ignored, silently.
 class NullVibrator final : public Vibrator {
 public:
-    int apiLevel() const override { return 0; }
-    bool hasVibrator() const override { return false; }
-    bool hasAmplitudeControl() const override { return false; }
+    int ApiLevel() const override { return 0; }
+    bool HasVibrator() const override { return false; }
+    bool HasAmplitudeControl() const override { return false; }
     void Vibrate(std::int64_t) override {}
     void VibrateOneShot(std::int64_t, int) override {}
     void Cancel() override {}

@@ -39,11 +39,11 @@ int HexDigit(char c) {
 
 } // namespace
 
-Color Color::linear() const {
+Color Color::Linear() const {
     return {SrgbToLinear(r), SrgbToLinear(g), SrgbToLinear(b), a};
 }
 
-Color Color::gamma() const {
+Color Color::Gamma() const {
     return {LinearToSrgb(r), LinearToSrgb(g), LinearToSrgb(b), a};
 }
 
@@ -74,7 +74,7 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
 }
 
 void Color::RGBToHSV(Color c, float& h, float& s, float& v) {
-    const float max = c.maxColorComponent();
+    const float max = c.MaxColorComponent();
     const float min = Mathf::Min(c.r, Mathf::Min(c.g, c.b));
     const float delta = max - min;
     v = max;

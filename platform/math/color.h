@@ -22,28 +22,28 @@ struct Color {
     float b = 0.0f;
     float a = 1.0f;
 
-    static constexpr Color white() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
-    static constexpr Color black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
-    static constexpr Color red() { return {1.0f, 0.0f, 0.0f, 1.0f}; }
-    static constexpr Color green() { return {0.0f, 1.0f, 0.0f, 1.0f}; }
-    static constexpr Color blue() { return {0.0f, 0.0f, 1.0f, 1.0f}; }
-    static constexpr Color yellow() { return {1.0f, 1.0f, 0.0f, 1.0f}; }
-    static constexpr Color cyan() { return {0.0f, 1.0f, 1.0f, 1.0f}; }
-    static constexpr Color magenta() { return {1.0f, 0.0f, 1.0f, 1.0f}; }
-    static constexpr Color gray() { return {0.5f, 0.5f, 0.5f, 1.0f}; }
-    static constexpr Color grey() { return gray(); }
+    static constexpr Color White() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    static constexpr Color Black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    static constexpr Color Red() { return {1.0f, 0.0f, 0.0f, 1.0f}; }
+    static constexpr Color Green() { return {0.0f, 1.0f, 0.0f, 1.0f}; }
+    static constexpr Color Blue() { return {0.0f, 0.0f, 1.0f, 1.0f}; }
+    static constexpr Color Yellow() { return {1.0f, 1.0f, 0.0f, 1.0f}; }
+    static constexpr Color Cyan() { return {0.0f, 1.0f, 1.0f, 1.0f}; }
+    static constexpr Color Magenta() { return {1.0f, 0.0f, 1.0f, 1.0f}; }
+    static constexpr Color Gray() { return {0.5f, 0.5f, 0.5f, 1.0f}; }
+    static constexpr Color Grey() { return Gray(); }
     // Transparent black.
-    static constexpr Color clear() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static constexpr Color Clear() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 
     float& operator[](int i) { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
     float operator[](int i) const { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
 
     // Perceived brightness of the rgb channels (Rec. 601 weights).
-    float grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
-    float maxColorComponent() const { return Mathf::Max(r, Mathf::Max(g, b)); }
+    float Grayscale() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
+    float MaxColorComponent() const { return Mathf::Max(r, Mathf::Max(g, b)); }
     // sRGB-encoded to linear and back; alpha is left alone.
-    Color linear() const;
-    Color gamma() const;
+    Color Linear() const;
+    Color Gamma() const;
     constexpr Vector4 ToVector4() const { return {r, g, b, a}; }
     static constexpr Color FromVector4(Vector4 v) { return {v.x, v.y, v.z, v.w}; }
 
@@ -107,7 +107,7 @@ struct Color32 {
     // Each channel divided by 255.
     Color ToColor() const;
     // Packed as 0xRRGGBBAA.
-    std::uint32_t rgba() const {
+    std::uint32_t Rgba() const {
         return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | std::uint32_t{a};
     }
     static Color32 FromRgba(std::uint32_t packed) {

@@ -93,7 +93,7 @@ int AnimationCurve::AddKey(const Keyframe& key) {
 }
 
 void AnimationCurve::RemoveKey(int index) {
-    if (index < 0 || index >= length()) {
+    if (index < 0 || index >= Length()) {
         return;
     }
     keys.erase(keys.begin() + index);

@@ -41,10 +41,10 @@ public:
     int AddKey(const Keyframe& key);
     void RemoveKey(int index);
     // The number of keys.
-    int length() const { return static_cast<int>(keys.size()); }
+    int Length() const { return static_cast<int>(keys.size()); }
     // Time of the first and last key (0 for an empty curve).
-    float startTime() const { return keys.empty() ? 0.0f : keys.front().time; }
-    float endTime() const { return keys.empty() ? 0.0f : keys.back().time; }
+    float StartTime() const { return keys.empty() ? 0.0f : keys.front().time; }
+    float EndTime() const { return keys.empty() ? 0.0f : keys.back().time; }
 
     // A straight line from (t0, v0) to (t1, v1), held beyond.
     static AnimationCurve Linear(float t0, float v0, float t1, float v1);

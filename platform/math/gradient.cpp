@@ -39,7 +39,7 @@ Value Sample(const std::vector<Key>& keys, float t, GradientMode mode, Value fal
 Color Gradient::Evaluate(float t) const {
     t = Mathf::Clamp01(t);
     const Color rgb = Sample(
-        colorKeys, t, mode, Color::white(), [](const GradientColorKey& k) { return k.color; },
+        colorKeys, t, mode, Color::White(), [](const GradientColorKey& k) { return k.color; },
         [](Color a, Color b, float f) { return Color::LerpUnclamped(a, b, f); });
     const float alpha = Sample(
         alphaKeys, t, mode, 1.0f, [](const GradientAlphaKey& k) { return k.alpha; },

@@ -19,7 +19,7 @@ void Matrix4x4::SetRow(int row, Vector4 v) {
 }
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
-    Matrix4x4 r = Matrix4x4::zero();
+    Matrix4x4 r = Matrix4x4::Zero();
     for (int c = 0; c < 4; ++c) {
         for (int row = 0; row < 4; ++row) {
             float sum = 0.0f;
@@ -58,11 +58,11 @@ Matrix4x4 Matrix4x4::Scale(Vector3 scale) {
 }
 
 Matrix4x4 Matrix4x4::Rotate(Quaternion rotation) {
-    return TRS(Vector3::zero(), rotation, Vector3::one());
+    return TRS(Vector3::Zero(), rotation, Vector3::One());
 }
 
 Matrix4x4 Matrix4x4::TRS(Vector3 position, Quaternion rotation, Vector3 scale) {
-    const Quaternion q = rotation.normalized();
+    const Quaternion q = rotation.Normalized();
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
@@ -95,9 +95,9 @@ Vector4 Matrix4x4::operator*(Vector4 v) const {
 Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
     const Vector4 r = *this * Vector4{p.x, p.y, p.z, 1.0f};
     if (r.w == 0.0f) {
-        return r.xyz();
+        return r.Xyz();
     }
-    return r.xyz() / r.w;
+    return r.Xyz() / r.w;
 }
 
 Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const {
@@ -110,7 +110,7 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
             m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
-Matrix4x4 Matrix4x4::transpose() const {
+Matrix4x4 Matrix4x4::Transpose() const {
     Matrix4x4 r;
     for (int row = 0; row < 4; ++row) {
         for (int c = 0; c < 4; ++c) {
@@ -161,7 +161,7 @@ float Adjugate(const float* a, float* adj) {
 
 } // namespace
 
-float Matrix4x4::determinant() const {
+float Matrix4x4::Determinant() const {
     float adj[16];
     return Adjugate(m, adj);
 }
@@ -183,10 +183,10 @@ bool Matrix4x4::TryInverse(Matrix4x4& out) const {
     return true;
 }
 
-Matrix4x4 Matrix4x4::inverse() const {
+Matrix4x4 Matrix4x4::Inverse() const {
     Matrix4x4 r;
     if (!TryInverse(r)) {
-        return identity();
+        return Identity();
     }
     return r;
 }
@@ -194,11 +194,11 @@ Matrix4x4 Matrix4x4::inverse() const {
 Matrix4x4 Matrix4x4::Perspective(float fovYDegrees, float aspect, float zNear, float zFar) {
     const float tanHalf = std::tan(fovYDegrees * Mathf::Deg2Rad * 0.5f);
     if (tanHalf == 0.0f || aspect == 0.0f || zNear == zFar || !std::isfinite(tanHalf)) {
-        return identity();
+        return Identity();
     }
     const float f = 1.0f / tanHalf;
     const float depth = zFar - zNear;
-    Matrix4x4 r = zero();
+    Matrix4x4 r = Zero();
     r(0, 0) = f / aspect;
     r(1, 1) = f;
     r(2, 2) = (zFar + zNear) / depth;
@@ -212,7 +212,7 @@ Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, flo
     const float h = top - bottom;
     const float d = zFar - zNear;
     if (w == 0.0f || h == 0.0f || d == 0.0f) {
-        return identity();
+        return Identity();
     }
     Matrix4x4 r;
     r(0, 0) = 2.0f / w;
@@ -225,7 +225,7 @@ Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, flo
 }
 
 Matrix4x4 Matrix4x4::WorldToCameraMatrix(Vector3 position, Quaternion rotation) {
-    return Rotate(Quaternion::Inverse(rotation.normalized())) * Translate(-position);
+    return Rotate(Quaternion::Inverse(rotation.Normalized())) * Translate(-position);
 }
 
 } // namespace eng

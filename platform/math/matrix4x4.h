@@ -20,8 +20,8 @@ namespace eng {
 struct Matrix4x4 {
     float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
-    static constexpr Matrix4x4 identity() { return Matrix4x4{}; }
-    static constexpr Matrix4x4 zero() {
+    static constexpr Matrix4x4 Identity() { return Matrix4x4{}; }
+    static constexpr Matrix4x4 Zero() {
         Matrix4x4 r;
         for (float& v : r.m) {
             v = 0.0f;
@@ -56,12 +56,12 @@ struct Matrix4x4 {
     Vector3 MultiplyVector(Vector3 v) const;
     Vector4 operator*(Vector4 v) const;
 
-    float determinant() const;
+    float Determinant() const;
     // The general inverse. A singular matrix (determinant 0, or an inverse too large for a float)
     // has none: inverse() then returns the identity and TryInverse returns false, leaving out as is.
-    Matrix4x4 inverse() const;
+    Matrix4x4 Inverse() const;
     bool TryInverse(Matrix4x4& out) const;
-    Matrix4x4 transpose() const;
+    Matrix4x4 Transpose() const;
 
     // Left-handed perspective projection to GL clip space: view-space z = near maps to -1 and
     // z = far to +1, w_clip = z_view. Degenerate arguments (fov, aspect or near == far giving a zero

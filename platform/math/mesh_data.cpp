@@ -12,7 +12,7 @@ void MeshData::Clear() {
 }
 
 void MeshData::RecalculateNormals() {
-    normals.assign(vertices.size(), Vector3::zero());
+    normals.assign(vertices.size(), Vector3::Zero());
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
         const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) {
@@ -25,11 +25,11 @@ void MeshData::RecalculateNormals() {
         normals[c] = normals[c] + n;
     }
     for (Vector3& n : normals) {
-        n = n.normalized();
+        n = n.Normalized();
     }
 }
 
-Bounds MeshData::bounds() const {
+Bounds MeshData::Bounds() const {
     if (vertices.empty()) {
         return {};
     }
@@ -102,7 +102,7 @@ MeshData MeshData::Quad(Vector2 size) {
     const float hx = size.x * 0.5f, hz = size.y * 0.5f;
     m.vertices = {{-hx, 0, -hz}, {-hx, 0, hz}, {hx, 0, hz}, {hx, 0, -hz}};
     m.uvs = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    m.normals.assign(4, Vector3::up());
+    m.normals.assign(4, Vector3::Up());
     m.triangles = {0, 1, 2, 0, 2, 3};
     return m;
 }

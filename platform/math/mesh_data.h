@@ -19,12 +19,12 @@ struct MeshData {
     std::vector<Vector3> normals;
     std::vector<Vector2> uvs;
 
-    std::size_t triangleCount() const { return triangles.size() / 3; }
+    std::size_t TriangleCount() const { return triangles.size() / 3; }
     bool empty() const { return triangles.empty(); }
     void Clear();
     // Area-weighted vertex normals (a vertex shared by faces gets their blend).
     void RecalculateNormals();
-    Bounds bounds() const;
+    eng::Bounds Bounds() const;
     // Enclosed volume of a closed mesh (signed sum of tetrahedra; positive for outward faces).
     float Volume() const;
     // True when every triangle indexes an existing vertex and the optional arrays have the vertex count.

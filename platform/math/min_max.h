@@ -41,8 +41,8 @@ enum class MinMaxColorMode : int { Color = 0, Gradient = 1, TwoColors = 2, TwoGr
 struct MinMaxColor {
     MinMaxColorMode mode = MinMaxColorMode::Color;
     // Color mode reads colorMax, Gradient mode gradientMax.
-    Color colorMin = Color::white();
-    Color colorMax = Color::white();
+    Color colorMin = Color::White();
+    Color colorMax = Color::White();
     Gradient gradientMin;
     Gradient gradientMax;
 

@@ -53,14 +53,14 @@ bool operator==(Quaternion a, Quaternion b) {
     return std::fabs(Quaternion::Dot(a, b)) > 1.0f - 1e-6f;
 }
 
-float Quaternion::magnitude() const {
+float Quaternion::Magnitude() const {
     return std::sqrt(Dot(*this, *this));
 }
 
 Quaternion Quaternion::Normalize(Quaternion q) {
-    const float m = q.magnitude();
+    const float m = q.Magnitude();
     if (m < 1e-5f) {
-        return identity();
+        return Identity();
     }
     return Scaled(q, 1.0f / m);
 }
@@ -68,16 +68,16 @@ Quaternion Quaternion::Normalize(Quaternion q) {
 Quaternion Quaternion::Inverse(Quaternion q) {
     const float sqr = Dot(q, q);
     if (sqr < 1e-10f) {
-        return identity();
+        return Identity();
     }
     const float inv = 1.0f / sqr;
     return {-q.x * inv, -q.y * inv, -q.z * inv, q.w * inv};
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
-    const Vector3 n = axis.normalized();
-    if (n == Vector3::zero()) {
-        return identity();
+    const Vector3 n = axis.Normalized();
+    if (n == Vector3::Zero()) {
+        return Identity();
     }
     const float half = degrees * Mathf::Deg2Rad * 0.5f;
     const float s = std::sin(half);
@@ -85,12 +85,12 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 void Quaternion::ToAngleAxis(float& degrees, Vector3& axis) const {
-    const Quaternion q = normalized();
+    const Quaternion q = Normalized();
     const Vector3 v{q.x, q.y, q.z};
-    const float s = v.magnitude();
+    const float s = v.Magnitude();
     if (s < 1e-6f) {
         degrees = 0.0f;
-        axis = Vector3::right();
+        axis = Vector3::Right();
         return;
     }
     degrees = 2.0f * std::atan2(s, q.w) * Mathf::Rad2Deg;
@@ -98,14 +98,14 @@ void Quaternion::ToAngleAxis(float& degrees, Vector3& axis) const {
 }
 
 Quaternion Quaternion::Euler(Vector3 degrees) {
-    const Quaternion qx = AngleAxis(degrees.x, Vector3::right());
-    const Quaternion qy = AngleAxis(degrees.y, Vector3::up());
-    const Quaternion qz = AngleAxis(degrees.z, Vector3::forward());
+    const Quaternion qx = AngleAxis(degrees.x, Vector3::Right());
+    const Quaternion qy = AngleAxis(degrees.y, Vector3::Up());
+    const Quaternion qz = AngleAxis(degrees.z, Vector3::Forward());
     return qy * qx * qz;
 }
 
-Vector3 Quaternion::eulerAngles() const {
-    const Quaternion q = normalized();
+Vector3 Quaternion::EulerAngles() const {
+    const Quaternion q = Normalized();
     // The rotation matrix R = Ry(y) Rx(x) Rz(z) has
     //   R12 = -sin x,  R02 = sin y cos x,  R22 = cos y cos x,  R10 = cos x sin z,  R11 = cos x cos z,
     // and, when cos x = 0 and z is taken as 0, R00 = cos y and R20 = -sin y.
@@ -156,20 +156,20 @@ Quaternion Quaternion::FromBasis(Vector3 right, Vector3 up, Vector3 forward) {
 }
 
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
-    const Vector3 a = from.normalized();
-    const Vector3 b = to.normalized();
-    if (a == Vector3::zero() || b == Vector3::zero()) {
-        return identity();
+    const Vector3 a = from.Normalized();
+    const Vector3 b = to.Normalized();
+    if (a == Vector3::Zero() || b == Vector3::Zero()) {
+        return Identity();
     }
     const float d = Vector3::Dot(a, b);
     if (d >= 1.0f - 1e-6f) {
-        return identity();
+        return Identity();
     }
     if (d <= -1.0f + 1e-6f) {
         // Half turn: any axis perpendicular to a works; prefer the one nearest to up.
-        Vector3 axis = Vector3::ProjectOnPlane(Vector3::up(), a).normalized();
-        if (axis == Vector3::zero()) {
-            axis = Vector3::ProjectOnPlane(Vector3::right(), a).normalized();
+        Vector3 axis = Vector3::ProjectOnPlane(Vector3::Up(), a).Normalized();
+        if (axis == Vector3::Zero()) {
+            axis = Vector3::ProjectOnPlane(Vector3::Right(), a).Normalized();
         }
         return {axis.x, axis.y, axis.z, 0.0f};
     }
@@ -179,16 +179,16 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
-    const Vector3 f = forward.normalized();
-    if (f == Vector3::zero()) {
-        return identity();
+    const Vector3 f = forward.Normalized();
+    if (f == Vector3::Zero()) {
+        return Identity();
     }
-    const Vector3 u = up.normalized();
+    const Vector3 u = up.Normalized();
     const Vector3 r = Vector3::Cross(u, f);
-    if (r.magnitude() < 1e-5f) {
-        return FromToRotation(Vector3::forward(), f);
+    if (r.Magnitude() < 1e-5f) {
+        return FromToRotation(Vector3::Forward(), f);
     }
-    const Vector3 right = r.normalized();
+    const Vector3 right = r.Normalized();
     return FromBasis(right, Vector3::Cross(f, right), f);
 }
 
@@ -227,7 +227,7 @@ Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     // The angle of the relative rotation, from atan2 so it stays accurate for tiny angles.
     const Quaternion rel = Inverse(a) * b;
-    const float s = Vector3{rel.x, rel.y, rel.z}.magnitude();
+    const float s = Vector3{rel.x, rel.y, rel.z}.Magnitude();
     return 2.0f * std::atan2(s, std::fabs(rel.w)) * Mathf::Rad2Deg;
 }
 

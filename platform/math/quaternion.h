@@ -22,7 +22,7 @@ struct Quaternion {
     float z = 0.0f;
     float w = 1.0f;
 
-    static constexpr Quaternion identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    static constexpr Quaternion Identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 
     static Quaternion Euler(Vector3 degrees);
     static Quaternion Euler(float x, float y, float z) { return Euler(Vector3{x, y, z}); }
@@ -30,7 +30,7 @@ struct Quaternion {
     // [270, 360) (pitch within +-90). When the pitch is within about 0.03 degrees of +-90 the yaw
     // and roll turn about the same axis and cannot be told apart: the roll is then reported as 0
     // and the whole turn as yaw.
-    Vector3 eulerAngles() const;
+    Vector3 EulerAngles() const;
 
     // Rotation by angle degrees about axis (any length). A zero axis gives identity.
     static Quaternion AngleAxis(float degrees, Vector3 axis);
@@ -45,7 +45,7 @@ struct Quaternion {
     // forward gives identity (callers that must keep their current rotation check for zero first).
     // When up is parallel to forward (or zero) it is ignored and the result is the shortest turn
     // from +Z to forward.
-    static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
+    static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
     // The rotation taking +X, +Y, +Z to the given orthonormal axes, which must satisfy
     // Cross(right, up) == forward (the columns of a rotation matrix).
     static Quaternion FromBasis(Vector3 right, Vector3 up, Vector3 forward);
@@ -67,9 +67,9 @@ struct Quaternion {
     static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Unit length copy; identity when the length is below 1e-5.
     static Quaternion Normalize(Quaternion q);
-    Quaternion normalized() const { return Normalize(*this); }
+    Quaternion Normalized() const { return Normalize(*this); }
     void Normalize() { *this = Normalize(*this); }
-    float magnitude() const;
+    float Magnitude() const;
 
     // True when a and b rotate every vector to within maxDegrees of each other.
     static bool ApproximatelyEqual(Quaternion a, Quaternion b, float maxDegrees = 1e-3f);

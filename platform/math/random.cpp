@@ -80,7 +80,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 Vector2 Random::InsideUnitCircle() {
     for (;;) {
         const Vector2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) {
+        if (p.SqrMagnitude() <= 1.0f) {
             return p;
         }
     }
@@ -89,7 +89,7 @@ Vector2 Random::InsideUnitCircle() {
 Vector3 Random::InsideUnitSphere() {
     for (;;) {
         const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        if (p.sqrMagnitude() <= 1.0f) {
+        if (p.SqrMagnitude() <= 1.0f) {
             return p;
         }
     }
@@ -98,7 +98,7 @@ Vector3 Random::InsideUnitSphere() {
 Vector3 Random::OnUnitSphere() {
     for (;;) {
         const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-        const float sqr = p.sqrMagnitude();
+        const float sqr = p.SqrMagnitude();
         // Points too near the centre would lose precision when scaled up.
         if (sqr <= 1.0f && sqr >= 1e-4f) {
             return p / std::sqrt(sqr);

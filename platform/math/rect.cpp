@@ -5,29 +5,29 @@
 namespace eng {
 
 bool Bounds::Contains(Vector3 p) const {
-    const Vector3 lo = min();
-    const Vector3 hi = max();
+    const Vector3 lo = Min();
+    const Vector3 hi = Max();
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
 bool Bounds::Intersects(const Bounds& other) const {
-    const Vector3 lo = min();
-    const Vector3 hi = max();
-    const Vector3 olo = other.min();
-    const Vector3 ohi = other.max();
+    const Vector3 lo = Min();
+    const Vector3 hi = Max();
+    const Vector3 olo = other.Min();
+    const Vector3 ohi = other.Max();
     return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
 }
 
 Vector3 Bounds::ClosestPoint(Vector3 p) const {
-    const Vector3 lo = min();
-    const Vector3 hi = max();
+    const Vector3 lo = Min();
+    const Vector3 hi = Max();
     return {Mathf::Clamp(p.x, lo.x, hi.x), Mathf::Clamp(p.y, lo.y, hi.y), Mathf::Clamp(p.z, lo.z, hi.z)};
 }
 
 bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
     // Slab test: intersect the ray's parameter interval with each axis' [min, max] band.
-    const Vector3 lo = min();
-    const Vector3 hi = max();
+    const Vector3 lo = Min();
+    const Vector3 hi = Max();
     float tEnter = 0.0f;
     float tExit = Mathf::Infinity;
     for (int axis = 0; axis < 3; ++axis) {

@@ -22,22 +22,22 @@ struct Rect {
         return {center.x - size.x * 0.5f, center.y - size.y * 0.5f, size.x, size.y};
     }
 
-    float xMin() const { return x; }
-    float yMin() const { return y; }
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
-    Vector2 min() const { return {x, y}; }
-    Vector2 max() const { return {x + width, y + height}; }
-    Vector2 position() const { return {x, y}; }
-    Vector2 size() const { return {width, height}; }
-    Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    float XMin() const { return x; }
+    float YMin() const { return y; }
+    float XMax() const { return x + width; }
+    float YMax() const { return y + height; }
+    Vector2 Min() const { return {x, y}; }
+    Vector2 Max() const { return {x + width, y + height}; }
+    Vector2 Position() const { return {x, y}; }
+    Vector2 Size() const { return {width, height}; }
+    Vector2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 
     // Half-open: the min edges are inside, the max edges are not, so rectangles that tile a
     // surface never both contain a point. A negative size contains nothing.
     bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     // True when the interiors overlap; rectangles that only touch do not.
     bool Overlaps(const Rect& o) const {
-        return o.xMax() > xMin() && o.xMin() < xMax() && o.yMax() > yMin() && o.yMin() < yMax();
+        return o.XMax() > XMin() && o.XMin() < XMax() && o.YMax() > YMin() && o.YMin() < YMax();
     }
 };
 
@@ -52,10 +52,10 @@ constexpr bool operator!=(const Rect& a, const Rect& b) {
 // away; a zero direction stays zero.
 struct Ray {
     Vector3 origin;
-    Vector3 direction = Vector3::forward();
+    Vector3 direction = Vector3::Forward();
 
     Ray() = default;
-    Ray(Vector3 origin, Vector3 direction) : origin(origin), direction(direction.normalized()) {}
+    Ray(Vector3 origin, Vector3 direction) : origin(origin), direction(direction.Normalized()) {}
 
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
@@ -68,25 +68,25 @@ struct Bounds {
     static Bounds FromMinMax(Vector3 min, Vector3 max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
     static Bounds FromCenterSize(Vector3 center, Vector3 size) { return {center, size * 0.5f}; }
 
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
-    Vector3 size() const { return extents * 2.0f; }
+    Vector3 Min() const { return center - extents; }
+    Vector3 Max() const { return center + extents; }
+    Vector3 Size() const { return extents * 2.0f; }
     void SetMinMax(Vector3 min, Vector3 max) { *this = FromMinMax(min, max); }
 
     // Grows the box just enough to hold point or other.
-    void Encapsulate(Vector3 point) { SetMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point)); }
+    void Encapsulate(Vector3 point) { SetMinMax(Vector3::Min(Min(), point), Vector3::Max(Max(), point)); }
     void Encapsulate(const Bounds& other) {
-        SetMinMax(Vector3::Min(min(), other.min()), Vector3::Max(max(), other.max()));
+        SetMinMax(Vector3::Min(Min(), other.Min()), Vector3::Max(Max(), other.Max()));
     }
     // Grows the size by amount on every axis (the extents by half of it).
-    void Expand(float amount) { extents = extents + Vector3::one() * (amount * 0.5f); }
+    void Expand(float amount) { extents = extents + Vector3::One() * (amount * 0.5f); }
 
     bool Contains(Vector3 p) const;
     // True when the boxes overlap or touch.
     bool Intersects(const Bounds& other) const;
     // The point of the box nearest to p (p itself when inside).
     Vector3 ClosestPoint(Vector3 p) const;
-    float SqrDistance(Vector3 p) const { return (ClosestPoint(p) - p).sqrMagnitude(); }
+    float SqrDistance(Vector3 p) const { return (ClosestPoint(p) - p).SqrMagnitude(); }
     // Distance along the ray to where it enters the box: 0 when the origin is inside, false when it
     // misses or the box is behind the ray.
     bool IntersectRay(const Ray& ray, float& distance) const;
@@ -102,14 +102,14 @@ inline bool operator!=(const Bounds& a, const Bounds& b) {
 // The points p with Dot(normal, p) + distance == 0; normal has unit length. distance is the signed
 // distance from the plane to the origin along the normal.
 struct Plane {
-    Vector3 normal = Vector3::up();
+    Vector3 normal = Vector3::Up();
     float distance = 0.0f;
 
     Plane() = default;
     // Normalises normal (the distance is taken as given).
-    Plane(Vector3 normal, float distance) : normal(normal.normalized()), distance(distance) {}
+    Plane(Vector3 normal, float distance) : normal(normal.Normalized()), distance(distance) {}
     static Plane FromNormalAndPoint(Vector3 normal, Vector3 point) {
-        const Vector3 n = normal.normalized();
+        const Vector3 n = normal.Normalized();
         return Plane(n, -Vector3::Dot(n, point));
     }
     // The plane through three points; its normal is Cross(b - a, c - a) normalised.

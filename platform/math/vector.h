@@ -23,26 +23,26 @@ struct Vector2 {
     float x = 0.0f;
     float y = 0.0f;
 
-    static constexpr Vector2 zero() { return {0.0f, 0.0f}; }
-    static constexpr Vector2 one() { return {1.0f, 1.0f}; }
-    static constexpr Vector2 up() { return {0.0f, 1.0f}; }
-    static constexpr Vector2 down() { return {0.0f, -1.0f}; }
-    static constexpr Vector2 left() { return {-1.0f, 0.0f}; }
-    static constexpr Vector2 right() { return {1.0f, 0.0f}; }
+    static constexpr Vector2 Zero() { return {0.0f, 0.0f}; }
+    static constexpr Vector2 One() { return {1.0f, 1.0f}; }
+    static constexpr Vector2 Up() { return {0.0f, 1.0f}; }
+    static constexpr Vector2 Down() { return {0.0f, -1.0f}; }
+    static constexpr Vector2 Left() { return {-1.0f, 0.0f}; }
+    static constexpr Vector2 Right() { return {1.0f, 0.0f}; }
 
     float& operator[](int i) { return i == 0 ? x : y; }
     float operator[](int i) const { return i == 0 ? x : y; }
 
-    float sqrMagnitude() const { return x * x + y * y; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector2 normalized() const {
-        const float m = magnitude();
+    float SqrMagnitude() const { return x * x + y * y; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+    Vector2 Normalized() const {
+        const float m = Magnitude();
         if (m < kVectorNormalizeEpsilon) {
-            return zero();
+            return Zero();
         }
         return {x / m, y / m};
     }
-    void Normalize() { *this = normalized(); }
+    void Normalize() { *this = Normalized(); }
 
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     // The z of the 3-D cross product: positive when b lies counter-clockwise of a.
@@ -89,31 +89,31 @@ struct Vector3 {
     float y = 0.0f;
     float z = 0.0f;
 
-    static constexpr Vector3 zero() { return {0.0f, 0.0f, 0.0f}; }
-    static constexpr Vector3 one() { return {1.0f, 1.0f, 1.0f}; }
-    static constexpr Vector3 up() { return {0.0f, 1.0f, 0.0f}; }
-    static constexpr Vector3 down() { return {0.0f, -1.0f, 0.0f}; }
-    static constexpr Vector3 left() { return {-1.0f, 0.0f, 0.0f}; }
-    static constexpr Vector3 right() { return {1.0f, 0.0f, 0.0f}; }
-    static constexpr Vector3 forward() { return {0.0f, 0.0f, 1.0f}; }
-    static constexpr Vector3 back() { return {0.0f, 0.0f, -1.0f}; }
+    static constexpr Vector3 Zero() { return {0.0f, 0.0f, 0.0f}; }
+    static constexpr Vector3 One() { return {1.0f, 1.0f, 1.0f}; }
+    static constexpr Vector3 Up() { return {0.0f, 1.0f, 0.0f}; }
+    static constexpr Vector3 Down() { return {0.0f, -1.0f, 0.0f}; }
+    static constexpr Vector3 Left() { return {-1.0f, 0.0f, 0.0f}; }
+    static constexpr Vector3 Right() { return {1.0f, 0.0f, 0.0f}; }
+    static constexpr Vector3 Forward() { return {0.0f, 0.0f, 1.0f}; }
+    static constexpr Vector3 Back() { return {0.0f, 0.0f, -1.0f}; }
 
     static constexpr Vector3 FromXY(Vector2 v, float z = 0.0f) { return {v.x, v.y, z}; }
-    constexpr Vector2 xy() const { return {x, y}; }
+    constexpr Vector2 Xy() const { return {x, y}; }
 
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
-    float sqrMagnitude() const { return x * x + y * y + z * z; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector3 normalized() const {
-        const float m = magnitude();
+    float SqrMagnitude() const { return x * x + y * y + z * z; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+    Vector3 Normalized() const {
+        const float m = Magnitude();
         if (m < kVectorNormalizeEpsilon) {
-            return zero();
+            return Zero();
         }
         return {x / m, y / m, z / m};
     }
-    void Normalize() { *this = normalized(); }
+    void Normalize() { *this = Normalized(); }
 
     static float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static Vector3 Cross(Vector3 a, Vector3 b) {
@@ -133,13 +133,13 @@ struct Vector3 {
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
     // Unsigned angle in degrees, [0, 180]; 0 when either vector is zero.
     static float Angle(Vector3 from, Vector3 to) {
-        return std::atan2(Cross(from, to).magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
+        return std::atan2(Cross(from, to).Magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
     }
     // Angle in degrees, negative when turning from `from` to `to` goes against `axis`. The sign
     // matches rotations: Quaternion::AngleAxis(SignedAngle(a, b, n), n) turns a towards b.
     static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
         const Vector3 c = Cross(from, to);
-        const float unsignedAngle = std::atan2(c.magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
+        const float unsignedAngle = std::atan2(c.Magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
         return Dot(axis, c) < 0.0f ? -unsignedAngle : unsignedAngle;
     }
     // The part of v along onNormal (which need not be unit length); zero for a zero normal.
@@ -171,29 +171,29 @@ struct Vector4 {
     float z = 0.0f;
     float w = 0.0f;
 
-    static constexpr Vector4 zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
-    static constexpr Vector4 one() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    static constexpr Vector4 Zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static constexpr Vector4 One() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
 
     static constexpr Vector4 FromXYZ(Vector3 v, float w = 0.0f) { return {v.x, v.y, v.z, w}; }
-    constexpr Vector3 xyz() const { return {x, y, z}; }
+    constexpr Vector3 Xyz() const { return {x, y, z}; }
 
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 
-    float sqrMagnitude() const { return x * x + y * y + z * z + w * w; }
-    float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vector4 normalized() const {
-        const float m = magnitude();
+    float SqrMagnitude() const { return x * x + y * y + z * z + w * w; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+    Vector4 Normalized() const {
+        const float m = Magnitude();
         if (m < kVectorNormalizeEpsilon) {
-            return zero();
+            return Zero();
         }
         return {x / m, y / m, z / m, w / m};
     }
-    void Normalize() { *this = normalized(); }
+    void Normalize() { *this = Normalized(); }
 
     static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     static float Distance(Vector4 a, Vector4 b) {
-        return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}.magnitude();
+        return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}.Magnitude();
     }
     static Vector4 LerpUnclamped(Vector4 a, Vector4 b, float t) {
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
@@ -207,7 +207,7 @@ struct Vector4 {
         return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z), Mathf::Max(a.w, b.w)};
     }
     static bool Approximately(Vector4 a, Vector4 b, float eps = 1e-5f) {
-        return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}.sqrMagnitude() <= eps * eps;
+        return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}.SqrMagnitude() <= eps * eps;
     }
 };
 
@@ -325,7 +325,7 @@ inline Vector4& operator/=(Vector4& a, float s) {
 
 inline Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceDelta) {
     const Vector2 delta = target - current;
-    const float d = delta.magnitude();
+    const float d = delta.Magnitude();
     if (d <= maxDistanceDelta || d == 0.0f) {
         return target;
     }
@@ -333,7 +333,7 @@ inline Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDi
 }
 
 inline Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
-    const float sqr = v.sqrMagnitude();
+    const float sqr = v.SqrMagnitude();
     if (sqr <= maxLength * maxLength) {
         return v;
     }
@@ -342,7 +342,7 @@ inline Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
 
 inline Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
     const Vector3 delta = target - current;
-    const float d = delta.magnitude();
+    const float d = delta.Magnitude();
     if (d <= maxDistanceDelta || d == 0.0f) {
         return target;
     }
@@ -350,9 +350,9 @@ inline Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDi
 }
 
 inline Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
-    const float sqr = onNormal.sqrMagnitude();
+    const float sqr = onNormal.SqrMagnitude();
     if (sqr < kVectorNormalizeEpsilon * kVectorNormalizeEpsilon) {
-        return zero();
+        return Zero();
     }
     return onNormal * (Dot(v, onNormal) / sqr);
 }
@@ -366,7 +366,7 @@ inline Vector3 Vector3::Reflect(Vector3 direction, Vector3 normal) {
 }
 
 inline Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
-    const float sqr = v.sqrMagnitude();
+    const float sqr = v.SqrMagnitude();
     if (sqr <= maxLength * maxLength) {
         return v;
     }
@@ -378,18 +378,18 @@ struct Vector2Int {
     int x = 0;
     int y = 0;
 
-    static constexpr Vector2Int zero() { return {0, 0}; }
-    static constexpr Vector2Int one() { return {1, 1}; }
-    static constexpr Vector2Int up() { return {0, 1}; }
-    static constexpr Vector2Int down() { return {0, -1}; }
-    static constexpr Vector2Int left() { return {-1, 0}; }
-    static constexpr Vector2Int right() { return {1, 0}; }
+    static constexpr Vector2Int Zero() { return {0, 0}; }
+    static constexpr Vector2Int One() { return {1, 1}; }
+    static constexpr Vector2Int Up() { return {0, 1}; }
+    static constexpr Vector2Int Down() { return {0, -1}; }
+    static constexpr Vector2Int Left() { return {-1, 0}; }
+    static constexpr Vector2Int Right() { return {1, 0}; }
 
     int& operator[](int i) { return i == 0 ? x : y; }
     int operator[](int i) const { return i == 0 ? x : y; }
 
-    int sqrMagnitude() const { return x * x + y * y; }
-    float magnitude() const { return std::sqrt(static_cast<float>(sqrMagnitude())); }
+    int SqrMagnitude() const { return x * x + y * y; }
+    float Magnitude() const { return std::sqrt(static_cast<float>(SqrMagnitude())); }
     constexpr Vector2 ToVector2() const { return {static_cast<float>(x), static_cast<float>(y)}; }
 
     static Vector2Int RoundToInt(Vector2 v) { return {Mathf::RoundToInt(v.x), Mathf::RoundToInt(v.y)}; }
@@ -404,20 +404,20 @@ struct Vector3Int {
     int y = 0;
     int z = 0;
 
-    static constexpr Vector3Int zero() { return {0, 0, 0}; }
-    static constexpr Vector3Int one() { return {1, 1, 1}; }
-    static constexpr Vector3Int up() { return {0, 1, 0}; }
-    static constexpr Vector3Int down() { return {0, -1, 0}; }
-    static constexpr Vector3Int left() { return {-1, 0, 0}; }
-    static constexpr Vector3Int right() { return {1, 0, 0}; }
-    static constexpr Vector3Int forward() { return {0, 0, 1}; }
-    static constexpr Vector3Int back() { return {0, 0, -1}; }
+    static constexpr Vector3Int Zero() { return {0, 0, 0}; }
+    static constexpr Vector3Int One() { return {1, 1, 1}; }
+    static constexpr Vector3Int Up() { return {0, 1, 0}; }
+    static constexpr Vector3Int Down() { return {0, -1, 0}; }
+    static constexpr Vector3Int Left() { return {-1, 0, 0}; }
+    static constexpr Vector3Int Right() { return {1, 0, 0}; }
+    static constexpr Vector3Int Forward() { return {0, 0, 1}; }
+    static constexpr Vector3Int Back() { return {0, 0, -1}; }
 
     int& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     int operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
-    int sqrMagnitude() const { return x * x + y * y + z * z; }
-    float magnitude() const { return std::sqrt(static_cast<float>(sqrMagnitude())); }
+    int SqrMagnitude() const { return x * x + y * y + z * z; }
+    float Magnitude() const { return std::sqrt(static_cast<float>(SqrMagnitude())); }
     constexpr Vector3 ToVector3() const {
         return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }

@@ -23,7 +23,7 @@ public:
     // A no-argument getter returning another native object; null when the getter fails.
     virtual std::shared_ptr<NativeObject> GetObject(std::string_view getter) = 0;
     // For logs ("com.quendal.nimbet.Nimbet", "ad"...).
-    virtual std::string name() const = 0;
+    virtual std::string Name() const = 0;
 };
 
 // A message from the plug-in: the target object's name, the method name and one text argument.

@@ -30,11 +30,11 @@ RectTransform* Element(const std::string& name, Transform& parent, Vector2 ancho
 
 Text* Label(Transform& parent, const std::string& text, int size) {
     RectTransform* rt = Element("Label", parent, {0, 0}, {1, 1});
-    Text* label = rt->sceneObject().AddComponent<Text>();
+    Text* label = rt->SceneObject().AddComponent<Text>();
     label->SetText(text);
     label->SetFontSize(size);
     label->SetAlignment(TextAnchor::MiddleCenter);
-    label->SetColor(Color::white());
+    label->SetColor(Color::White());
     label->SetRaycastTarget(false);
     return label;
 }
@@ -43,7 +43,7 @@ Text* Label(Transform& parent, const std::string& text, int size) {
 
 SimulatedAdOverlay* SimulatedAdOverlay::Open(Options options) {
     World& world = World::Current();
-    SceneObject* root = world.CreateObject("SimulatedAd");
+    eng::SceneObject* root = world.CreateObject("SimulatedAd");
     world.MakePersistent(root);
     Canvas* canvas = root->AddComponent<Canvas>();
     canvas->SetRenderMode(RenderMode::ScreenSpaceOverlay);
@@ -52,25 +52,25 @@ SimulatedAdOverlay* SimulatedAdOverlay::Open(Options options) {
     canvas->SetReferenceResolution({1080, 1920});
 
     // The shade takes every pointer event: nothing below can be touched while the ad is open.
-    RectTransform* shade = Element("Shade", root->transform(), {0, 0}, {1, 1});
-    shade->sceneObject().AddComponent<Image>()->SetColor({0.05f, 0.05f, 0.08f, 0.92f});
+    RectTransform* shade = Element("Shade", root->Transform(), {0, 0}, {1, 1});
+    shade->SceneObject().AddComponent<Image>()->SetColor({0.05f, 0.05f, 0.08f, 0.92f});
 
     SimulatedAdOverlay* overlay = root->AddComponent<SimulatedAdOverlay>();
     overlay->options_ = std::move(options);
     overlay->remaining_ = std::max(0.0, overlay->options_.seconds);
-    overlay->label_ = Label(shade->transform(), "", 56);
+    overlay->label_ = Label(shade->Transform(), "", 56);
 
-    RectTransform* close = Element("Close", shade->transform(), {1, 1}, {1, 1}, {240, 120});
+    RectTransform* close = Element("Close", shade->Transform(), {1, 1}, {1, 1}, {240, 120});
     close->SetAnchoredPosition({-150, -100});
-    close->sceneObject().AddComponent<Image>()->SetColor({0.35f, 0.35f, 0.4f, 1.0f});
-    Label(close->transform(), "Close", 48);
+    close->SceneObject().AddComponent<Image>()->SetColor({0.35f, 0.35f, 0.4f, 1.0f});
+    Label(close->Transform(), "Close", 48);
     Ref<SimulatedAdOverlay> ref(overlay);
-    close->sceneObject().AddComponent<Button>()->onClick().AddListener([ref] {
-        if (SimulatedAdOverlay* o = ref.get()) {
+    close->SceneObject().AddComponent<Button>()->OnClick().AddListener([ref] {
+        if (SimulatedAdOverlay* o = ref.Get()) {
             o->Close();
         }
     });
-    overlay->closeButton_ = &close->sceneObject();
+    overlay->closeButton_ = &close->SceneObject();
     overlay->Refresh();
     return overlay;
 }
@@ -79,7 +79,7 @@ void SimulatedAdOverlay::Update() {
     if (closed_) {
         return;
     }
-    remaining_ = std::max(0.0, remaining_ - static_cast<double>(Time::unscaledDeltaTime()));
+    remaining_ = std::max(0.0, remaining_ - static_cast<double>(Time::UnscaledDeltaTime()));
     Refresh();
 }
 
@@ -91,7 +91,7 @@ void SimulatedAdOverlay::Close() {
     if (options_.onClose) {
         options_.onClose();
     }
-    World::Current().Destroy(&sceneObject());
+    World::Current().Destroy(&SceneObject());
 }
 
 void SimulatedAdOverlay::Refresh() {
@@ -99,7 +99,7 @@ void SimulatedAdOverlay::Refresh() {
     closeButton_->SetActive(closeShown_);
     std::string text = "Simulated " + options_.type + " ad\n" + options_.placement + "\n\n";
     text += closeShown_ ? std::string("You may close it") : std::to_string(static_cast<int>(std::ceil(remaining_)));
-    if (text != label_->text()) {
+    if (text != label_->GetText()) {
         label_->SetText(std::move(text));
     }
 }

@@ -29,8 +29,8 @@ public:
     // What the close button does; ignored before the countdown has ended.
     void Close();
 
-    double remaining() const { return remaining_; }
-    bool closeShown() const { return closeShown_; }
+    double Remaining() const { return remaining_; }
+    bool CloseShown() const { return closeShown_; }
 
 private:
     void Refresh();
@@ -40,7 +40,7 @@ private:
     bool closeShown_ = false;
     bool closed_ = false;
     Text* label_ = nullptr;
-    SceneObject* closeButton_ = nullptr;
+    eng::SceneObject* closeButton_ = nullptr;
 };
 
 } // namespace eng

@@ -132,10 +132,10 @@ public:
         idle_.notify_all();
     }
 
-    const SimulatedPluginSettings& settings() const { return settings_; }
+    const SimulatedPluginSettings& Settings() const { return settings_; }
 
     // --- Behaviour ---
-    SimulationBehaviour behaviour() const {
+    SimulationBehaviour Behaviour() const {
         std::lock_guard lock(mutex_);
         return behaviour_;
     }
@@ -195,7 +195,7 @@ public:
         });
     }
 
-    std::size_t pending() const {
+    std::size_t Pending() const {
         std::lock_guard lock(mutex_);
         return tasks_.size();
     }
@@ -286,7 +286,7 @@ class ServiceObject : public NativeObject {
 public:
     ServiceObject(std::shared_ptr<State> state, std::string name) : state_(std::move(state)), name_(std::move(name)) {}
     std::shared_ptr<NativeObject> GetObject(std::string_view) override { return nullptr; }
-    std::string name() const override { return name_; }
+    std::string Name() const override { return name_; }
 
 protected:
     std::optional<std::string> Unknown(std::string_view method) {
@@ -301,7 +301,7 @@ class AdObject final : public ServiceObject {
 public:
     using ServiceObject::ServiceObject;
     std::optional<std::string> Call(std::string_view method, const std::vector<std::string>& args) override {
-        const SimulationBehaviour b = state_->behaviour();
+        const SimulationBehaviour b = state_->Behaviour();
         if (method == "isOnline") {
             return BoolText(b.ads.online);
         }
@@ -375,7 +375,7 @@ private:
             state->Locked([&] { state->adOpen_ = false; });
             state->Send("OnAdClosed", Closed(true, reward));
         };
-        if (SimulatedPlugin::interactiveAds() && World::HasCurrent()) {
+        if (SimulatedPlugin::InteractiveAds() && World::HasCurrent()) {
             // The viewer closes it; the answer still leaves from the plug-in's thread.
             SimulatedAdOverlay::Options options;
             options.type = type;
@@ -422,13 +422,13 @@ public:
             return Unknown(method);
         }
         w.EndObject();
-        auto dir = StorageDirectories::persistentDataPath();
+        auto dir = StorageDirectories::PersistentDataPath();
         if (!dir) {
-            Log::Warning(std::string(kLogPrefix) + "no data directory for analytics: " + dir.message());
+            Log::Warning(std::string(kLogPrefix) + "no data directory for analytics: " + dir.Message());
             return std::nullopt;
         }
         if (Result r = AppendLine(*dir / SimulatedPlugin::kAnalyticsFileName, w.TakeText()); !r) {
-            Log::Warning(std::string(kLogPrefix) + r.message());
+            Log::Warning(std::string(kLogPrefix) + r.Message());
         }
         return std::nullopt;
     }
@@ -451,7 +451,7 @@ public:
     using ServiceObject::ServiceObject;
     std::optional<std::string> Call(std::string_view method, const std::vector<std::string>& args) override {
         if (method == "fetchRemoteConfig") {
-            const double delay = state_->behaviour().remoteConfig.delaySeconds;
+            const double delay = state_->Behaviour().remoteConfig.delaySeconds;
             State* state = state_.get();
             state_->Schedule(delay, [state] { Answer(*state); });
             return std::nullopt;
@@ -472,7 +472,7 @@ public:
     }
 
 private:
-    static std::string Served(const json::Value& v) { return v.isString() ? v.AsString() : json::Write(v); }
+    static std::string Served(const json::Value& v) { return v.IsString() ? v.AsString() : json::Write(v); }
 
     static void Answer(State& state) {
         std::optional<std::string> values = state.Locked([&]() -> std::optional<std::string> {
@@ -503,7 +503,7 @@ public:
         if (method != "show") {
             return Unknown(method);
         }
-        const SimulatedRate rate = state_->behaviour().rate;
+        const SimulatedRate rate = state_->Behaviour().rate;
         Log::Info(std::string(kLogPrefix) + "rating prompt answers " + BoolText(rate.result));
         state_->SendLater(rate.delaySeconds, "OnRateAppResult", BoolText(rate.result));
         return std::nullopt;
@@ -532,7 +532,7 @@ public:
             copy = DesktopSharing::SaveText("log.txt", text);
         }
         if (!copy) {
-            Log::Warning(std::string(kLogPrefix) + std::string(method) + " failed: " + copy.message());
+            Log::Warning(std::string(kLogPrefix) + std::string(method) + " failed: " + copy.Message());
         } else {
             Log::Info(std::string(kLogPrefix) + std::string(method) + " copied to " + copy->string());
         }
@@ -558,7 +558,7 @@ public:
         return std::nullopt;
     }
     std::shared_ptr<NativeObject> GetObject(std::string_view getter) override {
-        const SimulationBehaviour b = state_->behaviour();
+        const SimulationBehaviour b = state_->Behaviour();
         if (std::find(b.absentServices.begin(), b.absentServices.end(), getter) != b.absentServices.end()) {
             return nullptr;
         }
@@ -585,7 +585,7 @@ public:
         }
         return nullptr;
     }
-    std::string name() const override { return SimulatedPlugin::kClassName; }
+    std::string Name() const override { return SimulatedPlugin::kClassName; }
 
 private:
     std::shared_ptr<State> state_;
@@ -603,7 +603,7 @@ std::shared_ptr<NativeObject> SimulatedPlugin::CreateObject(std::string_view cla
     if (className != kClassName) {
         return nullptr;
     }
-    if (state_->settings().loadBehaviourFiles) {
+    if (state_->Settings().loadBehaviourFiles) {
         state_->SetBehaviour(LoadBehaviour());
     }
     return std::make_shared<MainObject>(state_);
@@ -617,7 +617,7 @@ void SimulatedPlugin::SetBehaviourFile(std::filesystem::path path) {
     BehaviourFilePath() = std::move(path);
 }
 
-const std::filesystem::path& SimulatedPlugin::behaviourFile() {
+const std::filesystem::path& SimulatedPlugin::BehaviourFile() {
     return BehaviourFilePath();
 }
 
@@ -625,16 +625,16 @@ void SimulatedPlugin::SetInteractiveAds(bool interactive) {
     gInteractiveAds.store(interactive);
 }
 
-bool SimulatedPlugin::interactiveAds() {
+bool SimulatedPlugin::InteractiveAds() {
     return gInteractiveAds.load();
 }
 
 Result SimulatedPlugin::ApplyBehaviour(std::string_view text, SimulationBehaviour& behaviour) {
     auto parsed = json::Parse(text);
     if (!parsed) {
-        return Result::Fail(parsed.message());
+        return Result::Fail(parsed.Message());
     }
-    if (!parsed->isObject()) {
+    if (!parsed->IsObject()) {
         return Result::Fail("expected an object");
     }
     Result read = ReadValue(*parsed, behaviour);
@@ -659,7 +659,7 @@ SimulationBehaviour SimulatedPlugin::LoadBehaviour() {
             return;
         }
         if (Result r = ApplyBehaviour(*text, behaviour); !r) {
-            Log::Warning(std::string(kLogPrefix) + where + ": " + r.message());
+            Log::Warning(std::string(kLogPrefix) + where + ": " + r.Message());
         } else {
             Log::Info(std::string(kLogPrefix) + "behaviour from " + where);
         }
@@ -667,24 +667,24 @@ SimulationBehaviour SimulatedPlugin::LoadBehaviour() {
     if (Resources::Exists(kPackagedBehaviour)) {
         apply(std::string(kPackagedBehaviour) + ".json", Resources::LoadText(kPackagedBehaviour));
     }
-    if (auto data = StorageDirectories::persistentDataPath()) {
+    if (auto data = StorageDirectories::PersistentDataPath()) {
         const std::filesystem::path file = *data / kOverrideFileName;
         if (std::error_code ec; std::filesystem::exists(file, ec)) {
             apply(file.string(), ReadAllText(file));
         }
     }
-    if (!behaviourFile().empty()) {
-        auto text = ReadAllText(behaviourFile());
+    if (!BehaviourFile().empty()) {
+        auto text = ReadAllText(BehaviourFile());
         if (!text) {
-            Log::Warning(std::string(kLogPrefix) + text.message());
+            Log::Warning(std::string(kLogPrefix) + text.Message());
         }
-        apply(behaviourFile().string(), text);
+        apply(BehaviourFile().string(), text);
     }
     return behaviour;
 }
 
 SimulationBehaviour SimulatedPlugin::Behaviour() const {
-    return state_->behaviour();
+    return state_->Behaviour();
 }
 
 void SimulatedPlugin::SetBehaviour(SimulationBehaviour behaviour) {
@@ -699,8 +699,8 @@ void SimulatedPlugin::WaitUntilIdle() {
     state_->WaitUntilIdle();
 }
 
-std::size_t SimulatedPlugin::pendingAnswers() const {
-    return state_->pending();
+std::size_t SimulatedPlugin::PendingAnswers() const {
+    return state_->Pending();
 }
 
 } // namespace eng

@@ -117,13 +117,13 @@ public:
     // The file named on the command line, read as the last layer (empty: none). Process-wide, so the
     // app may set it before the plug-in exists.
     static void SetBehaviourFile(std::filesystem::path path);
-    static const std::filesystem::path& behaviourFile();
+    static const std::filesystem::path& BehaviourFile();
 
     // With a window, a filled interstitial or rewarded show opens SimulatedAdOverlay and closes when
     // the viewer presses its close button; without (the default, and headless runs) it closes by
     // itself after the configured time. Process-wide; the app sets it when it opens a window.
     static void SetInteractiveAds(bool interactive);
-    static bool interactiveAds();
+    static bool InteractiveAds();
 
     // Reads every layer into a copy of the defaults.
     static SimulationBehaviour LoadBehaviour();
@@ -142,7 +142,7 @@ public:
     // at most kMaxDelaySeconds (it wakes, looks again and sleeps on), and always representable.
     static std::chrono::nanoseconds WaitSlice(double seconds);
     // Answers scheduled but not yet sent.
-    std::size_t pendingAnswers() const;
+    std::size_t PendingAnswers() const;
 
     class State;
 

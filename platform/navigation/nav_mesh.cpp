@@ -37,7 +37,7 @@ void AddRoundSolid(NavMeshGeometry& g, float radius, float stretch, const Matrix
         p.y += ring * 2 <= kRings ? stretch : -stretch;
         return p;
     };
-    const Vector3 center = place.MultiplyPoint3x4(Vector3::zero());
+    const Vector3 center = place.MultiplyPoint3x4(Vector3::Zero());
     auto add = [&](Vector3 a, Vector3 b, Vector3 c) {
         a = place.MultiplyPoint3x4(a);
         b = place.MultiplyPoint3x4(b);
@@ -73,26 +73,26 @@ bool NavObstacle::Contains(Vector3 p, float margin) const {
         return std::fabs(local.x) < halfExtents.x - margin && std::fabs(local.y) < halfExtents.y - margin &&
                std::fabs(local.z) < halfExtents.z - margin;
     case Shape::Sphere:
-        return local.magnitude() < radius - margin;
+        return local.Magnitude() < radius - margin;
     case Shape::Capsule: {
-        Vector3 onAxis = Vector3::zero();
+        Vector3 onAxis = Vector3::Zero();
         onAxis[axis] = std::clamp(local[axis], -halfHeight, halfHeight);
-        return (local - onAxis).magnitude() < radius - margin;
+        return (local - onAxis).Magnitude() < radius - margin;
     }
     }
     return false;
 }
 
-Bounds NavObstacle::bounds() const {
+Bounds NavObstacle::Bounds() const {
     Vector3 local;
     switch (shape) {
     case Shape::Box:
         local = halfExtents;
         break;
     case Shape::Sphere:
-        return {center, Vector3::one() * radius};
+        return {center, Vector3::One() * radius};
     case Shape::Capsule:
-        local = Vector3::one() * radius;
+        local = Vector3::One() * radius;
         local[axis] += halfHeight;
         break;
     }
@@ -125,7 +125,7 @@ void NavMeshGeometry::AddMesh(const MeshData& mesh, const Matrix4x4& localToWorl
 }
 
 void NavMeshGeometry::AddBox(Vector3 center, Vector3 size, Quaternion rotation) {
-    AddMesh(MeshData::Box(size), Matrix4x4::TRS(center, rotation, Vector3::one()));
+    AddMesh(MeshData::Box(size), Matrix4x4::TRS(center, rotation, Vector3::One()));
     NavObstacle o;
     o.shape = NavObstacle::Shape::Box;
     o.center = center;
@@ -140,55 +140,55 @@ void NavMeshGeometry::AddObstacle(const NavObstacle& obstacle) {
 
 void NavMeshGeometry::AddColliders(const World& world, const Transform* root, LayerMask mask) {
     auto visit = [&](SceneObject& o) {
-        if (!mask.Contains(o.layer())) {
+        if (!mask.Contains(o.Layer())) {
             return true;
         }
         for (Collider* c : o.GetComponents<Collider>()) {
-            if (!c->isActiveAndEnabled() || c->isTrigger()) {
+            if (!c->IsActiveAndEnabled() || c->IsTrigger()) {
                 continue;
             }
-            const Transform& t = c->transform();
-            const Vector3 scale = Abs(t.lossyScale());
-            const Vector3 center = t.TransformPoint(c->center());
-            const Quaternion rotation = t.rotation();
+            const Transform& t = c->Transform();
+            const Vector3 scale = Abs(t.LossyScale());
+            const Vector3 center = t.TransformPoint(c->Center());
+            const Quaternion rotation = t.Rotation();
             if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-                AddBox(center, Vector3::Scale(Abs(box->size()), scale), rotation);
+                AddBox(center, Vector3::Scale(Abs(box->Size()), scale), rotation);
             } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
                 NavObstacle ob;
                 ob.shape = NavObstacle::Shape::Sphere;
                 ob.center = center;
-                ob.radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});
-                AddRoundSolid(*this, ob.radius, 0, Matrix4x4::TRS(center, rotation, Vector3::one()));
+                ob.radius = sphere->Radius() * std::max({scale.x, scale.y, scale.z});
+                AddRoundSolid(*this, ob.radius, 0, Matrix4x4::TRS(center, rotation, Vector3::One()));
                 obstacles_.push_back(ob);
             } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
                 NavObstacle ob;
                 ob.shape = NavObstacle::Shape::Capsule;
-                ob.axis = std::clamp(capsule->direction(), 0, 2);
+                ob.axis = std::clamp(capsule->Direction(), 0, 2);
                 ob.center = center;
                 ob.rotation = rotation;
                 const float across = ob.axis == 1
                                          ? std::max(scale.x, scale.z)
                                          : (ob.axis == 0 ? std::max(scale.y, scale.z) : std::max(scale.x, scale.y));
-                ob.radius = capsule->radius() * across;
-                ob.halfHeight = std::max(capsule->height() * scale[ob.axis] * 0.5f - ob.radius, 0.0f);
+                ob.radius = capsule->Radius() * across;
+                ob.halfHeight = std::max(capsule->Height() * scale[ob.axis] * 0.5f - ob.radius, 0.0f);
                 // The round solid is built along Y; turn Y onto the capsule's axis.
-                Quaternion toAxis = Quaternion::identity();
+                Quaternion toAxis = Quaternion::Identity();
                 if (ob.axis == 0) {
                     toAxis = Quaternion::Euler(0, 0, 90);
                 } else if (ob.axis == 2) {
                     toAxis = Quaternion::Euler(90, 0, 0);
                 }
                 AddRoundSolid(*this, ob.radius, ob.halfHeight,
-                              Matrix4x4::TRS(center, rotation * toAxis, Vector3::one()));
+                              Matrix4x4::TRS(center, rotation * toAxis, Vector3::One()));
                 obstacles_.push_back(ob);
-            } else if (auto* mesh = dynamic_cast<MeshCollider*>(c); mesh != nullptr && mesh->mesh() != nullptr) {
+            } else if (auto* mesh = dynamic_cast<MeshCollider*>(c); mesh != nullptr && mesh->Mesh() != nullptr) {
                 const Matrix4x4 place =
-                    t.localToWorldMatrix() * Matrix4x4::TRS(c->center(), Quaternion::identity(), Vector3::one());
-                AddMesh(*mesh->mesh(), place);
-                if (mesh->convex()) {
-                    const Bounds b = mesh->mesh()->bounds();
+                    t.LocalToWorldMatrix() * Matrix4x4::TRS(c->Center(), Quaternion::Identity(), Vector3::One());
+                AddMesh(*mesh->Mesh(), place);
+                if (mesh->Convex()) {
+                    const eng::Bounds b = mesh->Mesh()->Bounds();
                     NavObstacle ob;
-                    ob.center = t.TransformPoint(c->center() + b.center);
+                    ob.center = t.TransformPoint(c->Center() + b.center);
                     ob.rotation = rotation;
                     ob.halfExtents = Vector3::Scale(b.extents, scale);
                     obstacles_.push_back(ob);
@@ -202,18 +202,18 @@ void NavMeshGeometry::AddColliders(const World& world, const Transform* root, La
         return;
     }
     std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (!o.activeInHierarchy()) {
+        if (!o.ActiveInHierarchy()) {
             return;
         }
         visit(o);
-        for (const auto& child : o.children()) {
+        for (const auto& child : o.Children()) {
             walk(*child);
         }
     };
-    walk(root->sceneObject());
+    walk(root->SceneObject());
 }
 
-Bounds NavMeshGeometry::bounds() const {
+Bounds NavMeshGeometry::Bounds() const {
     if (vertices_.empty()) {
         return {};
     }
@@ -226,7 +226,7 @@ Bounds NavMeshGeometry::bounds() const {
     return Bounds::FromMinMax(lo, hi);
 }
 
-float NavMeshPath::length() const {
+float NavMeshPath::Length() const {
     float sum = 0;
     for (std::size_t i = 1; i < corners.size(); ++i) {
         sum += Vector3::Distance(corners[i - 1], corners[i]);
@@ -264,11 +264,11 @@ struct RecastWork {
 void MarkObstacles(const std::vector<NavObstacle>& obstacles, rcCompactHeightfield& chf) {
     const float cs = chf.cs, ch = chf.ch;
     for (const NavObstacle& o : obstacles) {
-        const Bounds b = o.bounds();
-        const int x0 = std::max(0, static_cast<int>(std::floor((b.min().x - chf.bmin[0]) / cs)));
-        const int z0 = std::max(0, static_cast<int>(std::floor((b.min().z - chf.bmin[2]) / cs)));
-        const int x1 = std::min(chf.width - 1, static_cast<int>(std::floor((b.max().x - chf.bmin[0]) / cs)));
-        const int z1 = std::min(chf.height - 1, static_cast<int>(std::floor((b.max().z - chf.bmin[2]) / cs)));
+        const Bounds b = o.Bounds();
+        const int x0 = std::max(0, static_cast<int>(std::floor((b.Min().x - chf.bmin[0]) / cs)));
+        const int z0 = std::max(0, static_cast<int>(std::floor((b.Min().z - chf.bmin[2]) / cs)));
+        const int x1 = std::min(chf.width - 1, static_cast<int>(std::floor((b.Max().x - chf.bmin[0]) / cs)));
+        const int z1 = std::min(chf.height - 1, static_cast<int>(std::floor((b.Max().z - chf.bmin[2]) / cs)));
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {
                 const rcCompactCell& cell = chf.cells[x + z * chf.width];
@@ -298,10 +298,10 @@ ResultOf<std::shared_ptr<NavMesh>> NavMesh::Build(const NavMeshGeometry& geometr
     if (s.cellSize <= 0 || s.cellHeight <= 0 || s.agentHeight <= 0) {
         return R::Fail("navigation bake: cell size, cell height and agent height must be positive");
     }
-    const float* verts = geometry.vertices().data();
-    const int nverts = static_cast<int>(geometry.vertices().size() / 3);
-    const int* tris = geometry.triangles().data();
-    const int ntris = static_cast<int>(geometry.triangles().size() / 3);
+    const float* verts = geometry.Vertices().data();
+    const int nverts = static_cast<int>(geometry.Vertices().size() / 3);
+    const int* tris = geometry.Triangles().data();
+    const int ntris = static_cast<int>(geometry.Triangles().size() / 3);
 
     rcConfig cfg{};
     cfg.cs = s.cellSize;
@@ -350,7 +350,7 @@ ResultOf<std::shared_ptr<NavMesh>> NavMesh::Build(const NavMeshGeometry& geometr
         return R::Fail("navigation bake: compacting the height field failed");
     }
     // Before erosion, so that the walkable area also keeps the agent radius from obstacle volumes.
-    MarkObstacles(geometry.obstacles(), *w.compact);
+    MarkObstacles(geometry.Obstacles(), *w.compact);
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.compact) || !rcBuildDistanceField(&ctx, *w.compact) ||
         !rcBuildRegions(&ctx, *w.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
         return R::Fail("navigation bake: building regions failed");
@@ -511,7 +511,7 @@ bool NavMesh::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const {
     return true;
 }
 
-int NavMesh::polygonCount() const {
+int NavMesh::PolygonCount() const {
     int n = 0;
     const dtNavMesh* m = mesh_;
     for (int i = 0; i < m->getMaxTiles(); ++i) {

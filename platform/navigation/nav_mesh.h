@@ -49,7 +49,7 @@ struct NavObstacle {
     enum class Shape { Box, Sphere, Capsule };
     Shape shape = Shape::Box;
     Vector3 center;
-    Quaternion rotation = Quaternion::identity();
+    Quaternion rotation = Quaternion::Identity();
     Vector3 halfExtents{0.5f, 0.5f, 0.5f}; // box
     float radius = 0.5f;                   // sphere, capsule
     float halfHeight = 0.0f;               // capsule: half the length of its core segment
@@ -57,7 +57,7 @@ struct NavObstacle {
 
     // True when `p` lies inside, deeper than `margin`.
     bool Contains(Vector3 p, float margin) const;
-    Bounds bounds() const;
+    eng::Bounds Bounds() const;
 };
 
 class NavMeshGeometry {
@@ -66,16 +66,16 @@ public:
     void AddMesh(const MeshData& mesh, const Matrix4x4& localToWorld);
     void AddTriangle(Vector3 a, Vector3 b, Vector3 c);
     // A solid box: its faces and its volume.
-    void AddBox(Vector3 center, Vector3 size, Quaternion rotation = Quaternion::identity());
+    void AddBox(Vector3 center, Vector3 size, Quaternion rotation = Quaternion::Identity());
     void AddObstacle(const NavObstacle& obstacle);
     // Every enabled solid collider below `root` (or in the whole world when null) on the layers of
     // `mask`: boxes, spheres, capsules and convex meshes as closed volumes, triangle meshes as surfaces.
     void AddColliders(const World& world, const Transform* root = nullptr, LayerMask mask = LayerMask::Everything());
 
-    const std::vector<float>& vertices() const { return vertices_; }
-    const std::vector<int>& triangles() const { return triangles_; }
-    const std::vector<NavObstacle>& obstacles() const { return obstacles_; }
-    Bounds bounds() const;
+    const std::vector<float>& Vertices() const { return vertices_; }
+    const std::vector<int>& Triangles() const { return triangles_; }
+    const std::vector<NavObstacle>& Obstacles() const { return obstacles_; }
+    eng::Bounds Bounds() const;
     bool empty() const { return triangles_.empty(); }
 
 private:
@@ -94,7 +94,7 @@ enum class NavMeshPathStatus { Complete, Partial, Invalid };
 struct NavMeshPath {
     std::vector<Vector3> corners;
     NavMeshPathStatus status = NavMeshPathStatus::Invalid;
-    float length() const;
+    float Length() const;
 };
 
 class NavMesh {
@@ -115,21 +115,21 @@ public:
     // with `hit` where the walk met the mesh edge.
     bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const;
 
-    int polygonCount() const;
-    const NavMeshBuildSettings& settings() const { return settings_; }
-    Bounds bounds() const { return bounds_; }
+    int PolygonCount() const;
+    const NavMeshBuildSettings& Settings() const { return settings_; }
+    eng::Bounds Bounds() const { return bounds_; }
     // Edges of every polygon, for debug drawing.
     void CollectDebugLines(std::vector<DebugLine>& out, Color color = {0.2f, 0.6f, 1.0f, 1.0f}) const;
 
-    dtNavMesh* detourMesh() const { return mesh_; }
-    dtNavMeshQuery* detourQuery() const { return query_; }
+    dtNavMesh* DetourMesh() const { return mesh_; }
+    dtNavMeshQuery* DetourQuery() const { return query_; }
 
 private:
     NavMesh() = default;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     NavMeshBuildSettings settings_;
-    Bounds bounds_;
+    eng::Bounds bounds_;
 };
 
 using NavMeshPtr = std::shared_ptr<NavMesh>;

@@ -23,7 +23,7 @@ NavMeshAgent::~NavMeshAgent() {
 
 void NavMeshAgent::OnEnable() {
     if (system_ == nullptr) {
-        if (NavigationSystem* s = NavigationSystem::Of(sceneObject().world())) {
+        if (NavigationSystem* s = NavigationSystem::Of(SceneObject().World())) {
             s->AddAgent(this);
         }
     }
@@ -70,7 +70,7 @@ void NavMeshAgent::RequestMove() {
 }
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
-    if (!isOnNavMesh()) {
+    if (!IsOnNavMesh()) {
         return false;
     }
     dtCrowd* crowd = system_->crowd_.get();
@@ -96,20 +96,20 @@ void NavMeshAgent::ResetPath() {
     hasDestination_ = false;
     remainingStep_ = 0;
     arrived_ = false;
-    if (isOnNavMesh()) {
+    if (IsOnNavMesh()) {
         system_->crowd_->resetMoveTarget(index_);
     }
 }
 
-bool NavMeshAgent::hasPath() const {
-    if (!hasDestination_ || arrived_ || !isOnNavMesh()) {
+bool NavMeshAgent::HasPath() const {
+    if (!hasDestination_ || arrived_ || !IsOnNavMesh()) {
         return false;
     }
     return system_->crowd_->getAgent(index_)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
-bool NavMeshAgent::pathPending() const {
-    if (!hasDestination_ || arrived_ || stopped_ || !isOnNavMesh()) {
+bool NavMeshAgent::PathPending() const {
+    if (!hasDestination_ || arrived_ || stopped_ || !IsOnNavMesh()) {
         return false;
     }
     const unsigned char s = system_->crowd_->getAgent(index_)->targetState;
@@ -117,8 +117,8 @@ bool NavMeshAgent::pathPending() const {
            s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
-NavMeshPathStatus NavMeshAgent::pathStatus() const {
-    if (!isOnNavMesh()) {
+NavMeshPathStatus NavMeshAgent::PathStatus() const {
+    if (!IsOnNavMesh()) {
         return NavMeshPathStatus::Invalid;
     }
     const dtCrowdAgent* ag = system_->crowd_->getAgent(index_);
@@ -128,14 +128,14 @@ NavMeshPathStatus NavMeshAgent::pathStatus() const {
     return ag->partial ? NavMeshPathStatus::Partial : NavMeshPathStatus::Complete;
 }
 
-float NavMeshAgent::remainingDistance() const {
+float NavMeshAgent::RemainingDistance() const {
     if (!hasDestination_) {
         return std::numeric_limits<float>::infinity();
     }
     if (arrived_) {
-        return std::max(0.0f, Vector3::Distance(nextPosition(), destination_));
+        return std::max(0.0f, Vector3::Distance(NextPosition(), destination_));
     }
-    if (!isOnNavMesh()) {
+    if (!IsOnNavMesh()) {
         return std::numeric_limits<float>::infinity();
     }
     const dtCrowdAgent* ag = system_->crowd_->getAgent(index_);
@@ -169,7 +169,7 @@ void NavMeshAgent::SetIsStopped(bool stopped) {
     }
     stopped_ = stopped;
     remainingStep_ = 0;
-    if (!isOnNavMesh()) {
+    if (!IsOnNavMesh()) {
         return;
     }
     if (stopped) {
@@ -184,18 +184,18 @@ bool NavMeshAgent::Warp(Vector3 position) {
         return false;
     }
     system_->Place(this, position);
-    if (!isOnNavMesh()) {
+    if (!IsOnNavMesh()) {
         return false;
     }
     if (settings_.updatePosition) {
-        const Vector3 p = nextPosition();
-        transform().SetPosition({p.x, p.y + settings_.baseOffset, p.z});
-        version_ = transform().version();
+        const Vector3 p = NextPosition();
+        Transform().SetPosition({p.x, p.y + settings_.baseOffset, p.z});
+        version_ = Transform().Version();
     }
     return true;
 }
 
-bool NavMeshAgent::isOnNavMesh() const {
+bool NavMeshAgent::IsOnNavMesh() const {
     if (system_ == nullptr || index_ < 0 || system_->crowd_ == nullptr) {
         return false;
     }
@@ -203,25 +203,25 @@ bool NavMeshAgent::isOnNavMesh() const {
     return ag != nullptr && ag->active && ag->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
-Vector3 NavMeshAgent::velocity() const {
-    if (!isOnNavMesh()) {
-        return Vector3::zero();
+Vector3 NavMeshAgent::Velocity() const {
+    if (!IsOnNavMesh()) {
+        return Vector3::Zero();
     }
     const float* v = system_->crowd_->getAgent(index_)->vel;
     return {v[0], v[1], v[2]};
 }
 
-Vector3 NavMeshAgent::desiredVelocity() const {
-    if (!isOnNavMesh()) {
-        return Vector3::zero();
+Vector3 NavMeshAgent::DesiredVelocity() const {
+    if (!IsOnNavMesh()) {
+        return Vector3::Zero();
     }
     const float* v = system_->crowd_->getAgent(index_)->dvel;
     return {v[0], v[1], v[2]};
 }
 
-Vector3 NavMeshAgent::nextPosition() const {
+Vector3 NavMeshAgent::NextPosition() const {
     if (system_ == nullptr || index_ < 0 || system_->crowd_ == nullptr) {
-        return transform().position();
+        return Transform().Position();
     }
     const float* p = system_->crowd_->getAgent(index_)->npos;
     return {p[0], p[1], p[2]};

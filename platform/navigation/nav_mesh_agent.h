@@ -27,7 +27,7 @@ class NavigationSystem;
 
 class NavMeshAgent final : public Behaviour {
 public:
-    struct Settings {
+    struct SettingsType {
         float speed = 3.5f;            // m/s
         float angularSpeed = 120.0f;   // degrees/s
         float acceleration = 8.0f;     // m/s^2
@@ -43,7 +43,7 @@ public:
     };
 
     NavMeshAgent() = default;
-    explicit NavMeshAgent(const Settings& settings) : settings_(settings) {}
+    explicit NavMeshAgent(const SettingsType& settings) : settings_(settings) {}
     ~NavMeshAgent() override;
 
     void OnEnable() override;
@@ -52,40 +52,40 @@ public:
     // Plans towards the point of the mesh nearest to `target`; false when the agent is not on a mesh
     // or nothing of the mesh lies near the target.
     bool SetDestination(Vector3 target);
-    Vector3 destination() const { return destination_; }
+    Vector3 Destination() const { return destination_; }
     // Forgets the destination; the agent brakes to a stop.
     void ResetPath();
-    bool hasPath() const;
-    bool pathPending() const;
-    NavMeshPathStatus pathStatus() const;
+    bool HasPath() const;
+    bool PathPending() const;
+    NavMeshPathStatus PathStatus() const;
     // Along the path to the destination; 0 once arrived; infinity without a destination.
-    float remainingDistance() const;
+    float RemainingDistance() const;
 
     // Stops (braking) while keeping the destination; resuming walks on to it.
-    bool isStopped() const { return stopped_; }
+    bool IsStopped() const { return stopped_; }
     void SetIsStopped(bool stopped);
 
     // Moves the agent (and, with updatePosition, its node) to the mesh point nearest `position`.
     bool Warp(Vector3 position);
-    bool isOnNavMesh() const;
+    bool IsOnNavMesh() const;
 
-    Vector3 velocity() const;
-    Vector3 desiredVelocity() const;
+    Vector3 Velocity() const;
+    Vector3 DesiredVelocity() const;
     // Where the simulation has the agent (its node may differ without updatePosition).
-    Vector3 nextPosition() const;
+    Vector3 NextPosition() const;
 
-    const Settings& settings() const { return settings_; }
-    float speed() const { return settings_.speed; }
+    const SettingsType& Settings() const { return settings_; }
+    float Speed() const { return settings_.speed; }
     void SetSpeed(float speed);
-    float acceleration() const { return settings_.acceleration; }
+    float Acceleration() const { return settings_.acceleration; }
     void SetAcceleration(float acceleration);
-    float angularSpeed() const { return settings_.angularSpeed; }
+    float AngularSpeed() const { return settings_.angularSpeed; }
     void SetAngularSpeed(float degreesPerSecond) { settings_.angularSpeed = degreesPerSecond; }
-    float stoppingDistance() const { return settings_.stoppingDistance; }
+    float StoppingDistance() const { return settings_.stoppingDistance; }
     void SetStoppingDistance(float metres) { settings_.stoppingDistance = metres; }
-    bool updatePosition() const { return settings_.updatePosition; }
+    bool UpdatePosition() const { return settings_.updatePosition; }
     void SetUpdatePosition(bool on) { settings_.updatePosition = on; }
-    bool updateRotation() const { return settings_.updateRotation; }
+    bool UpdateRotation() const { return settings_.updateRotation; }
     void SetUpdateRotation(bool on) { settings_.updateRotation = on; }
     void SetRadius(float radius);
     void SetAutoBraking(bool on);
@@ -104,7 +104,7 @@ private:
     void PushParams();
     void RequestMove();
 
-    Settings settings_;
+    SettingsType settings_;
     NavigationSystem* system_ = nullptr;
     int index_ = -1; // in the crowd
     std::uint64_t version_ = 0;

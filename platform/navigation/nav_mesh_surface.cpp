@@ -15,7 +15,7 @@ NavMeshSurface::~NavMeshSurface() {
 
 void NavMeshSurface::OnEnable() {
     if (system_ == nullptr) {
-        if (NavigationSystem* s = NavigationSystem::Of(sceneObject().world())) {
+        if (NavigationSystem* s = NavigationSystem::Of(SceneObject().World())) {
             s->AddSurface(this);
         }
     }
@@ -30,12 +30,12 @@ void NavMeshSurface::OnDisable() {
 Result NavMeshSurface::BuildNavMesh() {
     const auto start = std::chrono::steady_clock::now();
     NavMeshGeometry geometry;
-    geometry.AddColliders(sceneObject().world(), settings_.collectChildren ? &transform() : nullptr,
+    geometry.AddColliders(SceneObject().World(), settings_.collectChildren ? &Transform() : nullptr,
                           LayerMask{settings_.layerMask});
     auto built = NavMesh::Build(geometry, settings_.build);
     bakeSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!built) {
-        return Result::Fail(built.message());
+        return Result::Fail(built.Message());
     }
     mesh_ = *built;
     if (system_ != nullptr) {

@@ -19,7 +19,7 @@ class NavigationSystem;
 
 class NavMeshSurface final : public Behaviour {
 public:
-    struct Settings {
+    struct SettingsType {
         NavMeshBuildSettings build{};
         bool collectChildren = false;          // only the colliders below this object (else the whole world)
         std::uint32_t layerMask = 0xFFFFFFFFu; // layers whose colliders count
@@ -27,7 +27,7 @@ public:
     };
 
     NavMeshSurface() = default;
-    explicit NavMeshSurface(const Settings& settings) : settings_(settings) {}
+    explicit NavMeshSurface(const SettingsType& settings) : settings_(settings) {}
     ~NavMeshSurface() override;
 
     void OnEnable() override;
@@ -36,11 +36,11 @@ public:
     // Bakes now (replacing the previous mesh) and, when enabled, hands the mesh to the agents.
     Result BuildNavMesh();
     void RemoveData();
-    const NavMeshPtr& navMesh() const { return mesh_; }
-    const Settings& settings() const { return settings_; }
-    void SetSettings(const Settings& settings) { settings_ = settings; }
+    const NavMeshPtr& NavMesh() const { return mesh_; }
+    const SettingsType& Settings() const { return settings_; }
+    void SetSettings(const SettingsType& settings) { settings_ = settings; }
     // Wall-clock seconds the last bake took.
-    double bakeSeconds() const { return bakeSeconds_; }
+    double BakeSeconds() const { return bakeSeconds_; }
 
     template <class V>
     void VisitFields(V& v) {
@@ -53,7 +53,7 @@ public:
 
 private:
     friend class NavigationSystem;
-    Settings settings_;
+    SettingsType settings_;
     NavMeshPtr mesh_;
     NavigationSystem* system_ = nullptr;
     double bakeSeconds_ = 0;

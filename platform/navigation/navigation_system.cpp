@@ -25,18 +25,18 @@ void FreeCrowd(dtCrowd* crowd) {
 constexpr float kSettleDistance = 0.02f;
 } // namespace
 
-NavigationSystem::NavigationSystem(World& world, NavigationSettings settings)
+NavigationSystem::NavigationSystem(eng::World& world, NavigationSettings settings)
     : world_(world), settings_(settings), crowd_(nullptr, &FreeCrowd) {
     Registry().push_back(this);
     world_.AddSystem(this, settings_.systemOrder);
     world_.VisitObjects(false, [this](SceneObject& o) {
         for (NavMeshSurface* s : o.GetComponents<NavMeshSurface>()) {
-            if (s->isActiveAndEnabled() && s->system_ == nullptr) {
+            if (s->IsActiveAndEnabled() && s->system_ == nullptr) {
                 AddSurface(s);
             }
         }
         for (NavMeshAgent* a : o.GetComponents<NavMeshAgent>()) {
-            if (a->isActiveAndEnabled() && a->system_ == nullptr) {
+            if (a->IsActiveAndEnabled() && a->system_ == nullptr) {
                 AddAgent(a);
             }
         }
@@ -56,7 +56,7 @@ NavigationSystem::~NavigationSystem() {
     }
 }
 
-NavigationSystem* NavigationSystem::Of(const World& world) {
+NavigationSystem* NavigationSystem::Of(const eng::World& world) {
     for (NavigationSystem* s : Registry()) {
         if (&s->world_ == &world) {
             return s;
@@ -86,7 +86,7 @@ void NavigationSystem::UseMesh(NavMeshPtr mesh) {
         return;
     }
     crowd_.reset(dtAllocCrowd());
-    if (!crowd_->init(settings_.maxAgents, settings_.maxAgentRadius, mesh_->detourMesh())) {
+    if (!crowd_->init(settings_.maxAgents, settings_.maxAgentRadius, mesh_->DetourMesh())) {
         Log::Error("navigation: the crowd could not be set up");
         crowd_.reset();
         return;
@@ -100,7 +100,7 @@ void NavigationSystem::UseMesh(NavMeshPtr mesh) {
     params.adaptiveDepth = 2;
     crowd_->setObstacleAvoidanceParams(0, &params);
     for (NavMeshAgent* a : agents_) {
-        Place(a, a->transform().position());
+        Place(a, a->Transform().Position());
     }
 }
 
@@ -130,7 +130,7 @@ void NavigationSystem::RemoveSurface(NavMeshSurface* surface) {
 void NavigationSystem::AddAgent(NavMeshAgent* agent) {
     agent->system_ = this;
     agents_.push_back(agent);
-    Place(agent, agent->transform().position());
+    Place(agent, agent->Transform().Position());
 }
 
 void NavigationSystem::RemoveAgent(NavMeshAgent* agent) {
@@ -142,7 +142,7 @@ void NavigationSystem::RemoveAgent(NavMeshAgent* agent) {
 void NavigationSystem::Place(NavMeshAgent* agent, Vector3 position) {
     Unplace(agent);
     ++crowdStep_; // the crowd may hand out the same slot again
-    agent->version_ = agent->transform().version();
+    agent->version_ = agent->Transform().Version();
     if (crowd_ == nullptr) {
         return;
     }
@@ -150,7 +150,7 @@ void NavigationSystem::Place(NavMeshAgent* agent, Vector3 position) {
     const float pos[3] = {position.x, position.y - agent->settings_.baseOffset, position.z};
     agent->index_ = crowd_->addAgent(pos, &p);
     if (agent->index_ < 0) {
-        Log::Warning("navigation: no room in the crowd for '" + agent->name() + "'");
+        Log::Warning("navigation: no room in the crowd for '" + agent->Name() + "'");
         return;
     }
     agent->PushParams();
@@ -172,8 +172,8 @@ void NavigationSystem::FixedStep(float dt) {
     }
     // Nodes that game code moved since the last step: the agent goes where the node is.
     for (NavMeshAgent* a : agents_) {
-        if (a->index_ >= 0 && a->settings_.updatePosition && a->transform().version() != a->version_) {
-            Place(a, a->transform().position());
+        if (a->index_ >= 0 && a->settings_.updatePosition && a->Transform().Version() != a->version_) {
+            Place(a, a->Transform().Position());
         }
     }
     crowd_->update(dt, nullptr);
@@ -191,8 +191,8 @@ void NavigationSystem::FixedStep(float dt) {
             // The path is never shorter than the straight line to its end (the slack covers the
             // rounding of the summed corners), so most steps need no walk along the corridor.
             const bool near = dtVdist(ag->npos, ag->corridor.getTarget()) <= stop * 1.001f + 1e-4f;
-            if (near && a->remainingDistance() <= stop) {
-                if (a->settings_.stoppingDistance < kSettleDistance && a->pathStatus() == NavMeshPathStatus::Complete) {
+            if (near && a->RemainingDistance() <= stop) {
+                if (a->settings_.stoppingDistance < kSettleDistance && a->PathStatus() == NavMeshPathStatus::Complete) {
                     dtVcopy(ag->npos, ag->targetPos);
                 }
                 a->arrived_ = true;
@@ -202,18 +202,18 @@ void NavigationSystem::FixedStep(float dt) {
                 dtVset(ag->dvel, 0, 0, 0);
             }
         }
-        Transform& t = a->transform();
+        Transform& t = a->Transform();
         if (a->settings_.updatePosition) {
             t.SetPosition({ag->npos[0], ag->npos[1] + a->settings_.baseOffset, ag->npos[2]});
         }
         if (a->settings_.updateRotation) {
             const Vector3 flat{ag->vel[0], 0, ag->vel[2]};
-            if (flat.sqrMagnitude() > 1e-4f) {
-                const Quaternion want = Quaternion::LookRotation(flat, Vector3::up());
-                t.SetRotation(Quaternion::RotateTowards(t.rotation(), want, a->settings_.angularSpeed * dt));
+            if (flat.SqrMagnitude() > 1e-4f) {
+                const Quaternion want = Quaternion::LookRotation(flat, Vector3::Up());
+                t.SetRotation(Quaternion::RotateTowards(t.Rotation(), want, a->settings_.angularSpeed * dt));
             }
         }
-        a->version_ = t.version();
+        a->version_ = t.Version();
     }
 }
 

@@ -28,25 +28,25 @@ struct NavigationSettings {
 class NavigationSystem final : public EngineSystem {
 public:
     // Registers with `world` and takes in the surfaces and agents that are already live.
-    explicit NavigationSystem(World& world, NavigationSettings settings = {});
+    explicit NavigationSystem(eng::World& world, NavigationSettings settings = {});
     ~NavigationSystem() override;
     NavigationSystem(const NavigationSystem&) = delete;
     NavigationSystem& operator=(const NavigationSystem&) = delete;
 
-    static NavigationSystem* Of(const World& world);
+    static NavigationSystem* Of(const eng::World& world);
     static NavigationSystem* Current();
 
     void FixedStep(float dt) override;
 
-    const NavMeshPtr& navMesh() const { return mesh_; }
+    const NavMeshPtr& NavMesh() const { return mesh_; }
     // Uses `mesh` until a surface is enabled or disabled.
     void SetNavMesh(NavMeshPtr mesh);
 
     bool SamplePosition(Vector3 position, float maxDistance, NavMeshHit& hit) const;
     bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
     void CollectDebugLines(std::vector<DebugLine>& out) const;
-    int agentCount() const { return static_cast<int>(agents_.size()); }
-    World& world() const { return world_; }
+    int AgentCount() const { return static_cast<int>(agents_.size()); }
+    eng::World& World() const { return world_; }
 
 private:
     friend class NavMeshAgent;
@@ -60,7 +60,7 @@ private:
     void Place(NavMeshAgent* agent, Vector3 position);
     void Unplace(NavMeshAgent* agent);
 
-    World& world_;
+    eng::World& world_;
     NavigationSettings settings_;
     NavMeshPtr mesh_;
     std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd_;

@@ -31,7 +31,7 @@ Collider::~Collider() {
 
 void Collider::OnEnable() {
     if (physics_ == nullptr) {
-        if (PhysicsWorld* p = PhysicsWorld::Of(sceneObject().world())) {
+        if (PhysicsWorld* p = PhysicsWorld::Of(SceneObject().World())) {
             p->impl_->AddCollider(this);
         }
     }
@@ -75,7 +75,7 @@ void Collider::ShapeChanged() {
     }
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+Rigidbody* Collider::AttachedRigidbody() const {
     if (backend_ == nullptr) {
         return nullptr;
     }
@@ -85,13 +85,13 @@ Rigidbody* Collider::attachedRigidbody() const {
     return backend_->body != nullptr ? backend_->body : backend_->follows;
 }
 
-Bounds Collider::bounds() const {
+Bounds Collider::Bounds() const {
     if (physics_ == nullptr || backend_ == nullptr || backend_->shape == nullptr) {
         return {};
     }
     btTransform pose;
-    pose.setOrigin(ToBt(transform().TransformPoint(common_.center)));
-    pose.setRotation(ToBt(transform().rotation()));
+    pose.setOrigin(ToBt(Transform().TransformPoint(common_.center)));
+    pose.setRotation(ToBt(Transform().Rotation()));
     btVector3 lo, hi;
     backend_->shape->getAabb(pose, lo, hi);
     return Bounds::FromMinMax(FromBt(lo), FromBt(hi));
@@ -154,7 +154,7 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vector3 scale, Co
     }
 }
 
-ColliderKind MeshCollider::kind() const {
+ColliderKind MeshCollider::Kind() const {
     return settings_.convex ? ColliderKind::ConvexMesh : ColliderKind::TriangleMesh;
 }
 
@@ -198,7 +198,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vector3 scale, Colli
     }
     backend.meshIndices.assign(mesh_->triangles.begin(), mesh_->triangles.end());
     backend.meshArray = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(mesh_->triangleCount()), backend.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
+        static_cast<int>(mesh_->TriangleCount()), backend.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
         static_cast<int>(mesh_->vertices.size()), backend.meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
     return std::make_unique<btBvhTriangleMeshShape>(backend.meshArray.get(), true, true);
 }

@@ -48,7 +48,7 @@ struct PhysicsMaterial {
 
 struct ColliderSettings {
     bool isTrigger = false;
-    Vector3 center = Vector3::zero(); // offset in the node's local space (scaled with it)
+    Vector3 center = Vector3::Zero(); // offset in the node's local space (scaled with it)
     PhysicsMaterial material{};
     ENG_FIELDS(isTrigger, center, material)
 };
@@ -62,30 +62,30 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    bool isTrigger() const { return common_.isTrigger; }
+    bool IsTrigger() const { return common_.isTrigger; }
     void SetIsTrigger(bool trigger);
-    Vector3 center() const { return common_.center; }
+    Vector3 Center() const { return common_.center; }
     void SetCenter(Vector3 center);
-    const PhysicsMaterial& material() const { return common_.material; }
+    const PhysicsMaterial& Material() const { return common_.material; }
     void SetMaterial(const PhysicsMaterial& material);
-    const ColliderSettings& colliderSettings() const { return common_; }
+    const eng::ColliderSettings& ColliderSettings() const { return common_; }
 
-    virtual ColliderKind kind() const = 0;
+    virtual ColliderKind Kind() const = 0;
     // The body this collider moves with, or null for static geometry and colliders outside the world.
-    Rigidbody* attachedRigidbody() const;
+    Rigidbody* AttachedRigidbody() const;
     // World-space box around the shape (from the physics world when registered, else empty).
-    Bounds bounds() const;
+    eng::Bounds Bounds() const;
     // In the physics world now (enabled, active, and a PhysicsWorld exists).
-    bool registered() const { return physics_ != nullptr; }
+    bool Registered() const { return physics_ != nullptr; }
 
 protected:
-    explicit Collider(const ColliderSettings& settings) : common_(settings) {}
+    explicit Collider(const eng::ColliderSettings& settings) : common_(settings) {}
     // A shape field changed: the world rebuilds the shape before its next step or query.
     void ShapeChanged();
     // Builds the shape at the node's lossy scale (never null; degenerate sizes are clamped).
     virtual std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale, ColliderBackend& backend) const = 0;
 
-    ColliderSettings common_;
+    eng::ColliderSettings common_;
 
 private:
     friend class PhysicsWorld;
@@ -113,23 +113,23 @@ public:
     }
 
 protected:
-    ColliderWith(const ColliderSettings& common, const S& settings) : Collider(common), settings_(settings) {}
+    ColliderWith(const eng::ColliderSettings& common, const S& settings) : Collider(common), settings_(settings) {}
     S settings_;
 };
 
 struct BoxColliderSettings {
-    Vector3 size = Vector3::one();
+    Vector3 size = Vector3::One();
     ENG_FIELDS(size)
 };
 
 class BoxCollider final : public ColliderWith<BoxColliderSettings> {
 public:
     BoxCollider() : ColliderWith({}, {}) {}
-    explicit BoxCollider(const Settings& settings, const ColliderSettings& common = {})
+    explicit BoxCollider(const Settings& settings, const eng::ColliderSettings& common = {})
         : ColliderWith(common, settings) {}
 
-    ColliderKind kind() const override { return ColliderKind::Box; }
-    Vector3 size() const { return settings_.size; }
+    ColliderKind Kind() const override { return ColliderKind::Box; }
+    Vector3 Size() const { return settings_.size; }
     void SetSize(Vector3 size);
 
 protected:
@@ -144,11 +144,11 @@ struct SphereColliderSettings {
 class SphereCollider final : public ColliderWith<SphereColliderSettings> {
 public:
     SphereCollider() : ColliderWith({}, {}) {}
-    explicit SphereCollider(const Settings& settings, const ColliderSettings& common = {})
+    explicit SphereCollider(const Settings& settings, const eng::ColliderSettings& common = {})
         : ColliderWith(common, settings) {}
 
-    ColliderKind kind() const override { return ColliderKind::Sphere; }
-    float radius() const { return settings_.radius; }
+    ColliderKind Kind() const override { return ColliderKind::Sphere; }
+    float Radius() const { return settings_.radius; }
     void SetRadius(float radius);
 
 protected:
@@ -165,13 +165,13 @@ struct CapsuleColliderSettings {
 class CapsuleCollider final : public ColliderWith<CapsuleColliderSettings> {
 public:
     CapsuleCollider() : ColliderWith({}, {}) {}
-    explicit CapsuleCollider(const Settings& settings, const ColliderSettings& common = {})
+    explicit CapsuleCollider(const Settings& settings, const eng::ColliderSettings& common = {})
         : ColliderWith(common, settings) {}
 
-    ColliderKind kind() const override { return ColliderKind::Capsule; }
-    float radius() const { return settings_.radius; }
-    float height() const { return settings_.height; }
-    int direction() const { return settings_.direction; }
+    ColliderKind Kind() const override { return ColliderKind::Capsule; }
+    float Radius() const { return settings_.radius; }
+    float Height() const { return settings_.height; }
+    int Direction() const { return settings_.direction; }
     void SetRadius(float radius);
     void SetHeight(float height);
     void SetDirection(int axis);
@@ -192,13 +192,13 @@ class MeshCollider final : public ColliderWith<MeshColliderSettings> {
 public:
     MeshCollider() : ColliderWith({}, {}) {}
     explicit MeshCollider(MeshDataPtr mesh) : ColliderWith({}, {}), mesh_(std::move(mesh)) {}
-    MeshCollider(MeshDataPtr mesh, const Settings& settings, const ColliderSettings& common = {})
+    MeshCollider(MeshDataPtr mesh, const Settings& settings, const eng::ColliderSettings& common = {})
         : ColliderWith(common, settings), mesh_(std::move(mesh)) {}
 
-    ColliderKind kind() const override;
-    const MeshDataPtr& mesh() const { return mesh_; }
+    ColliderKind Kind() const override;
+    const MeshDataPtr& Mesh() const { return mesh_; }
     void SetMesh(MeshDataPtr mesh);
-    bool convex() const { return settings_.convex; }
+    bool Convex() const { return settings_.convex; }
     void SetConvex(bool convex);
 
 protected:

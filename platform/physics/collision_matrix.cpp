@@ -29,14 +29,14 @@ void CollisionMatrix::SetCollision(int a, int b, bool collide) {
 
 namespace {
 ResultOf<int> ReadLayer(const json::Value& v, const std::string& where) {
-    if (v.isInteger()) {
+    if (v.IsInteger()) {
         const std::int64_t i = v.AsInt64();
         if (i < 0 || i >= Layers::kCount) {
             return ResultOf<int>::Fail(where + ": layer index " + std::to_string(i) + " is outside 0..31");
         }
         return static_cast<int>(i);
     }
-    if (v.isString()) {
+    if (v.IsString()) {
         const int layer = Layers::NameToLayer(v.AsString());
         if (layer < 0) {
             return ResultOf<int>::Fail(where + ": unknown layer \"" + v.AsString() + "\"");
@@ -49,7 +49,7 @@ ResultOf<int> ReadLayer(const json::Value& v, const std::string& where) {
 
 ResultOf<CollisionMatrix> CollisionMatrix::FromJson(const json::Value& value) {
     using R = ResultOf<CollisionMatrix>;
-    if (!value.isObject()) {
+    if (!value.IsObject()) {
         return R::Fail("collision matrix: expected an object");
     }
     CollisionMatrix m;
@@ -57,22 +57,22 @@ ResultOf<CollisionMatrix> CollisionMatrix::FromJson(const json::Value& value) {
     if (ignore == nullptr) {
         return m;
     }
-    if (!ignore->isArray()) {
+    if (!ignore->IsArray()) {
         return R::Fail("collision matrix: \"ignore\" must be an array of layer pairs");
     }
     for (std::size_t i = 0; i < ignore->size(); ++i) {
         const json::Value& pair = (*ignore)[i];
         const std::string where = "ignore[" + std::to_string(i) + "]";
-        if (!pair.isArray() || pair.size() != 2) {
+        if (!pair.IsArray() || pair.size() != 2) {
             return R::Fail(where + ": expected a pair of layers");
         }
         auto a = ReadLayer(pair[0], where);
         if (!a) {
-            return R::Fail(a.message());
+            return R::Fail(a.Message());
         }
         auto b = ReadLayer(pair[1], where);
         if (!b) {
-            return R::Fail(b.message());
+            return R::Fail(b.Message());
         }
         m.SetCollision(*a, *b, false);
     }
@@ -82,7 +82,7 @@ ResultOf<CollisionMatrix> CollisionMatrix::FromJson(const json::Value& value) {
 ResultOf<CollisionMatrix> CollisionMatrix::Parse(std::string_view text) {
     auto parsed = json::Parse(text);
     if (!parsed) {
-        return ResultOf<CollisionMatrix>::Fail(parsed.message());
+        return ResultOf<CollisionMatrix>::Fail(parsed.Message());
     }
     return FromJson(*parsed);
 }

@@ -22,7 +22,7 @@ public:
     bool ShouldCollide(int a, int b) const;
     void SetCollision(int a, int b, bool collide);
     // Bit i set when `layer` collides with layer i; 0 for an index outside [0, 32).
-    std::uint32_t row(int layer) const { return layer >= 0 && layer < 32 ? rows_[layer] : 0u; }
+    std::uint32_t Row(int layer) const { return layer >= 0 && layer < 32 ? rows_[layer] : 0u; }
 
     static ResultOf<CollisionMatrix> FromJson(const json::Value& value);
     static ResultOf<CollisionMatrix> Parse(std::string_view text);

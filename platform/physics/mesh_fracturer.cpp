@@ -64,7 +64,7 @@ Polytope Clip(const Polytope& poly, Vector3 n, float d) {
     std::vector<Vector3> cap;
     auto addCap = [&cap](Vector3 p) {
         for (const Vector3& q : cap) {
-            if ((q - p).sqrMagnitude() < 1e-12f) {
+            if ((q - p).SqrMagnitude() < 1e-12f) {
                 return;
             }
         }
@@ -92,13 +92,13 @@ Polytope Clip(const Polytope& poly, Vector3 n, float d) {
         }
     }
     if (cap.size() >= 3) {
-        Vector3 c = Vector3::zero();
+        Vector3 c = Vector3::Zero();
         for (const Vector3& p : cap) {
             c = c + p;
         }
         c = c * (1.0f / static_cast<float>(cap.size()));
-        const Vector3 nn = n.normalized();
-        Vector3 u = Vector3::Cross(nn, std::fabs(nn.x) < 0.9f ? Vector3::right() : Vector3::up()).normalized();
+        const Vector3 nn = n.Normalized();
+        Vector3 u = Vector3::Cross(nn, std::fabs(nn.x) < 0.9f ? Vector3::Right() : Vector3::Up()).Normalized();
         const Vector3 v = Vector3::Cross(nn, u);
         // Increasing angle in (u, v) winds the cap so that its normal is +n, outwards.
         std::sort(cap.begin(), cap.end(), [&](Vector3 a, Vector3 b) {
@@ -116,7 +116,7 @@ Polytope HullOf(const MeshData& mesh) {
     if (!Hull(mesh.vertices, hull)) {
         return {};
     }
-    Vector3 centroid = Vector3::zero();
+    Vector3 centroid = Vector3::Zero();
     for (int i = 0; i < hull.vertices.size(); ++i) {
         centroid = centroid + At(hull, i);
     }
@@ -127,8 +127,8 @@ Polytope HullOf(const MeshData& mesh) {
         for (int index : loop) {
             face.push_back(mesh.vertices[static_cast<std::size_t>(hull.original_vertex_index[index])]);
         }
-        Vector3 normal = Vector3::zero();
-        Vector3 center = Vector3::zero();
+        Vector3 normal = Vector3::Zero();
+        Vector3 center = Vector3::Zero();
         for (std::size_t i = 0; i < face.size(); ++i) {
             normal = normal + Vector3::Cross(face[i] - centroid, face[(i + 1) % face.size()] - centroid);
             center = center + face[i];
@@ -155,14 +155,14 @@ bool Inside(const Polytope& poly, Vector3 p) {
 MeshData MeshOf(const Polytope& poly) {
     MeshData m;
     for (const Polygon& face : poly) {
-        Vector3 normal = Vector3::zero();
+        Vector3 normal = Vector3::Zero();
         for (std::size_t i = 1; i + 1 < face.size(); ++i) {
             normal = normal + Vector3::Cross(face[i] - face[0], face[i + 1] - face[0]);
         }
-        if (normal.sqrMagnitude() < 1e-14f) {
+        if (normal.SqrMagnitude() < 1e-14f) {
             continue; // a sliver with no area
         }
-        normal = normal.normalized();
+        normal = normal.Normalized();
         const Vector3 an{std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z)};
         const int drop = an.x >= an.y && an.x >= an.z ? 0 : (an.y >= an.z ? 1 : 2);
         const auto base = static_cast<std::uint32_t>(m.vertices.size());
@@ -189,16 +189,16 @@ std::vector<FracturePiece> MeshFracturer::Cut(const MeshData& mesh, int pieces, 
     if (hull.size() < 4) {
         return out;
     }
-    const Bounds b = mesh.bounds();
+    const Bounds b = mesh.Bounds();
     // Seeds inside the hull (rejection from its box), pairwise distinct.
     Random rng(seed);
     std::vector<Vector3> seeds;
     const int want = std::max(1, pieces);
     for (int attempt = 0; attempt < want * 200 && static_cast<int>(seeds.size()) < want; ++attempt) {
-        const Vector3 p{rng.Range(b.min().x, b.max().x), rng.Range(b.min().y, b.max().y),
-                        rng.Range(b.min().z, b.max().z)};
+        const Vector3 p{rng.Range(b.Min().x, b.Max().x), rng.Range(b.Min().y, b.Max().y),
+                        rng.Range(b.Min().z, b.Max().z)};
         const bool distinct =
-            std::all_of(seeds.begin(), seeds.end(), [&](Vector3 s) { return (s - p).sqrMagnitude() > 1e-6f; });
+            std::all_of(seeds.begin(), seeds.end(), [&](Vector3 s) { return (s - p).SqrMagnitude() > 1e-6f; });
         if (distinct && Inside(hull, p)) {
             seeds.push_back(p);
         }
@@ -220,7 +220,7 @@ std::vector<FracturePiece> MeshFracturer::Cut(const MeshData& mesh, int pieces, 
         if (piece.empty() || volume <= kEpsilon) {
             continue;
         }
-        Vector3 center = Vector3::zero();
+        Vector3 center = Vector3::Zero();
         for (const Vector3& v : piece.vertices) {
             center = center + v;
         }
@@ -239,36 +239,36 @@ FractureResult MeshFracturer::Fracture(SceneObject& original, const MeshData& me
     if (cut.empty()) {
         return result;
     }
-    World& world = original.world();
-    const Transform& from = original.transform();
-    SceneObject* pool = world.CreateObject(original.name() + " (pieces)", s.poolParent);
+    World& world = original.World();
+    const Transform& from = original.Transform();
+    SceneObject* pool = world.CreateObject(original.Name() + " (pieces)", s.poolParent);
     pool->SetLayer(s.layer);
     result.pool = pool;
     float total = 0;
     for (const FracturePiece& p : cut) {
         total += p.volume;
     }
-    const Vector3 centre = from.position();
-    const Quaternion rotation = from.rotation();
-    const Vector3 scale = from.lossyScale();
+    const Vector3 centre = from.Position();
+    const Quaternion rotation = from.Rotation();
+    const Vector3 scale = from.LossyScale();
     Random rng(s.seed ^ 0x9E3779B97F4A7C15ull);
     int index = 0;
     for (FracturePiece& p : cut) {
         SceneObject* piece =
-            world.CreateObject(original.name() + " piece " + std::to_string(index++), &pool->transform());
+            world.CreateObject(original.Name() + " piece " + std::to_string(index++), &pool->Transform());
         piece->SetLayer(s.layer);
-        piece->transform().SetPositionAndRotation(from.TransformPoint(p.center), rotation);
-        piece->transform().SetLocalScale(scale);
+        piece->Transform().SetPositionAndRotation(from.TransformPoint(p.center), rotation);
+        piece->Transform().SetLocalScale(scale);
         auto meshPtr = std::make_shared<MeshData>(std::move(p.mesh));
         if (s.meshColliders) {
             piece->AddComponent<MeshCollider>(meshPtr, MeshCollider::Settings{true});
         } else {
-            const Bounds bounds = meshPtr->bounds();
+            const Bounds bounds = meshPtr->Bounds();
             ColliderSettings common;
             common.center = bounds.center;
-            piece->AddComponent<BoxCollider>(BoxCollider::Settings{bounds.size()}, common);
+            piece->AddComponent<BoxCollider>(BoxCollider::Settings{bounds.Size()}, common);
         }
-        Rigidbody::Settings body;
+        Rigidbody::SettingsType body;
         body.mass = std::max(s.mass * p.volume / total, 1e-4f);
         body.useGravity = s.useGravity;
         Rigidbody* rb = piece->AddComponent<Rigidbody>(body);

@@ -30,7 +30,7 @@ struct ColliderBackend {
     Rigidbody* follows = nullptr;              // standalone, but moving with this body
     int childIndex = -1;
 
-    Vector3 scale = Vector3::one();
+    Vector3 scale = Vector3::One();
     std::uint64_t version = 0;
     int layer = -1;
     bool dirty = false;     // queued for re-attachment

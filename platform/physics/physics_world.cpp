@@ -21,13 +21,13 @@ std::vector<PhysicsWorld*>& Registry() {
 // ----------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(World& world, PhysicsSettings settings)
+PhysicsWorld::PhysicsWorld(eng::World& world, PhysicsSettings settings)
     : world_(world), impl_(std::make_unique<PhysicsWorldImpl>(*this, settings)) {
     Registry().push_back(this);
     world_.AddSystem(this, settings.systemOrder);
     world_.VisitObjects(false, [this](SceneObject& o) {
-        for (const auto& c : o.components()) {
-            if (!c->isActiveAndEnabled()) {
+        for (const auto& c : o.Components()) {
+            if (!c->IsActiveAndEnabled()) {
                 continue;
             }
             if (auto* b = dynamic_cast<Rigidbody*>(c.get()); b != nullptr && b->physics_ == nullptr) {
@@ -46,7 +46,7 @@ PhysicsWorld::~PhysicsWorld() {
     impl_.reset();
 }
 
-PhysicsWorld* PhysicsWorld::Of(const World& world) {
+PhysicsWorld* PhysicsWorld::Of(const eng::World& world) {
     for (PhysicsWorld* p : Registry()) {
         if (&p->world_ == &world) {
             return p;
@@ -109,7 +109,7 @@ void PhysicsWorld::OnObjectDestroyed(SceneObject& object) {
     }
 }
 
-Vector3 PhysicsWorld::gravity() const {
+Vector3 PhysicsWorld::Gravity() const {
     return impl_->settings.gravity;
 }
 
@@ -117,17 +117,17 @@ void PhysicsWorld::SetGravity(Vector3 g) {
     impl_->settings.gravity = g;
     impl_->dynamics.setGravity(ToBt(g));
     for (Rigidbody* b : impl_->bodies) {
-        if (b->backend_->body != nullptr && b->useGravity()) {
+        if (b->backend_->body != nullptr && b->UseGravity()) {
             b->backend_->body->setGravity(ToBt(g));
         }
     }
 }
 
-const CollisionMatrix& PhysicsWorld::collisionMatrix() const {
+const CollisionMatrix& PhysicsWorld::CollisionMatrix() const {
     return impl_->settings.collisionMatrix;
 }
 
-void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& matrix) {
+void PhysicsWorld::SetCollisionMatrix(const eng::CollisionMatrix& matrix) {
     impl_->settings.collisionMatrix = matrix;
     // Every proxy's mask changes: re-attach everything.
     for (Collider* c : impl_->colliders) {
@@ -141,7 +141,7 @@ void PhysicsWorld::SetCollisionMatrix(const CollisionMatrix& matrix) {
 Result PhysicsWorld::LoadCollisionMatrix(std::string_view json) {
     auto m = CollisionMatrix::Parse(json);
     if (!m) {
-        return Result::Fail(m.message());
+        return Result::Fail(m.Message());
     }
     SetCollisionMatrix(*m);
     return Result::Ok();
@@ -191,11 +191,11 @@ void PhysicsWorld::CollectDebugLines(std::vector<DebugLine>& out) {
     }
 }
 
-int PhysicsWorld::bodyCount() const {
+int PhysicsWorld::BodyCount() const {
     return static_cast<int>(impl_->bodies.size());
 }
 
-int PhysicsWorld::colliderCount() const {
+int PhysicsWorld::ColliderCount() const {
     return static_cast<int>(impl_->colliders.size());
 }
 
@@ -224,9 +224,9 @@ bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float ma
     return p != nullptr && p->SphereCast(ray, radius, hit, maxDistance, mask, triggers);
 }
 
-Vector3 Physics::gravity() {
+Vector3 Physics::Gravity() {
     PhysicsWorld* p = PhysicsWorld::Current();
-    return p != nullptr ? p->gravity() : Vector3::zero();
+    return p != nullptr ? p->Gravity() : Vector3::Zero();
 }
 
 } // namespace eng

@@ -61,8 +61,8 @@ struct Collision {
     Vector3 relativeVelocity;           // our velocity minus theirs at the moment of the event
     std::vector<ContactPoint> contacts; // empty on exit
 
-    SceneObject& sceneObject() const { return collider->sceneObject(); }
-    Transform& transform() const { return collider->transform(); }
+    eng::SceneObject& SceneObject() const { return collider->SceneObject(); }
+    eng::Transform& Transform() const { return collider->Transform(); }
 };
 
 enum class QueryTriggers { Collide, Ignore };
@@ -77,8 +77,8 @@ struct RaycastHit {
     // Triangle of a triangle-mesh collider, else -1.
     int triangleIndex = -1;
 
-    Rigidbody* rigidbody() const { return collider != nullptr ? collider->attachedRigidbody() : nullptr; }
-    Transform* transform() const { return collider != nullptr ? &collider->transform() : nullptr; }
+    eng::Rigidbody* Rigidbody() const { return collider != nullptr ? collider->AttachedRigidbody() : nullptr; }
+    eng::Transform* Transform() const { return collider != nullptr ? &collider->Transform() : nullptr; }
 };
 
 struct DebugLine {
@@ -104,14 +104,14 @@ public:
     static constexpr float kMaxQueryDistance = 10000.0f;
 
     // Registers itself with `world` and takes in the colliders and bodies that are already live.
-    explicit PhysicsWorld(World& world, PhysicsSettings settings = {});
+    explicit PhysicsWorld(eng::World& world, PhysicsSettings settings = {});
     // Unregisters; live components fall out of the physics world (silently).
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // The physics world of `world`, or null.
-    static PhysicsWorld* Of(const World& world);
+    static PhysicsWorld* Of(const eng::World& world);
     // Of the current world (null when none).
     static PhysicsWorld* Current();
 
@@ -119,10 +119,10 @@ public:
     void UiUpdate() override;
     void OnObjectDestroyed(SceneObject& object) override;
 
-    Vector3 gravity() const;
+    Vector3 Gravity() const;
     void SetGravity(Vector3 g);
-    const CollisionMatrix& collisionMatrix() const;
-    void SetCollisionMatrix(const CollisionMatrix& matrix);
+    const eng::CollisionMatrix& CollisionMatrix() const;
+    void SetCollisionMatrix(const eng::CollisionMatrix& matrix);
     // Reads {"ignore": [[a, b], ...]} (see collision_matrix.h) and applies it.
     Result LoadCollisionMatrix(std::string_view json);
     void SetAutoSyncTransforms(bool on);
@@ -151,22 +151,22 @@ public:
     // --- Debug drawing ---
     // Outlines of every collider (solids white, dynamic bodies yellow, sleeping grey, triggers green).
     void CollectDebugLines(std::vector<DebugLine>& out);
-    bool debugDraw() const { return debugDraw_; }
+    bool DebugDraw() const { return debugDraw_; }
     void SetDebugDraw(bool on) { debugDraw_ = on; }
     // The key that toggles `debugDraw` in windowed builds (KeyCode::None: no key).
     void SetDebugToggleKey(KeyCode key) { debugKey_ = key; }
 
     // Counts for tests and the debug overlay.
-    int bodyCount() const;
-    int colliderCount() const;
-    World& world() const { return world_; }
+    int BodyCount() const;
+    int ColliderCount() const;
+    eng::World& World() const { return world_; }
 
 private:
     friend class Collider;
     friend class Rigidbody;
     friend struct PhysicsWorldImpl;
 
-    World& world_;
+    eng::World& world_;
     std::unique_ptr<PhysicsWorldImpl> impl_;
     bool debugDraw_ = false;
     KeyCode debugKey_ = KeyCode::None;
@@ -184,7 +184,7 @@ struct Physics {
     static bool SphereCast(const Ray& ray, float radius, RaycastHit& hit,
                            float maxDistance = PhysicsWorld::kMaxQueryDistance,
                            LayerMask mask = LayerMask::Everything(), QueryTriggers triggers = QueryTriggers::Collide);
-    static Vector3 gravity();
+    static Vector3 Gravity();
 };
 
 } // namespace eng

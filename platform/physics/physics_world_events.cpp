@@ -21,7 +21,7 @@ namespace {
 constexpr btScalar kTouchDistance = 0.01f;
 
 std::uint64_t PairKey(const Collider* a, const Collider* b) {
-    std::uint64_t x = a->id().serial, y = b->id().serial;
+    std::uint64_t x = a->Id().serial, y = b->Id().serial;
     if (x > y) {
         std::swap(x, y);
     }
@@ -34,9 +34,9 @@ void Deliver(Component* c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " of " + c->typeName() + " on '" + c->name() + "' threw: " + e.what());
+        Log::Error(std::string(what) + " of " + c->TypeName() + " on '" + c->Name() + "' threw: " + e.what());
     } catch (...) {
-        Log::Error(std::string(what) + " of " + c->typeName() + " on '" + c->name() + "' threw");
+        Log::Error(std::string(what) + " of " + c->TypeName() + " on '" + c->Name() + "' threw");
     }
 }
 
@@ -46,15 +46,15 @@ bool PhysicsWorldImpl::PairAllowed(const Collider* t, const Collider* o) const {
     if (o == t || o->physics_ != &owner) {
         return false;
     }
-    if (!settings.collisionMatrix.ShouldCollide(t->sceneObject().layer(), o->sceneObject().layer())) {
+    if (!settings.collisionMatrix.ShouldCollide(t->SceneObject().Layer(), o->SceneObject().Layer())) {
         return false;
     }
-    const Rigidbody* bt = t->attachedRigidbody();
-    const Rigidbody* bo = o->attachedRigidbody();
+    const Rigidbody* bt = t->AttachedRigidbody();
+    const Rigidbody* bo = o->AttachedRigidbody();
     if (bt != nullptr && bt == bo) {
         return false;
     }
-    return bt != nullptr || bo != nullptr || o->isTrigger();
+    return bt != nullptr || bo != nullptr || o->IsTrigger();
 }
 
 Collider* PhysicsWorldImpl::Resolve(const btCollisionObject* object, int index) const {
@@ -79,7 +79,7 @@ void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
     bool treeReady = false;
     for (Collider* t : colliders) {
         ColliderBackend& tb = *t->backend_;
-        if (!t->isTrigger() || tb.object == nullptr) {
+        if (!t->IsTrigger() || tb.object == nullptr) {
             continue;
         }
         if (!treeReady) {
@@ -89,12 +89,12 @@ void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
         }
         btCollisionObject* self = tb.object.get();
         const PlacedShape probe{self->getCollisionShape(), self->getWorldTransform()};
-        const std::uint32_t row = settings.collisionMatrix.row(t->sceneObject().layer());
+        const std::uint32_t row = settings.collisionMatrix.Row(t->SceneObject().Layer());
         btVector3 lo, hi;
         probe.shape->getAabb(probe.pose, lo, hi);
         auto accept = [&](const Collider* c) {
             // Two triggers find each other: keep the test of the lower serial only.
-            if (c->isTrigger() && c->id().serial < t->id().serial) {
+            if (c->IsTrigger() && c->Id().serial < t->Id().serial) {
                 return false;
             }
             return PairAllowed(t, c);
@@ -102,7 +102,7 @@ void PhysicsWorldImpl::DetectTriggers(std::vector<Pair>& found) {
         auto report = [&](Collider* c) {
             Pair p;
             p.key = PairKey(t, c);
-            const bool triggerFirst = t->id().serial < c->id().serial;
+            const bool triggerFirst = t->Id().serial < c->Id().serial;
             p.a = triggerFirst ? t : c;
             p.b = triggerFirst ? c : t;
             found.push_back(std::move(p));
@@ -140,10 +140,10 @@ void PhysicsWorldImpl::DetectContacts(std::vector<Pair>& found) {
             }
             Collider* a = Resolve(m->getBody0(), pt.m_index0);
             Collider* b = Resolve(m->getBody1(), pt.m_index1);
-            if (a == nullptr || b == nullptr || a == b || a->isTrigger() || b->isTrigger()) {
+            if (a == nullptr || b == nullptr || a == b || a->IsTrigger() || b->IsTrigger()) {
                 continue;
             }
-            const bool swap = a->id().serial > b->id().serial;
+            const bool swap = a->Id().serial > b->Id().serial;
             if (swap) {
                 std::swap(a, b);
             }
@@ -163,7 +163,7 @@ void PhysicsWorldImpl::DetectContacts(std::vector<Pair>& found) {
                 pair->b = b;
                 auto velocityOf = [](const btCollisionObject* o) {
                     const btRigidBody* rb = btRigidBody::upcast(o);
-                    return rb != nullptr ? FromBt(rb->getLinearVelocity()) : Vector3::zero();
+                    return rb != nullptr ? FromBt(rb->getLinearVelocity()) : Vector3::Zero();
                 };
                 const Vector3 v0 = velocityOf(m->getBody0()), v1 = velocityOf(m->getBody1());
                 pair->relativeVelocity = swap ? v1 - v0 : v0 - v1;
@@ -179,7 +179,7 @@ void PhysicsWorldImpl::DetectContacts(std::vector<Pair>& found) {
 void PhysicsWorldImpl::ForgetPairs(const Collider* c) {
     for (std::vector<Pair>* pairs : {&triggerPairs, &contactPairs}) {
         for (Pair& p : *pairs) {
-            if (p.a.id() == c->id() || p.b.id() == c->id()) {
+            if (p.a.Id() == c->Id() || p.b.Id() == c->Id()) {
                 p.forgotten = true;
             }
         }
@@ -208,10 +208,10 @@ const char* EventName(EventKind k) {
 
 // The objects whose components hear about a collider: its own, and its body's when that is another.
 void Targets(Collider* c, SceneObject* out[2]) {
-    out[0] = &c->sceneObject();
+    out[0] = &c->SceneObject();
     out[1] = nullptr;
-    if (Rigidbody* b = c->attachedRigidbody(); b != nullptr && &b->sceneObject() != out[0]) {
-        out[1] = &b->sceneObject();
+    if (Rigidbody* b = c->AttachedRigidbody(); b != nullptr && &b->SceneObject() != out[0]) {
+        out[1] = &b->SceneObject();
     }
 }
 
@@ -258,8 +258,8 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
     diff(oldCont, contactPairs, EventKind::CollisionEnter, EventKind::CollisionExit, false);
 
     for (const Event& e : events) {
-        Collider* a = e.pair->a.get();
-        Collider* b = e.pair->b.get();
+        Collider* a = e.pair->a.Get();
+        Collider* b = e.pair->b.Get();
         // A callback earlier in this step may have removed either side: it then hears nothing more.
         if (a == nullptr || b == nullptr || a->physics_ != &owner || b->physics_ != &owner) {
             continue;
@@ -267,8 +267,8 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
         // A pair that stopped qualifying (its body was removed, a layer or trigger flag changed)
         // ends as silently as a removed collider.
         if (e.kind == EventKind::TriggerExit) {
-            Collider* trigger = a->isTrigger() ? a : b;
-            if (!trigger->isTrigger() || !PairAllowed(trigger, trigger == a ? b : a)) {
+            Collider* trigger = a->IsTrigger() ? a : b;
+            if (!trigger->IsTrigger() || !PairAllowed(trigger, trigger == a ? b : a)) {
                 continue;
             }
         }
@@ -284,7 +284,7 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
             const bool isCollision = e.kind == EventKind::CollisionEnter || e.kind == EventKind::CollisionExit;
             if (isCollision) {
                 collision.collider = other;
-                collision.rigidbody = other->attachedRigidbody();
+                collision.rigidbody = other->AttachedRigidbody();
                 collision.thisCollider = self;
                 collision.relativeVelocity = side == 0 ? e.pair->relativeVelocity : -e.pair->relativeVelocity;
                 if (e.kind == EventKind::CollisionEnter) {
@@ -297,18 +297,18 @@ void PhysicsWorldImpl::Dispatch(std::vector<Pair>& trig, std::vector<Pair>& cont
                 }
             }
             for (SceneObject* target : targets) {
-                if (target == nullptr || !target->activeInHierarchy()) {
+                if (target == nullptr || !target->ActiveInHierarchy()) {
                     continue;
                 }
                 // A snapshot: callbacks may add or remove components.
                 std::vector<Ref<Component>> comps;
-                comps.reserve(target->components().size());
-                for (const auto& c : target->components()) {
+                comps.reserve(target->Components().size());
+                for (const auto& c : target->Components()) {
                     comps.emplace_back(c.get());
                 }
                 for (const Ref<Component>& ref : comps) {
-                    Component* c = ref.get();
-                    if (c == nullptr || !c->alive() || other->physics_ != &owner) {
+                    Component* c = ref.Get();
+                    if (c == nullptr || !c->Alive() || other->physics_ != &owner) {
                         continue;
                     }
                     Deliver(c, EventName(e.kind), [&] {

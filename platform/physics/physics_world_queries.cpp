@@ -24,10 +24,10 @@ using detail::VisitBox;
 // Impl: queries
 
 bool PhysicsWorldImpl::Accepts(const Collider* c, std::uint32_t mask, bool ignoreTriggers) {
-    if (c == nullptr || (ignoreTriggers && c->isTrigger())) {
+    if (c == nullptr || (ignoreTriggers && c->IsTrigger())) {
         return false;
     }
-    return (LayerBit(c->sceneObject().layer()) & mask) != 0;
+    return (LayerBit(c->SceneObject().Layer()) & mask) != 0;
 }
 
 bool PhysicsWorldImpl::Accepts(const btCollisionObject* o, std::uint32_t mask, bool ignoreTriggers) const {
@@ -45,27 +45,27 @@ void PhysicsWorldImpl::FillHit(RaycastHit& hit, Collider* c, const btVector3& po
     hit = {};
     hit.collider = c;
     hit.point = FromBt(point);
-    hit.normal = FromBt(normal).normalized();
+    hit.normal = FromBt(normal).Normalized();
     hit.distance = distance;
-    if (c->kind() != ColliderKind::TriangleMesh) {
+    if (c->Kind() != ColliderKind::TriangleMesh) {
         return;
     }
     auto* mesh = dynamic_cast<MeshCollider*>(c);
-    if (mesh == nullptr || mesh->forceHull_ || mesh->mesh() == nullptr || triangle < 0 ||
-        static_cast<std::size_t>(triangle) >= mesh->mesh()->triangleCount()) {
+    if (mesh == nullptr || mesh->forceHull_ || mesh->Mesh() == nullptr || triangle < 0 ||
+        static_cast<std::size_t>(triangle) >= mesh->Mesh()->TriangleCount()) {
         return;
     }
     hit.triangleIndex = triangle;
-    const MeshData& md = *mesh->mesh();
+    const MeshData& md = *mesh->Mesh();
     if (md.uvs.size() != md.vertices.size()) {
         return;
     }
     const std::size_t t = static_cast<std::size_t>(triangle) * 3;
     const std::uint32_t ia = md.triangles[t], ib = md.triangles[t + 1], ic = md.triangles[t + 2];
-    const Transform& tr = c->transform();
-    const Vector3 a = tr.TransformPoint(c->center() + md.vertices[ia]);
-    const Vector3 b = tr.TransformPoint(c->center() + md.vertices[ib]);
-    const Vector3 cc = tr.TransformPoint(c->center() + md.vertices[ic]);
+    const Transform& tr = c->Transform();
+    const Vector3 a = tr.TransformPoint(c->Center() + md.vertices[ia]);
+    const Vector3 b = tr.TransformPoint(c->Center() + md.vertices[ib]);
+    const Vector3 cc = tr.TransformPoint(c->Center() + md.vertices[ic]);
     // Barycentric coordinates of the hit in the triangle.
     const Vector3 v0 = b - a, v1 = cc - a, v2 = hit.point - a;
     const float d00 = Vector3::Dot(v0, v0), d01 = Vector3::Dot(v0, v1), d11 = Vector3::Dot(v1, v1);
@@ -96,7 +96,7 @@ ShapeHit ResolveShape(const PhysicsWorldImpl& impl, const btCollisionObject* o,
         h.collider = impl.Resolve(o, info != nullptr ? info->m_triangleIndex : 0);
     } else {
         h.collider = impl.Resolve(o, -1);
-        if (info != nullptr && h.collider != nullptr && h.collider->kind() == ColliderKind::TriangleMesh) {
+        if (info != nullptr && h.collider != nullptr && h.collider->Kind() == ColliderKind::TriangleMesh) {
             h.triangle = info->m_triangleIndex;
         }
     }
@@ -297,7 +297,7 @@ struct RayQuery {
             btCollisionObjectWrapper wrap(nullptr, shape, object, pose, -1, -1);
             btCollisionWorld::rayTestSingleInternal(start, end, &wrap, one);
             if (one.fraction < 1) {
-                const int triangle = c->kind() == ColliderKind::TriangleMesh ? one.triangle : -1;
+                const int triangle = c->Kind() == ColliderKind::TriangleMesh ? one.triangle : -1;
                 Report(c, one.fraction * reach, one.normal, triangle);
             }
             return;
@@ -497,7 +497,7 @@ float QueryLength(float maxDistance) {
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask, QueryTriggers triggers) {
     BeforeQuery(*impl_);
     const float length = QueryLength(maxDistance);
-    if (length <= 0 || ray.direction == Vector3::zero()) {
+    if (length <= 0 || ray.direction == Vector3::Zero()) {
         return false;
     }
     const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
@@ -525,7 +525,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     BeforeQuery(*impl_);
     std::vector<RaycastHit> out;
     const float length = QueryLength(maxDistance);
-    if (length <= 0 || ray.direction == Vector3::zero()) {
+    if (length <= 0 || ray.direction == Vector3::Zero()) {
         return out;
     }
     const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
@@ -540,7 +540,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
         if (x.distance != y.distance) {
             return x.distance < y.distance;
         }
-        return x.collider->id().serial < y.collider->id().serial;
+        return x.collider->Id().serial < y.collider->Id().serial;
     });
     for (const RayQuery::Found& f : q.hits) {
         const bool seen =
@@ -613,7 +613,7 @@ bool PhysicsWorld::SphereCast(const Ray& ray, float radius, RaycastHit& hit, flo
                               QueryTriggers triggers) {
     BeforeQuery(*impl_);
     const float length = QueryLength(maxDistance);
-    if (length <= 0 || radius <= 0 || ray.direction == Vector3::zero()) {
+    if (length <= 0 || radius <= 0 || ray.direction == Vector3::Zero()) {
         return false;
     }
     btSphereShape sphere(radius);

@@ -6,7 +6,7 @@ namespace eng {
 
 namespace {
 bool IsStandaloneTrigger(const btCollisionObject* o) {
-    return o->getUserIndex() == kUserCollider && static_cast<const Collider*>(o->getUserPointer())->isTrigger();
+    return o->getUserIndex() == kUserCollider && static_cast<const Collider*>(o->getUserPointer())->IsTrigger();
 }
 } // namespace
 

@@ -26,11 +26,11 @@ btTransform Pose(Vector3 p, Quaternion q) {
 }
 
 btTransform NodePose(const Transform& t) {
-    return Pose(t.position(), t.rotation());
+    return Pose(t.Position(), t.Rotation());
 }
 
 btTransform ColliderPose(const Collider& c) {
-    return Pose(c.transform().TransformPoint(c.center()), c.transform().rotation());
+    return Pose(c.Transform().TransformPoint(c.Center()), c.Transform().Rotation());
 }
 
 bool SameScale(Vector3 a, Vector3 b) {
@@ -94,7 +94,7 @@ void PhysicsWorldImpl::AddBody(Rigidbody* b) {
     b->backend_.reset(new RigidbodyBackend());
     bodies.push_back(b);
     MarkBodyDirty(b);
-    MarkSubtreeCollidersDirty(b->sceneObject());
+    MarkSubtreeCollidersDirty(b->SceneObject());
 }
 
 void PhysicsWorldImpl::RemoveBody(Rigidbody* b) {
@@ -118,7 +118,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* b) {
     b->physics_ = nullptr;
     // Colliders below may belong to a body further up now.
     for (Collider* c : colliders) {
-        if (c->sceneObject().transform().IsChildOf(b->transform())) {
+        if (c->SceneObject().Transform().IsChildOf(b->Transform())) {
             MarkColliderDirty(c);
         }
     }
@@ -142,15 +142,15 @@ void PhysicsWorldImpl::MarkBodyDirty(Rigidbody* b) {
 
 void PhysicsWorldImpl::MarkSubtreeCollidersDirty(SceneObject& root) {
     for (Collider* c : colliders) {
-        if (c->transform().IsChildOf(root.transform())) {
+        if (c->Transform().IsChildOf(root.Transform())) {
             MarkColliderDirty(c);
         }
     }
 }
 
 Rigidbody* PhysicsWorldImpl::NearestBody(const Collider* c) const {
-    for (const SceneObject* o = &c->sceneObject(); o != nullptr; o = o->parent()) {
-        for (const auto& comp : o->components()) {
+    for (const SceneObject* o = &c->SceneObject(); o != nullptr; o = o->Parent()) {
+        for (const auto& comp : o->Components()) {
             if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b != nullptr && b->physics_ == &owner) {
                 return b;
             }
@@ -213,26 +213,26 @@ void PhysicsWorldImpl::Refresh() {
             cb.dirty = false;
             Detach(c);
             Rigidbody* body = NearestBody(c);
-            const bool triangles = c->kind() == ColliderKind::TriangleMesh;
+            const bool triangles = c->Kind() == ColliderKind::TriangleMesh;
             auto* mesh = dynamic_cast<MeshCollider*>(c);
-            const bool hull = triangles && body != nullptr && !body->settings_.isKinematic && !c->isTrigger();
+            const bool hull = triangles && body != nullptr && !body->settings_.isKinematic && !c->IsTrigger();
             if (mesh != nullptr && mesh->forceHull_ != hull) {
                 if (hull) {
-                    Log::Warning("MeshCollider on '" + c->name() +
+                    Log::Warning("MeshCollider on '" + c->Name() +
                                  "': a dynamic body cannot use exact triangles; using the convex hull");
                 }
                 mesh->forceHull_ = hull;
                 cb.shapeDirty = true;
             }
-            const Vector3 scale = c->transform().lossyScale();
+            const Vector3 scale = c->Transform().LossyScale();
             if (cb.shapeDirty || cb.shape == nullptr || !SameScale(scale, cb.scale)) {
                 cb.shape = c->CreateShape(scale, cb);
                 cb.scale = scale;
                 cb.shapeDirty = false;
             }
-            cb.layer = c->sceneObject().layer();
-            cb.version = c->transform().version();
-            if (body != nullptr && !c->isTrigger() && (!triangles || hull)) {
+            cb.layer = c->SceneObject().Layer();
+            cb.version = c->Transform().Version();
+            if (body != nullptr && !c->IsTrigger() && (!triangles || hull)) {
                 cb.body = body;
                 body->backend_->members.push_back(c);
                 Unbuild(body);
@@ -260,10 +260,10 @@ void PhysicsWorldImpl::BuildStandalone(Collider* c) {
     o.setWorldTransform(ColliderPose(*c));
     o.setUserPointer(c);
     o.setUserIndex(kUserCollider);
-    o.setFriction(c->material().friction);
-    o.setRestitution(c->material().bounciness);
+    o.setFriction(c->Material().friction);
+    o.setRestitution(c->Material().bounciness);
     int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (c->isTrigger()) {
+    if (c->IsTrigger()) {
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     }
     if (cb.follows != nullptr) {
@@ -276,7 +276,7 @@ void PhysicsWorldImpl::BuildStandalone(Collider* c) {
     // Triggers take part in no broadphase pair (mask 0): their overlaps are tested on their own
     // after each step, and queries filter on the group alone.
     const std::uint32_t group = LayerBit(cb.layer);
-    const std::uint32_t mask = c->isTrigger() ? 0u : settings.collisionMatrix.row(cb.layer);
+    const std::uint32_t mask = c->IsTrigger() ? 0u : settings.collisionMatrix.Row(cb.layer);
     dynamics.addCollisionObject(&o, static_cast<int>(group), static_cast<int>(mask));
 }
 
@@ -287,13 +287,13 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
     if (rb.body != nullptr) {
         return;
     }
-    const Rigidbody::Settings& s = b->settings_;
-    const btTransform bodyPose = NodePose(b->transform());
+    const Rigidbody::SettingsType& s = b->settings_;
+    const btTransform bodyPose = NodePose(b->Transform());
     const btTransform inverse = bodyPose.inverse();
     // A lone collider on the body's own node, centred, is the body's shape itself: a compound of one
     // would cost a compound collision pass per contact pair.
-    const bool lone = rb.members.size() == 1 && &rb.members[0]->sceneObject() == &b->sceneObject() &&
-                      rb.members[0]->center() == Vector3::zero();
+    const bool lone = rb.members.size() == 1 && &rb.members[0]->SceneObject() == &b->SceneObject() &&
+                      rb.members[0]->Center() == Vector3::Zero();
     if (!lone) {
         rb.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rb.members.size()));
     }
@@ -304,8 +304,8 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
         if (!lone) {
             rb.compound->addChildShape(inverse * ColliderPose(*m), m->backend_->shape.get());
         }
-        rb.memberLayers |= LayerBit(m->sceneObject().layer());
-        m->backend_->version = m->transform().version();
+        rb.memberLayers |= LayerBit(m->SceneObject().Layer());
+        m->backend_->version = m->Transform().Version();
     }
     btCollisionShape* shape = lone ? rb.members[0]->backend_->shape.get() : rb.compound.get();
     if (rb.members.empty()) {
@@ -323,8 +323,8 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
     }
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     if (!rb.members.empty()) {
-        info.m_friction = rb.members[0]->material().friction;
-        info.m_restitution = rb.members[0]->material().bounciness;
+        info.m_friction = rb.members[0]->Material().friction;
+        info.m_restitution = rb.members[0]->Material().bounciness;
     }
     info.m_startWorldTransform = bodyPose;
     rb.body = std::make_unique<btRigidBody>(info);
@@ -348,10 +348,10 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
         btVector3((c & kFreezePositionX) ? 0 : 1, (c & kFreezePositionY) ? 0 : 1, (c & kFreezePositionZ) ? 0 : 1));
     body.setAngularFactor(
         btVector3((c & kFreezeRotationX) ? 0 : 1, (c & kFreezeRotationY) ? 0 : 1, (c & kFreezeRotationZ) ? 0 : 1));
-    rb.layer = b->sceneObject().layer();
-    rb.version = b->transform().version();
+    rb.layer = b->SceneObject().Layer();
+    rb.version = b->Transform().Version();
     const std::uint32_t group = rb.members.empty() ? 0u : LayerBit(rb.layer);
-    const std::uint32_t mask = rb.members.empty() ? 0u : settings.collisionMatrix.row(rb.layer);
+    const std::uint32_t mask = rb.members.empty() ? 0u : settings.collisionMatrix.Row(rb.layer);
     dynamics.addRigidBody(&body, static_cast<int>(group), static_cast<int>(mask));
     if (!s.useGravity) {
         body.setGravity(btVector3(0, 0, 0));
@@ -366,7 +366,7 @@ void PhysicsWorldImpl::Build(Rigidbody* b) {
 
 void PhysicsWorldImpl::ApplyLayer(Collider* c) {
     ColliderBackend& cb = *c->backend_;
-    const int layer = c->sceneObject().layer();
+    const int layer = c->SceneObject().Layer();
     if (layer == cb.layer) {
         return;
     }
@@ -374,20 +374,20 @@ void PhysicsWorldImpl::ApplyLayer(Collider* c) {
     if (cb.object != nullptr) {
         btBroadphaseProxy* proxy = cb.object->getBroadphaseHandle();
         proxy->m_collisionFilterGroup = static_cast<int>(LayerBit(layer));
-        proxy->m_collisionFilterMask = c->isTrigger() ? 0 : static_cast<int>(settings.collisionMatrix.row(layer));
+        proxy->m_collisionFilterMask = c->IsTrigger() ? 0 : static_cast<int>(settings.collisionMatrix.Row(layer));
         broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
     } else if (cb.body != nullptr) {
         RigidbodyBackend& rb = *cb.body->backend_;
         rb.memberLayers = 0;
         for (Collider* m : rb.members) {
-            rb.memberLayers |= LayerBit(m->sceneObject().layer());
+            rb.memberLayers |= LayerBit(m->SceneObject().Layer());
         }
     }
 }
 
 void PhysicsWorldImpl::ApplyBodyLayer(Rigidbody* b) {
     RigidbodyBackend& rb = *b->backend_;
-    const int layer = b->sceneObject().layer();
+    const int layer = b->SceneObject().Layer();
     if (layer == rb.layer || rb.body == nullptr) {
         return;
     }
@@ -395,7 +395,7 @@ void PhysicsWorldImpl::ApplyBodyLayer(Rigidbody* b) {
     if (!rb.members.empty()) {
         btBroadphaseProxy* proxy = rb.body->getBroadphaseHandle();
         proxy->m_collisionFilterGroup = static_cast<int>(LayerBit(layer));
-        proxy->m_collisionFilterMask = static_cast<int>(settings.collisionMatrix.row(layer));
+        proxy->m_collisionFilterMask = static_cast<int>(settings.collisionMatrix.Row(layer));
         broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
     }
 }
@@ -421,9 +421,9 @@ void PhysicsWorldImpl::SyncPoses() {
             continue;
         }
         ApplyBodyLayer(b);
-        const Transform& t = b->transform();
-        if (t.version() != rb.version) {
-            rb.version = t.version();
+        const Transform& t = b->Transform();
+        if (t.Version() != rb.version) {
+            rb.version = t.Version();
             const btTransform pose = NodePose(t);
             btRigidBody& body = *rb.body;
             if (b->settings_.isKinematic) {
@@ -442,9 +442,9 @@ void PhysicsWorldImpl::SyncPoses() {
         for (Collider* m : rb.members) {
             ColliderBackend& cb = *m->backend_;
             ApplyLayer(m);
-            if (m->transform().version() != cb.version) {
-                cb.version = m->transform().version();
-                if (!SameScale(m->transform().lossyScale(), cb.scale)) {
+            if (m->Transform().Version() != cb.version) {
+                cb.version = m->Transform().Version();
+                if (!SameScale(m->Transform().LossyScale(), cb.scale)) {
                     MarkColliderDirty(m);
                     continue;
                 }
@@ -468,9 +468,9 @@ void PhysicsWorldImpl::SyncPoses() {
             continue;
         }
         ApplyLayer(c);
-        if (c->transform().version() != cb.version) {
-            cb.version = c->transform().version();
-            if (!SameScale(c->transform().lossyScale(), cb.scale)) {
+        if (c->Transform().Version() != cb.version) {
+            cb.version = c->Transform().Version();
+            if (!SameScale(c->Transform().LossyScale(), cb.scale)) {
                 MarkColliderDirty(c);
                 continue;
             }
@@ -490,12 +490,12 @@ void PhysicsWorldImpl::WriteBack() {
             continue;
         }
         const btTransform& pose = rb.body->getWorldTransform();
-        Transform& t = b->transform();
+        Transform& t = b->Transform();
         t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        rb.version = t.version();
+        rb.version = t.Version();
         // Members moved with the node; their place in the body did not change.
         for (Collider* m : rb.members) {
-            m->backend_->version = m->transform().version();
+            m->backend_->version = m->Transform().Version();
         }
     }
 }

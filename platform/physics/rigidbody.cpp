@@ -28,7 +28,7 @@ Rigidbody::~Rigidbody() {
 
 void Rigidbody::OnEnable() {
     if (physics_ == nullptr) {
-        if (PhysicsWorld* p = PhysicsWorld::Of(sceneObject().world())) {
+        if (PhysicsWorld* p = PhysicsWorld::Of(SceneObject().World())) {
             p->impl_->AddBody(this);
         }
     }
@@ -77,10 +77,10 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     }
     settings_.isKinematic = kinematic;
     if (physics_ != nullptr) {
-        backend_->savedVelocity = Vector3::zero();
-        backend_->savedAngularVelocity = Vector3::zero();
+        backend_->savedVelocity = Vector3::Zero();
+        backend_->savedAngularVelocity = Vector3::Zero();
         // Triangle meshes change between following and hull, so the colliders re-attach too.
-        physics_->impl_->MarkSubtreeCollidersDirty(sceneObject());
+        physics_->impl_->MarkSubtreeCollidersDirty(SceneObject());
         physics_->impl_->MarkBodyDirty(this);
     }
 }
@@ -90,9 +90,9 @@ void Rigidbody::SetConstraints(std::uint32_t constraints) {
     Changed(true);
 }
 
-Vector3 Rigidbody::velocity() const {
+Vector3 Rigidbody::Velocity() const {
     btRigidBody* b = Live(physics_, backend_);
-    return b != nullptr ? FromBt(b->getLinearVelocity()) : Vector3::zero();
+    return b != nullptr ? FromBt(b->getLinearVelocity()) : Vector3::Zero();
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
@@ -102,9 +102,9 @@ void Rigidbody::SetVelocity(Vector3 v) {
     }
 }
 
-Vector3 Rigidbody::angularVelocity() const {
+Vector3 Rigidbody::AngularVelocity() const {
     btRigidBody* b = Live(physics_, backend_);
-    return b != nullptr ? FromBt(b->getAngularVelocity()) : Vector3::zero();
+    return b != nullptr ? FromBt(b->getAngularVelocity()) : Vector3::Zero();
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
@@ -169,24 +169,24 @@ void Rigidbody::AddExplosionForce(float force, Vector3 center, float radius, flo
     if (radius <= 0) {
         return;
     }
-    const Vector3 position = transform().position();
+    const Vector3 position = Transform().Position();
     const float distance = Vector3::Distance(position, center);
     if (distance > radius) {
         return;
     }
-    Vector3 direction = (position - (center - Vector3::up() * upwardsModifier)).normalized();
-    if (direction == Vector3::zero()) {
-        direction = Vector3::up(); // a body exactly at the centre is thrown upwards
+    Vector3 direction = (position - (center - Vector3::Up() * upwardsModifier)).Normalized();
+    if (direction == Vector3::Zero()) {
+        direction = Vector3::Up(); // a body exactly at the centre is thrown upwards
     }
     AddForce(direction * (force * (1.0f - distance / radius)), mode);
 }
 
 void Rigidbody::MovePosition(Vector3 position) {
-    transform().SetPosition(position);
+    Transform().SetPosition(position);
 }
 
 void Rigidbody::MoveRotation(Quaternion rotation) {
-    transform().SetRotation(rotation);
+    Transform().SetRotation(rotation);
 }
 
 bool Rigidbody::IsSleeping() const {

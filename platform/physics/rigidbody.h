@@ -51,7 +51,7 @@ enum RigidbodyConstraints : std::uint32_t {
 
 class Rigidbody final : public Component {
 public:
-    struct Settings {
+    struct SettingsType {
         float mass = 1.0f;         // kg, at least 1e-7
         float drag = 0.0f;         // 1/s
         float angularDrag = 0.05f; // 1/s
@@ -62,31 +62,31 @@ public:
     };
 
     Rigidbody() = default;
-    explicit Rigidbody(const Settings& settings) : settings_(settings) {}
+    explicit Rigidbody(const SettingsType& settings) : settings_(settings) {}
     ~Rigidbody() override;
 
     void OnEnable() override;
     void OnDisable() override;
 
-    const Settings& settings() const { return settings_; }
-    float mass() const { return settings_.mass; }
+    const SettingsType& Settings() const { return settings_; }
+    float Mass() const { return settings_.mass; }
     void SetMass(float kg);
-    float drag() const { return settings_.drag; }
+    float Drag() const { return settings_.drag; }
     void SetDrag(float drag);
-    float angularDrag() const { return settings_.angularDrag; }
+    float AngularDrag() const { return settings_.angularDrag; }
     void SetAngularDrag(float drag);
-    bool useGravity() const { return settings_.useGravity; }
+    bool UseGravity() const { return settings_.useGravity; }
     void SetUseGravity(bool use);
-    bool isKinematic() const { return settings_.isKinematic; }
+    bool IsKinematic() const { return settings_.isKinematic; }
     void SetIsKinematic(bool kinematic);
-    std::uint32_t constraints() const { return settings_.constraints; }
+    std::uint32_t Constraints() const { return settings_.constraints; }
     void SetConstraints(std::uint32_t constraints);
 
     // Metres per second, world space.
-    Vector3 velocity() const;
+    Vector3 Velocity() const;
     void SetVelocity(Vector3 v);
     // Radians per second about world axes.
-    Vector3 angularVelocity() const;
+    Vector3 AngularVelocity() const;
     void SetAngularVelocity(Vector3 w);
 
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
@@ -106,7 +106,7 @@ public:
     void Sleep();
     void WakeUp();
 
-    bool registered() const { return physics_ != nullptr; }
+    bool Registered() const { return physics_ != nullptr; }
 
     template <class V>
     void VisitFields(V& v) {
@@ -122,7 +122,7 @@ private:
     friend struct PhysicsWorldImpl;
     void Changed(bool rebuild);
 
-    Settings settings_;
+    SettingsType settings_;
     PhysicsWorld* physics_ = nullptr;
     std::unique_ptr<RigidbodyBackend, RigidbodyBackendDeleter> backend_;
 };

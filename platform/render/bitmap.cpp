@@ -46,7 +46,7 @@ ResultOf<std::vector<std::uint8_t>> Bitmap::EncodePng() const {
 Result Bitmap::WritePng(const std::filesystem::path& path) const {
     auto png = EncodePng();
     if (!png) {
-        return Result::Fail(path.string() + ": " + png.message());
+        return Result::Fail(path.string() + ": " + png.Message());
     }
     return WriteAllBytes(path, *png);
 }

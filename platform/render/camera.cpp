@@ -7,37 +7,37 @@
 
 namespace eng {
 
-Vector2 Camera::pixelSize() const {
-    return targetSize_ ? *targetSize_ : Input::screenSize();
+Vector2 Camera::PixelSize() const {
+    return targetSize_ ? *targetSize_ : Input::ScreenSize();
 }
 
-Rect Camera::pixelRect() const {
-    Vector2 s = pixelSize();
+Rect Camera::PixelRect() const {
+    Vector2 s = PixelSize();
     return {rect.x * s.x, rect.y * s.y, rect.width * s.x, rect.height * s.y};
 }
 
-float Camera::aspect() const {
+float Camera::Aspect() const {
     if (aspect_) {
         return *aspect_;
     }
-    Rect r = pixelRect();
+    Rect r = PixelRect();
     return r.height > 0 ? r.width / r.height : 1.0f;
 }
 
-Matrix4x4 Camera::worldToCameraMatrix() const {
-    return Matrix4x4::WorldToCameraMatrix(transform().position(), transform().rotation());
+Matrix4x4 Camera::WorldToCameraMatrix() const {
+    return Matrix4x4::WorldToCameraMatrix(Transform().Position(), Transform().Rotation());
 }
 
-Matrix4x4 Camera::projectionMatrix() const {
+Matrix4x4 Camera::ProjectionMatrix() const {
     if (projection_) {
         return *projection_;
     }
-    return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+    return Matrix4x4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
-    Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(world);
-    Vector4 clip = projectionMatrix() * Vector4{view.x, view.y, view.z, 1.0f};
+    Vector3 view = WorldToCameraMatrix().MultiplyPoint3x4(world);
+    Vector4 clip = ProjectionMatrix() * Vector4{view.x, view.y, view.z, 1.0f};
     if (Mathf::Abs(clip.w) < 1e-6f) {
         return {0.5f, 0.5f, view.z};
     }
@@ -46,22 +46,22 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     Vector3 v = WorldToViewportPoint(world);
-    Rect r = pixelRect();
+    Rect r = PixelRect();
     return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
-    Rect r = pixelRect();
+    Rect r = PixelRect();
     float nx = r.width > 0 ? ((screen.x - r.x) / r.width) * 2.0f - 1.0f : 0.0f;
     float ny = r.height > 0 ? ((screen.y - r.y) / r.height) * 2.0f - 1.0f : 0.0f;
-    Matrix4x4 invProj = projectionMatrix().inverse();
+    Matrix4x4 invProj = ProjectionMatrix().Inverse();
     // A point on the view ray at depth 1, then scaled to the wanted depth.
     Vector4 p = invProj * Vector4{nx, ny, -1.0f, 1.0f};
-    Vector3 viewPoint = p.w != 0 ? Vector3{p.x / p.w, p.y / p.w, p.z / p.w} : Vector3::forward();
+    Vector3 viewPoint = p.w != 0 ? Vector3{p.x / p.w, p.y / p.w, p.z / p.w} : Vector3::Forward();
     if (Mathf::Abs(viewPoint.z) > 1e-6f) {
         viewPoint = viewPoint * (screen.z / viewPoint.z);
     }
-    return worldToCameraMatrix().inverse().MultiplyPoint3x4(viewPoint);
+    return WorldToCameraMatrix().Inverse().MultiplyPoint3x4(viewPoint);
 }
 
 Ray Camera::ScreenPointToRay(Vector2 screen) const {
@@ -70,15 +70,15 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
     return Ray(nearPoint, farPoint - nearPoint);
 }
 
-Camera* Camera::main() {
+Camera* Camera::Main() {
     if (!World::HasCurrent()) {
         return nullptr;
     }
     Camera* first = nullptr;
     Camera* tagged = nullptr;
-    World::Current().VisitObjects(false, [&](SceneObject& o) {
+    World::Current().VisitObjects(false, [&](eng::SceneObject& o) {
         for (Camera* c : o.GetComponents<Camera>()) {
-            if (!c->isActiveAndEnabled()) {
+            if (!c->IsActiveAndEnabled()) {
                 continue;
             }
             if (first == nullptr) {
@@ -94,8 +94,8 @@ Camera* Camera::main() {
     return tagged != nullptr ? tagged : first;
 }
 
-Vector3 Light::direction() const {
-    return transform().forward();
+Vector3 Light::Direction() const {
+    return Transform().Forward();
 }
 
 namespace {
@@ -113,13 +113,13 @@ const bool gResetRegistered = [] {
 
 } // namespace
 
-Color RenderSettings::ambientLight() {
+Color RenderSettings::AmbientLight() {
     return gSettings.ambient;
 }
 void RenderSettings::SetAmbientLight(Color c) {
     gSettings.ambient = c;
 }
-float RenderSettings::shadowPlaneHeight() {
+float RenderSettings::ShadowPlaneHeight() {
     return gSettings.shadowPlane;
 }
 void RenderSettings::SetShadowPlaneHeight(float y) {

@@ -38,21 +38,21 @@ public:
     ENG_FIELDS(fieldOfView, nearClipPlane, farClipPlane, backgroundColor, clearFlags, depth, rect)
 
     // Size of the target in pixels: the screen, or the capture being rendered.
-    Vector2 pixelSize() const;
-    float pixelWidth() const { return pixelSize().x; }
-    float pixelHeight() const { return pixelSize().y; }
-    Rect pixelRect() const;
+    Vector2 PixelSize() const;
+    float PixelWidth() const { return PixelSize().x; }
+    float PixelHeight() const { return PixelSize().y; }
+    Rect PixelRect() const;
     // Width over height of the viewport, unless set.
-    float aspect() const;
+    float Aspect() const;
     void SetAspect(float a) { aspect_ = a; }
     void ResetAspect() { aspect_.reset(); }
 
-    Matrix4x4 worldToCameraMatrix() const;
-    Matrix4x4 projectionMatrix() const;
+    Matrix4x4 WorldToCameraMatrix() const;
+    Matrix4x4 ProjectionMatrix() const;
     // Replaces the projection until reset (the callbacks of onPreRender may set it each frame).
     void SetProjectionMatrix(const Matrix4x4& m) { projection_ = m; }
     void ResetProjectionMatrix() { projection_.reset(); }
-    bool hasProjectionOverride() const { return projection_.has_value(); }
+    bool HasProjectionOverride() const { return projection_.has_value(); }
 
     Vector3 WorldToScreenPoint(Vector3 world) const override;
     // x, y in [0, 1] over the viewport; z the view depth.
@@ -63,10 +63,10 @@ public:
     Ray ScreenPointToRay(Vector2 screen) const override;
 
     // Raised just before this camera renders (a per-camera will-render hook).
-    Event<Camera&>& onPreRender() { return onPreRender_; }
+    Event<Camera&>& OnPreRender() { return onPreRender_; }
 
     // The first enabled camera tagged "MainCamera", else the first enabled camera; null if none.
-    static Camera* main();
+    static Camera* Main();
 
     // Set by the renderer while it renders a target that is not the screen.
     void SetTargetSizeOverride(std::optional<Vector2> size) { targetSize_ = size; }
@@ -81,20 +81,20 @@ private:
 // The one directional light of the scene (the first enabled one is used) and the ambient colour.
 class Light : public Behaviour {
 public:
-    Color color = Color::white();
+    Color color = Color::White();
     float intensity = 1.0f;
     // Strength of the blob and receiver shadows under casters: 0 none, 1 black.
     float shadowStrength = 0.5f;
     ENG_FIELDS(color, intensity, shadowStrength)
     // Direction the light travels (its transform's forward).
-    Vector3 direction() const;
+    Vector3 Direction() const;
 };
 
 struct RenderSettings {
-    static Color ambientLight();
+    static Color AmbientLight();
     static void SetAmbientLight(Color c);
     // Height of the ground plane blob shadows are laid on.
-    static float shadowPlaneHeight();
+    static float ShadowPlaneHeight();
     static void SetShadowPlaneHeight(float y);
     static void ResetForTests();
 };

@@ -69,7 +69,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    const std::string& familyName() const { return family_; }
+    const std::string& FamilyName() const { return family_; }
     bool HasGlyph(char32_t cp) const;
     // Design metrics scaled to `fontSize`.
     float Advance(char32_t cp, float fontSize);
@@ -82,8 +82,8 @@ public:
 
     // The glyph atlas: white, coverage in alpha. Its content changes as glyphs are added; when full it
     // starts over and `atlasGeneration` moves (cached layouts must then be rebuilt).
-    const std::shared_ptr<Texture2D>& atlas() const { return atlas_; }
-    std::uint64_t atlasGeneration() const { return generation_; }
+    const std::shared_ptr<Texture2D>& Atlas() const { return atlas_; }
+    std::uint64_t AtlasGeneration() const { return generation_; }
 
     struct Line {
         std::size_t begin, end; // code point range, trailing break spaces excluded

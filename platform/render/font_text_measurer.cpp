@@ -2,7 +2,7 @@
 
 namespace eng {
 
-FontTextMeasurer::FontTextMeasurer(std::shared_ptr<Font> font) : font_(font ? std::move(font) : Font::Default()) {}
+FontTextMeasurer::FontTextMeasurer(std::shared_ptr<eng::Font> font) : font_(font ? std::move(font) : Font::Default()) {}
 
 Vector2 FontTextMeasurer::Measure(std::string_view utf8, const TextStyle& style, float maxWidth) const {
     if (!font_) {

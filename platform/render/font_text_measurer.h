@@ -11,12 +11,12 @@ namespace eng {
 class FontTextMeasurer final : public TextMeasurer {
 public:
     // Null: the default font.
-    explicit FontTextMeasurer(std::shared_ptr<Font> font = nullptr);
+    explicit FontTextMeasurer(std::shared_ptr<eng::Font> font = nullptr);
     Vector2 Measure(std::string_view utf8, const TextStyle& style, float maxWidth = kNoLimit) const override;
-    Font* font() const { return font_.get(); }
+    eng::Font* Font() const { return font_.get(); }
 
 private:
-    std::shared_ptr<Font> font_;
+    std::shared_ptr<eng::Font> font_;
 };
 
 } // namespace eng

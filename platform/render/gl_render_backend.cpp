@@ -349,14 +349,14 @@ struct GlRenderBackend::Impl {
     }
 
     GpuMesh* Upload(const Mesh& mesh) {
-        GpuMesh& g = meshes[mesh.serial()];
-        if (g.version == mesh.version()) {
+        GpuMesh& g = meshes[mesh.Serial()];
+        if (g.version == mesh.Version()) {
             return &g;
         }
         if (Result valid = mesh.Validate(); !valid) {
-            Log::Error(valid.message());
-            g.version = mesh.version();
-            g.counts.assign(static_cast<std::size_t>(mesh.subMeshCount()), 0);
+            Log::Error(valid.Message());
+            g.version = mesh.Version();
+            g.counts.assign(static_cast<std::size_t>(mesh.SubMeshCount()), 0);
             return &g;
         }
         if (g.vao == 0) {
@@ -383,16 +383,16 @@ struct GlRenderBackend::Impl {
             }
             glBindVertexArray(0);
         }
-        const auto& v = mesh.vertices();
-        const auto& n = mesh.normals();
-        const auto& uv = mesh.uv();
-        const auto& c = mesh.colors();
+        const auto& v = mesh.Vertices();
+        const auto& n = mesh.Normals();
+        const auto& uv = mesh.Uv();
+        const auto& c = mesh.Colors();
         scratch.resize(v.size() * kMeshFloats);
         std::vector<Vector3> computed;
         const std::vector<Vector3>* normals = &n;
         if (n.empty()) {
             // No normals given: lit as if facing up (runtime meshes call RecalculateNormals).
-            computed.assign(v.size(), Vector3::up());
+            computed.assign(v.size(), Vector3::Up());
             normals = &computed;
         }
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -406,7 +406,7 @@ struct GlRenderBackend::Impl {
             o[5] = nn.z;
             o[6] = uv.empty() ? 0.0f : uv[i].x;
             o[7] = uv.empty() ? 0.0f : uv[i].y;
-            Color col = c.empty() ? Color::white() : c[i];
+            Color col = c.empty() ? Color::White() : c[i];
             o[8] = col.r;
             o[9] = col.g;
             o[10] = col.b;
@@ -416,7 +416,7 @@ struct GlRenderBackend::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
                      GL_DYNAMIC_DRAW);
-        const auto subs = static_cast<std::size_t>(mesh.subMeshCount());
+        const auto subs = static_cast<std::size_t>(mesh.SubMeshCount());
         if (g.ibos.size() < subs) {
             std::size_t old = g.ibos.size();
             g.ibos.resize(subs);
@@ -424,13 +424,13 @@ struct GlRenderBackend::Impl {
         }
         g.counts.assign(subs, 0);
         for (std::size_t s = 0; s < subs; ++s) {
-            const auto& idx = mesh.triangles(static_cast<int>(s));
+            const auto& idx = mesh.Triangles(static_cast<int>(s));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibos[s]);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
                          idx.data(), GL_DYNAMIC_DRAW);
             g.counts[s] = static_cast<GLsizei>(idx.size());
         }
-        g.version = mesh.version();
+        g.version = mesh.Version();
         ++stats->meshUploads;
         return &g;
     }
@@ -439,8 +439,8 @@ struct GlRenderBackend::Impl {
         if (t == nullptr) {
             return whiteTexture;
         }
-        GpuTexture& g = textures[t->serial()];
-        if (g.version == t->version()) {
+        GpuTexture& g = textures[t->Serial()];
+        if (g.version == t->Version()) {
             return g.id;
         }
         if (g.id == 0) {
@@ -448,15 +448,15 @@ struct GlRenderBackend::Impl {
         }
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->pixels().data());
-        const bool point = t->settings().filter == FilterMode::Point;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->Pixels().data());
+        const bool point = t->Settings().filter == FilterMode::Point;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-        const GLint wrap = t->settings().wrap == WrapMode2D::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        const GLint wrap = t->Settings().wrap == WrapMode2D::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        g.version = t->version();
+        g.version = t->Version();
         ++stats->textureUploads;
         return g.id;
     }
@@ -533,8 +533,8 @@ struct GlRenderBackend::Impl {
         known = true;
         Rect sc = viewport;
         if (clip) {
-            float x0 = std::max(sc.xMin(), clip->xMin()), y0 = std::max(sc.yMin(), clip->yMin());
-            float x1 = std::min(sc.xMax(), clip->xMax()), y1 = std::min(sc.yMax(), clip->yMax());
+            float x0 = std::max(sc.XMin(), clip->XMin()), y0 = std::max(sc.YMin(), clip->YMin());
+            float x1 = std::min(sc.XMax(), clip->XMax()), y1 = std::min(sc.YMax(), clip->YMax());
             sc = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
         }
         SetScissor(sc);
@@ -577,8 +577,8 @@ struct GlRenderBackend::Impl {
         Color clear = frame.clearColor;
         if (!frame.passes.empty() && frame.passes.front().clear == CameraClearFlags::SolidColor) {
             const Rect v = viewportOf(frame.passes.front());
-            if (std::lround(v.x) <= 0 && std::lround(v.y) <= 0 && std::lround(v.xMax()) >= targetWidth &&
-                std::lround(v.yMax()) >= targetHeight) {
+            if (std::lround(v.x) <= 0 && std::lround(v.y) <= 0 && std::lround(v.XMax()) >= targetWidth &&
+                std::lround(v.YMax()) >= targetHeight) {
                 clear = frame.passes.front().clearColor;
                 firstPass = 1;
             }
@@ -607,7 +607,7 @@ struct GlRenderBackend::Impl {
             }
             ++passSerial;
             viewProjection = pass.projection * pass.view;
-            lightDirection = pass.light.direction.normalized();
+            lightDirection = pass.light.direction.Normalized();
             light = pass.light;
             for (const DrawItem& item : pass.draws) {
                 if (const auto* m = std::get_if<MeshBatch>(&item)) {
@@ -679,7 +679,7 @@ GlRenderBackend::GlRenderBackend(std::unique_ptr<GlSurface> surface, BackendKind
     : surface_(std::move(surface)), kind_(kind), impl_(std::make_unique<Impl>()) {
     surface_->MakeCurrent();
     impl_->stats = &stats_;
-    impl_->Init(surface_->es());
+    impl_->Init(surface_->Es());
 }
 
 GlRenderBackend::~GlRenderBackend() {
@@ -687,15 +687,15 @@ GlRenderBackend::~GlRenderBackend() {
     impl_->Shutdown();
 }
 
-Vector2Int GlRenderBackend::surfaceSize() const {
-    return surface_->drawableSize();
+Vector2Int GlRenderBackend::SurfaceSize() const {
+    return surface_->DrawableSize();
 }
 
 void GlRenderBackend::DrawFrame(const RenderFrame& frame) {
     stats_ = {};
     surface_->MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Vector2Int size = surface_->drawableSize();
+    Vector2Int size = surface_->DrawableSize();
     impl_->Draw(frame, size.x, size.y);
     surface_->Swap();
 }

@@ -17,11 +17,11 @@ public:
     explicit GlRenderBackend(std::unique_ptr<GlSurface> surface, BackendKind kind);
     ~GlRenderBackend() override;
 
-    BackendKind kind() const override { return kind_; }
-    Vector2Int surfaceSize() const override;
+    BackendKind Kind() const override { return kind_; }
+    Vector2Int SurfaceSize() const override;
     void DrawFrame(const RenderFrame& frame) override;
     ResultOf<Bitmap> DrawToImage(const RenderFrame& frame) override;
-    GlSurface& surface() { return *surface_; }
+    GlSurface& Surface() { return *surface_; }
 
 private:
     struct Impl;

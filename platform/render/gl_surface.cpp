@@ -85,13 +85,13 @@ GlSurface::~GlSurface() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-Vector2Int GlSurface::drawableSize() const {
+Vector2Int GlSurface::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return {w, h};
 }
 
-Vector2Int GlSurface::windowSize() const {
+Vector2Int GlSurface::WindowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return {w, h};

@@ -31,14 +31,14 @@ public:
     GlSurface(const GlSurface&) = delete;
     GlSurface& operator=(const GlSurface&) = delete;
 
-    SDL_Window* window() const { return window_; }
-    bool es() const { return es_; }
+    SDL_Window* Window() const { return window_; }
+    bool Es() const { return es_; }
     // True on SDL's offscreen driver: nothing is shown, and presenting keeps at most one frame in
     // flight (see Swap).
-    bool offscreen() const { return offscreen_; }
+    bool Offscreen() const { return offscreen_; }
     // Pixels of the drawable (larger than the window size on high-DPI screens).
-    Vector2Int drawableSize() const;
-    Vector2Int windowSize() const;
+    Vector2Int DrawableSize() const;
+    Vector2Int WindowSize() const;
     void SetWindowSize(Vector2Int size);
     void MakeCurrent();
     // Presents the frame. Offscreen, where presenting waits for nothing, it first waits until the
@@ -46,7 +46,7 @@ public:
     // never more than one frame queued, and the CPU and the rasteriser's threads overlap.
     void Swap();
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)"
-    const std::string& description() const { return description_; }
+    const std::string& Description() const { return description_; }
 
 private:
     GlSurface() = default;

@@ -17,8 +17,8 @@ DrawState EffectState(const Material& m) {
 namespace {
 
 const Material& EffectMaterial(const Renderer& r) {
-    const Material* m = r.materialCount() > 0 ? r.drawMaterial(0) : nullptr;
-    return m != nullptr && r.materialCount() > 0 ? *m : *Material::Default(ShaderKind::Transparent);
+    const Material* m = r.MaterialCount() > 0 ? r.DrawMaterial(0) : nullptr;
+    return m != nullptr && r.MaterialCount() > 0 ? *m : *Material::Default(ShaderKind::Transparent);
 }
 
 } // namespace
@@ -33,9 +33,9 @@ void AppendRibbon(GeometryBatch& g, const std::vector<RibbonPoint>& pts, Vector3
         Vector3 prev = pts[i > 0 ? i - 1 : i].position;
         Vector3 next = pts[i + 1 < pts.size() ? i + 1 : i].position;
         Vector3 tangent = next - prev;
-        Vector3 side = Vector3::Cross(tangent, eye - pts[i].position).normalized();
-        if (side.sqrMagnitude() == 0) {
-            side = Vector3::Cross(tangent, Vector3::up()).normalized();
+        Vector3 side = Vector3::Cross(tangent, eye - pts[i].position).Normalized();
+        if (side.SqrMagnitude() == 0) {
+            side = Vector3::Cross(tangent, Vector3::Up()).Normalized();
         }
         side *= pts[i].width * 0.5f;
         g.vertices.push_back({pts[i].position - side, {pts[i].u, 0}, pts[i].color});
@@ -48,13 +48,13 @@ void AppendRibbon(GeometryBatch& g, const std::vector<RibbonPoint>& pts, Vector3
 }
 
 void LineRenderer::SetPosition(int i, Vector3 p) {
-    if (i >= 0 && i < positionCount()) {
+    if (i >= 0 && i < PositionCount()) {
         positions[static_cast<std::size_t>(i)] = p;
     }
 }
 
 Vector3 LineRenderer::GetPosition(int i) const {
-    return i >= 0 && i < positionCount() ? positions[static_cast<std::size_t>(i)] : Vector3::zero();
+    return i >= 0 && i < PositionCount() ? positions[static_cast<std::size_t>(i)] : Vector3::Zero();
 }
 
 void LineRenderer::Collect(DrawCollector& out) {
@@ -64,8 +64,8 @@ void LineRenderer::Collect(DrawCollector& out) {
     std::vector<RibbonPoint> pts;
     const std::size_t n = positions.size() + (loop ? 1 : 0);
     pts.reserve(n);
-    const Matrix4x4& m = transform().localToWorldMatrix();
-    Vector3 center = Vector3::zero();
+    const Matrix4x4& m = Transform().LocalToWorldMatrix();
+    Vector3 center = Vector3::Zero();
     for (std::size_t i = 0; i < n; ++i) {
         Vector3 p = positions[i % positions.size()];
         if (!useWorldSpace) {
@@ -75,26 +75,26 @@ void LineRenderer::Collect(DrawCollector& out) {
         pts.push_back({p, startWidth + (endWidth - startWidth) * t, Color::LerpUnclamped(startColor, endColor, t), t});
         center += p;
     }
-    const Material& mat = EffectMaterial(*this);
+    const eng::Material& mat = EffectMaterial(*this);
     GeometryBatch g;
     g.state = EffectState(mat);
-    Color tint = mat.color();
-    AppendRibbon(g, pts, out.view().position);
+    Color tint = mat.Color();
+    AppendRibbon(g, pts, out.View().position);
     for (auto& v : g.vertices) {
         v.color = v.color * tint;
     }
-    out.AddGeometry(std::move(g), center / static_cast<float>(n), mat.renderQueue() + sortingOrder);
+    out.AddGeometry(std::move(g), center / static_cast<float>(n), mat.RenderQueue() + sortingOrder);
 }
 
 void TrailRenderer::LateUpdate() {
-    const double now = Time::time();
+    const double now = Time::GetTime();
     while (!points_.empty() && now - points_.front().born > time) {
         points_.pop_front();
     }
     if (!emitting) {
         return;
     }
-    Vector3 p = transform().position();
+    Vector3 p = Transform().Position();
     if (points_.empty() || Vector3::Distance(points_.back().position, p) >= minVertexDistance) {
         points_.push_back({p, now});
     }
@@ -104,7 +104,7 @@ void TrailRenderer::Collect(DrawCollector& out) {
     if (points_.empty()) {
         return;
     }
-    const double now = Time::time();
+    const double now = Time::GetTime();
     std::vector<RibbonPoint> pts;
     pts.reserve(points_.size() + 1);
     // Oldest first; the head follows the object between recorded points.
@@ -114,19 +114,19 @@ void TrailRenderer::Collect(DrawCollector& out) {
         pts.push_back({p.position, startWidth + (endWidth - startWidth) * t, Color::Lerp(startColor, endColor, t), 0});
     }
     if (emitting) {
-        pts.push_back({transform().position(), startWidth, startColor, 0});
+        pts.push_back({Transform().Position(), startWidth, startColor, 0});
     }
     for (std::size_t i = 0; i < pts.size(); ++i) {
         pts[i].u = pts.size() > 1 ? static_cast<float>(i) / static_cast<float>(pts.size() - 1) : 0;
     }
-    const Material& mat = EffectMaterial(*this);
+    const eng::Material& mat = EffectMaterial(*this);
     GeometryBatch g;
     g.state = EffectState(mat);
-    AppendRibbon(g, pts, out.view().position);
+    AppendRibbon(g, pts, out.View().position);
     for (auto& v : g.vertices) {
-        v.color = v.color * mat.color();
+        v.color = v.color * mat.Color();
     }
-    out.AddGeometry(std::move(g), transform().position(), mat.renderQueue() + sortingOrder);
+    out.AddGeometry(std::move(g), Transform().Position(), mat.RenderQueue() + sortingOrder);
 }
 
 } // namespace eng

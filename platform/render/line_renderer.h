@@ -19,11 +19,11 @@ public:
     bool loop = false;
     float startWidth = 0.1f;
     float endWidth = 0.1f;
-    Color startColor = Color::white();
-    Color endColor = Color::white();
+    Color startColor = Color::White();
+    Color endColor = Color::White();
     ENG_FIELDS(positions, useWorldSpace, loop, startWidth, endWidth, startColor, endColor)
 
-    int positionCount() const { return static_cast<int>(positions.size()); }
+    int PositionCount() const { return static_cast<int>(positions.size()); }
     void SetPositionCount(int n) { positions.resize(static_cast<std::size_t>(std::max(n, 0))); }
     void SetPosition(int i, Vector3 p);
     Vector3 GetPosition(int i) const;
@@ -39,7 +39,7 @@ public:
     float minVertexDistance = 0.1f;
     float startWidth = 0.2f; // at the object
     float endWidth = 0.0f;   // at the oldest point
-    Color startColor = Color::white();
+    Color startColor = Color::White();
     Color endColor{1, 1, 1, 0};
     bool emitting = true;
     ENG_FIELDS(time, minVertexDistance, startWidth, endWidth, startColor, endColor, emitting)
@@ -47,7 +47,7 @@ public:
     void LateUpdate() override;
     void Collect(DrawCollector& out) override;
     void Clear() { points_.clear(); }
-    int positionCount() const { return static_cast<int>(points_.size()); }
+    int PositionCount() const { return static_cast<int>(points_.size()); }
 
 private:
     struct Point {

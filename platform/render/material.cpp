@@ -11,10 +11,10 @@ const char* const kShaderNames[] = {"Lit", "Unlit", "Transparent", "LitTranspare
 
 struct MaterialFile {
     std::string shader = "Lit";
-    Color color = Color::white();
+    Color color = Color::White();
     std::string mainTexture;
-    Vector2 tiling = Vector2::one();
-    Vector2 offset = Vector2::zero();
+    Vector2 tiling = Vector2::One();
+    Vector2 offset = Vector2::Zero();
     int renderQueue = 0;
     float fadePower = 1.0f;
     ENG_FIELDS(shader, color, mainTexture, tiling, offset, renderQueue, fadePower)
@@ -64,7 +64,7 @@ std::shared_ptr<Material> Material::Clone() const {
     return m;
 }
 
-void Material::SetColor(std::string_view property, Color c) {
+void Material::SetColor(std::string_view property, eng::Color c) {
     if (property == "_Color") {
         color_ = c;
         return;
@@ -77,7 +77,7 @@ Color Material::GetColor(std::string_view property) const {
         return color_;
     }
     auto it = colors_.find(property);
-    return it == colors_.end() ? Color::clear() : it->second;
+    return it == colors_.end() ? Color::Clear() : it->second;
 }
 
 bool Material::HasProperty(std::string_view property) const {
@@ -85,8 +85,8 @@ bool Material::HasProperty(std::string_view property) const {
            floats_.find(property) != floats_.end();
 }
 
-const std::shared_ptr<Texture2D>& Material::mainTexture() const {
-    return mainTexture_ ? mainTexture_ : Texture2D::white();
+const std::shared_ptr<Texture2D>& Material::MainTexture() const {
+    return mainTexture_ ? mainTexture_ : Texture2D::White();
 }
 
 void Material::SetTexture(std::string_view property, std::shared_ptr<Texture2D> t) {
@@ -106,22 +106,22 @@ float Material::GetFloat(std::string_view property, float fallback) const {
     return it == floats_.end() ? fallback : it->second;
 }
 
-int Material::renderQueue() const {
+int Material::RenderQueue() const {
     if (renderQueue_ != 0) {
         return renderQueue_;
     }
-    return transparent() ? 3000 : 2000;
+    return Transparent() ? 3000 : 2000;
 }
 
 ResultOf<std::shared_ptr<Material>> Material::FromJson(std::string_view text, const TextureLoader& loadTexture) {
     using R = ResultOf<std::shared_ptr<Material>>;
     MaterialFile file;
     if (Result r = eng::FromJson(text, file); !r) {
-        return R::Fail("Material: " + r.message());
+        return R::Fail("Material: " + r.Message());
     }
     auto shader = ShaderFromName(file.shader);
     if (!shader) {
-        return R::Fail("Material: " + shader.message());
+        return R::Fail("Material: " + shader.Message());
     }
     auto m = std::make_shared<Material>(*shader);
     m->color_ = file.color;

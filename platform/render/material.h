@@ -44,33 +44,33 @@ public:
     std::shared_ptr<Material> Clone() const;
 
     std::string name;
-    ShaderKind shader() const { return shader_; }
+    ShaderKind Shader() const { return shader_; }
     void SetShader(ShaderKind s) { shader_ = s; }
-    BlendMode blend() const { return ShaderBlend(shader_); }
-    bool transparent() const { return blend() != BlendMode::Opaque; }
+    BlendMode Blend() const { return ShaderBlend(shader_); }
+    bool Transparent() const { return Blend() != BlendMode::Opaque; }
 
-    Color color() const { return color_; }
-    void SetColor(Color c) { color_ = c; }
+    eng::Color Color() const { return color_; }
+    void SetColor(eng::Color c) { color_ = c; }
     // Named properties, as scripts address them: "_Color" (the main colour), "_MainTex".
-    void SetColor(std::string_view property, Color c);
-    Color GetColor(std::string_view property) const;
+    void SetColor(std::string_view property, eng::Color c);
+    eng::Color GetColor(std::string_view property) const;
     bool HasProperty(std::string_view property) const;
 
     // Never null: a material without a texture draws with the white texture.
-    const std::shared_ptr<Texture2D>& mainTexture() const;
+    const std::shared_ptr<Texture2D>& MainTexture() const;
     void SetMainTexture(std::shared_ptr<Texture2D> t) { mainTexture_ = std::move(t); }
     void SetTexture(std::string_view property, std::shared_ptr<Texture2D> t);
-    Vector2 mainTextureScale() const { return tiling_; }
-    Vector2 mainTextureOffset() const { return offset_; }
+    Vector2 MainTextureScale() const { return tiling_; }
+    Vector2 MainTextureOffset() const { return offset_; }
     void SetMainTextureScale(Vector2 s) { tiling_ = s; }
     void SetMainTextureOffset(Vector2 o) { offset_ = o; }
 
     void SetFloat(std::string_view property, float v);
     float GetFloat(std::string_view property, float fallback = 0) const;
     // Exponent of the cone fade: alpha x (1 - v)^fadePower.
-    float fadePower() const { return GetFloat("_FadePower", 1.0f); }
+    float FadePower() const { return GetFloat("_FadePower", 1.0f); }
 
-    int renderQueue() const;
+    int RenderQueue() const;
     void SetRenderQueue(int queue) { renderQueue_ = queue; }
 
     // Reads a material file. `loadTexture` resolves a texture path of the file (null: textures are
@@ -83,12 +83,12 @@ public:
 
 private:
     ShaderKind shader_;
-    Color color_ = Color::white();
+    eng::Color color_ = Color::White();
     std::shared_ptr<Texture2D> mainTexture_;
-    Vector2 tiling_ = Vector2::one();
-    Vector2 offset_ = Vector2::zero();
+    Vector2 tiling_ = Vector2::One();
+    Vector2 offset_ = Vector2::Zero();
     int renderQueue_ = 0;
-    std::map<std::string, Color, std::less<>> colors_;
+    std::map<std::string, eng::Color, std::less<>> colors_;
     std::map<std::string, float, std::less<>> floats_;
 };
 

@@ -43,22 +43,22 @@ void Mesh::SetTriangles(std::vector<std::uint32_t> indices, int subMesh) {
     if (subMesh < 0) {
         return;
     }
-    if (subMesh >= subMeshCount()) {
+    if (subMesh >= SubMeshCount()) {
         triangles_.resize(static_cast<std::size_t>(subMesh) + 1);
     }
     triangles_[static_cast<std::size_t>(subMesh)] = std::move(indices);
     ++version_;
 }
 
-const std::vector<std::uint32_t>& Mesh::triangles(int subMesh) const {
+const std::vector<std::uint32_t>& Mesh::Triangles(int subMesh) const {
     static const std::vector<std::uint32_t> none;
-    if (subMesh < 0 || subMesh >= subMeshCount()) {
+    if (subMesh < 0 || subMesh >= SubMeshCount()) {
         return none;
     }
     return triangles_[static_cast<std::size_t>(subMesh)];
 }
 
-std::size_t Mesh::indexCount() const {
+std::size_t Mesh::IndexCount() const {
     std::size_t n = 0;
     for (const auto& t : triangles_) {
         n += t.size();
@@ -77,7 +77,7 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> n(vertices_.size(), Vector3::zero());
+    std::vector<Vector3> n(vertices_.size(), Vector3::Zero());
     for (const auto& list : triangles_) {
         for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
             std::uint32_t a = list[i], b = list[i + 1], c = list[i + 2];
@@ -93,7 +93,7 @@ void Mesh::RecalculateNormals() {
         }
     }
     for (auto& v : n) {
-        v = v.normalized();
+        v = v.Normalized();
     }
     normals_ = std::move(n);
     ++version_;
@@ -248,8 +248,8 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text, const ObjLi
                 auto [it, inserted] = corners.try_emplace(c, static_cast<std::uint32_t>(outV.size()));
                 if (inserted) {
                     outV.push_back(positions[static_cast<std::size_t>(c.v)]);
-                    outT.push_back(c.t >= 0 ? uvs[static_cast<std::size_t>(c.t)] : Vector2::zero());
-                    outN.push_back(c.n >= 0 ? normals[static_cast<std::size_t>(c.n)] : Vector3::zero());
+                    outT.push_back(c.t >= 0 ? uvs[static_cast<std::size_t>(c.t)] : Vector2::Zero());
+                    outN.push_back(c.n >= 0 ? normals[static_cast<std::size_t>(c.n)] : Vector3::Zero());
                     anyNormals = anyNormals || c.n >= 0;
                 }
                 face.push_back(it->second);
@@ -278,9 +278,9 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text, const ObjLi
     // Corners without a normal in the file get the smooth normal of their faces.
     mesh->RecalculateNormals();
     if (anyNormals) {
-        std::vector<Vector3> normals = mesh->normals();
+        std::vector<Vector3> normals = mesh->Normals();
         for (std::size_t i = 0; i < normals.size(); ++i) {
-            if (outN[i].sqrMagnitude() > 0) {
+            if (outN[i].SqrMagnitude() > 0) {
                 normals[i] = outN[i];
             }
         }
@@ -292,11 +292,11 @@ ResultOf<std::shared_ptr<Mesh>> Mesh::FromObj(std::string_view text, const ObjLi
 ResultOf<std::shared_ptr<Mesh>> Mesh::LoadObj(const std::string& path) {
     auto text = ReadAllText(path);
     if (!text) {
-        return ResultOf<std::shared_ptr<Mesh>>::Fail(text.message());
+        return ResultOf<std::shared_ptr<Mesh>>::Fail(text.Message());
     }
     auto mesh = FromObj(*text);
     if (!mesh) {
-        return ResultOf<std::shared_ptr<Mesh>>::Fail(path + ": " + mesh.message());
+        return ResultOf<std::shared_ptr<Mesh>>::Fail(path + ": " + mesh.Message());
     }
     std::size_t slash = path.find_last_of('/');
     (*mesh)->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -397,7 +397,7 @@ std::shared_ptr<Mesh> Primitives::Sphere(int segments, int rings) {
 namespace {
 
 void Disc(Builder& b, int segments, float y, float radius, bool up) {
-    Vector3 n = up ? Vector3::up() : Vector3::down();
+    Vector3 n = up ? Vector3::Up() : Vector3::Down();
     std::uint32_t center = b.Add({0, y, 0}, n, {0.5f, 0.5f});
     std::uint32_t first = static_cast<std::uint32_t>(b.v.size());
     for (int i = 0; i <= segments; ++i) {
@@ -428,7 +428,7 @@ std::shared_ptr<Mesh> Primitives::Cylinder(int segments) {
     // Height 2, radius 0.5 (the engine's customary cylinder).
     Grid(b, segments, 1, [](float u, float v) {
         Vector3 p = Around(u, 0.5f, v * 2.0f - 1.0f);
-        return PN{p, Vector3{p.x, 0, p.z}.normalized()};
+        return PN{p, Vector3{p.x, 0, p.z}.Normalized()};
     });
     Disc(b, segments, 1.0f, 0.5f, true);
     Disc(b, segments, -1.0f, 0.5f, false);
@@ -459,7 +459,7 @@ std::shared_ptr<Mesh> Primitives::Capsule(int segments, int ringsPerCap) {
 std::shared_ptr<Mesh> Primitives::Plane(int cells) {
     Builder b;
     Grid(b, cells, cells, [](float u, float v) {
-        return PN{{(u - 0.5f) * 10.0f, 0, (v - 0.5f) * 10.0f}, Vector3::up()};
+        return PN{{(u - 0.5f) * 10.0f, 0, (v - 0.5f) * 10.0f}, Vector3::Up()};
     });
     return b.Finish("Plane");
 }
@@ -467,7 +467,7 @@ std::shared_ptr<Mesh> Primitives::Plane(int cells) {
 std::shared_ptr<Mesh> Primitives::Quad() {
     Builder b;
     // Faces -Z, like a default camera looks at it.
-    Grid(b, 1, 1, [](float u, float v) { return PN{{u - 0.5f, v - 0.5f, 0}, Vector3::back()}; });
+    Grid(b, 1, 1, [](float u, float v) { return PN{{u - 0.5f, v - 0.5f, 0}, Vector3::Back()}; });
     return b.Finish("Quad");
 }
 
@@ -476,7 +476,7 @@ std::shared_ptr<Mesh> Primitives::Cone(int segments) {
     Grid(b, segments, 1, [](float u, float v) {
         Vector3 p = Around(u, 0.5f * (1.0f - v), v);
         Vector3 radial = Around(u, 1.0f, 0);
-        return PN{p, Vector3{radial.x, 0.5f, radial.z}.normalized()};
+        return PN{p, Vector3{radial.x, 0.5f, radial.z}.Normalized()};
     });
     Disc(b, segments, 0.0f, 0.5f, false);
     return b.Finish("Cone");
@@ -489,15 +489,15 @@ void Primitives::BuildViewCone(Mesh& mesh, float angleDegrees, float range, int 
     std::vector<Vector3> n;
     std::vector<std::uint32_t> idx;
     v.reserve(static_cast<std::size_t>(segments) + 2);
-    v.push_back(Vector3::zero());
+    v.push_back(Vector3::Zero());
     uv.push_back({0.5f, 0});
-    n.push_back(Vector3::up());
+    n.push_back(Vector3::Up());
     const float half = angleDegrees * 0.5f * Mathf::Deg2Rad;
     for (int i = 0; i <= segments; ++i) {
         float a = -half + (2.0f * half) * static_cast<float>(i) / segments;
         v.push_back({std::sin(a) * range, 0, std::cos(a) * range});
         uv.push_back({static_cast<float>(i) / segments, 1});
-        n.push_back(Vector3::up());
+        n.push_back(Vector3::Up());
     }
     for (int i = 0; i < segments; ++i) {
         // From the apex, the rim runs left to right (clockwise seen from above).

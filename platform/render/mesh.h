@@ -29,10 +29,10 @@ public:
 
     std::string name;
 
-    const std::vector<Vector3>& vertices() const { return vertices_; }
-    const std::vector<Vector3>& normals() const { return normals_; }
-    const std::vector<Vector2>& uv() const { return uv_; }
-    const std::vector<Color>& colors() const { return colors_; }
+    const std::vector<Vector3>& Vertices() const { return vertices_; }
+    const std::vector<Vector3>& Normals() const { return normals_; }
+    const std::vector<Vector2>& Uv() const { return uv_; }
+    const std::vector<Color>& Colors() const { return colors_; }
     // Streams other than vertices may be empty (normals are then recomputed on upload: see
     // RecalculateNormals; UVs read 0; colours read white) or must match the vertex count.
     void SetVertices(std::vector<Vector3> v);
@@ -40,13 +40,13 @@ public:
     void SetUVs(std::vector<Vector2> uv);
     void SetColors(std::vector<Color> c);
 
-    int subMeshCount() const { return static_cast<int>(triangles_.size()); }
+    int SubMeshCount() const { return static_cast<int>(triangles_.size()); }
     void SetSubMeshCount(int count);
     // Indices of sub-mesh `subMesh`, three per triangle; indices past the vertex count are rejected
     // when the mesh is validated for drawing.
     void SetTriangles(std::vector<std::uint32_t> indices, int subMesh = 0);
-    const std::vector<std::uint32_t>& triangles(int subMesh = 0) const;
-    std::size_t indexCount() const;
+    const std::vector<std::uint32_t>& Triangles(int subMesh = 0) const;
+    std::size_t IndexCount() const;
 
     // Removes every stream and sub-mesh.
     void Clear();
@@ -55,14 +55,14 @@ public:
     // Smooth normals: each vertex gets the area-weighted mean of the faces that use it.
     void RecalculateNormals();
     void RecalculateBounds();
-    const Bounds& bounds() const { return bounds_; }
+    const eng::Bounds& Bounds() const { return bounds_; }
 
     // False (with a reason) when a stream length or an index is out of range.
     Result Validate() const;
 
-    std::uint64_t serial() const { return serial_; }
+    std::uint64_t Serial() const { return serial_; }
     // Bumped by every change; the back end re-uploads a mesh whose version moved.
-    std::uint64_t version() const { return version_; }
+    std::uint64_t Version() const { return version_; }
 
     // How much an OBJ file may hold; checked before each entry is stored, so that damaged text costs
     // at most what a mesh of these sizes does (about 100 MB).
@@ -84,7 +84,7 @@ private:
     std::vector<Vector2> uv_;
     std::vector<Color> colors_;
     std::vector<std::vector<std::uint32_t>> triangles_;
-    Bounds bounds_;
+    eng::Bounds bounds_;
     std::uint64_t serial_;
     std::uint64_t version_ = 1;
 };

@@ -41,7 +41,7 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Update() {
-    Simulate(Time::deltaTime());
+    Simulate(Time::DeltaTime());
 }
 
 void ParticleSystem::Play() {
@@ -77,14 +77,14 @@ void ParticleSystem::Spawn() {
     case ParticleShape::Box:
         pos = {rng_.Range(-0.5f, 0.5f) * s.boxSize.x, rng_.Range(-0.5f, 0.5f) * s.boxSize.y,
                rng_.Range(-0.5f, 0.5f) * s.boxSize.z};
-        dir = Vector3::forward();
+        dir = Vector3::Forward();
         break;
     case ParticleShape::Cone: {
         Vector2 disc = rng_.InsideUnitCircle();
         pos = {disc.x * s.radius, disc.y * s.radius, 0};
         // The direction opens with the distance from the axis, up to the half-angle at the rim.
         float spread = std::tan(Mathf::Clamp(s.angle, 0.0f, 89.0f) * Mathf::Deg2Rad);
-        dir = Vector3{disc.x * spread, disc.y * spread, 1}.normalized();
+        dir = Vector3{disc.x * spread, disc.y * spread, 1}.Normalized();
         break;
     }
     }
@@ -95,9 +95,9 @@ void ParticleSystem::Spawn() {
     p.age = 0;
     const float speed = s.startSpeed.Evaluate(rng_);
     if (s.simulationSpace == SimulationSpace::World) {
-        const Matrix4x4& m = transform().localToWorldMatrix();
+        const Matrix4x4& m = Transform().LocalToWorldMatrix();
         p.position = m.MultiplyPoint3x4(pos);
-        p.velocity = transform().TransformDirection(dir) * speed;
+        p.velocity = Transform().TransformDirection(dir) * speed;
     } else {
         p.position = pos;
         p.velocity = dir * speed;
@@ -119,20 +119,20 @@ void ParticleSystem::Simulate(float dt) {
     const Vector3 gravityWorld{0, -kGravity * settings.gravityModifier, 0};
     const Vector3 gravity = settings.simulationSpace == SimulationSpace::World
                                 ? gravityWorld
-                                : transform().InverseTransformDirection(gravityWorld);
+                                : Transform().InverseTransformDirection(gravityWorld);
     for (Particle& p : particles_) {
         p.age += dt;
         p.velocity += gravity * dt;
         p.position += p.velocity * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-    if (!isEmitting()) {
+    if (!IsEmitting()) {
         return;
     }
     // Emit over [time_, time_ + dt), wrapping the cycle when looping.
     float remaining = dt;
     const float duration = std::max(settings.duration, 0.01f);
-    while (remaining > 0 && isEmitting()) {
+    while (remaining > 0 && IsEmitting()) {
         const float left = duration - time_;
         const float step = std::min(remaining, std::max(left, 0.0f));
         emitCarry_ += settings.rateOverTime * step;
@@ -164,7 +164,7 @@ void ParticleSystem::Collect(DrawCollector& out) {
     if (particles_.empty()) {
         return;
     }
-    const Material* m = materialCount() > 0 ? drawMaterial(0) : Material::Default(ShaderKind::Additive).get();
+    const eng::Material* m = MaterialCount() > 0 ? DrawMaterial(0) : Material::Default(ShaderKind::Additive).get();
     GeometryBatch g;
     g.state = DrawStateFor(*m);
     if (g.state.texture == nullptr) {
@@ -173,23 +173,23 @@ void ParticleSystem::Collect(DrawCollector& out) {
     g.state.depthWrite = false;
     g.state.cull = false;
     const bool local = settings.simulationSpace == SimulationSpace::Local;
-    const Matrix4x4& model = transform().localToWorldMatrix();
+    const Matrix4x4& model = Transform().LocalToWorldMatrix();
     // Billboards: the camera's right and up.
-    const Matrix4x4 camToWorld = out.view().view.inverse();
-    const Vector3 right = camToWorld.MultiplyVector(Vector3::right()).normalized();
-    const Vector3 up = camToWorld.MultiplyVector(Vector3::up()).normalized();
+    const Matrix4x4 camToWorld = out.View().view.Inverse();
+    const Vector3 right = camToWorld.MultiplyVector(Vector3::Right()).Normalized();
+    const Vector3 up = camToWorld.MultiplyVector(Vector3::Up()).Normalized();
     const int tilesX = std::max(settings.sheetTilesX, 1), tilesY = std::max(settings.sheetTilesY, 1);
     const int tiles = tilesX * tilesY;
-    const bool sizeCurve = settings.sizeOverLifetime.length() > 0;
+    const bool sizeCurve = settings.sizeOverLifetime.Length() > 0;
     const bool colorCurve =
         !settings.colorOverLifetime.colorKeys.empty() || !settings.colorOverLifetime.alphaKeys.empty();
     g.vertices.reserve(particles_.size() * 4);
     g.indices.reserve(particles_.size() * 6);
-    Vector3 center = Vector3::zero();
+    Vector3 center = Vector3::Zero();
     for (const Particle& p : particles_) {
         const float t = Mathf::Clamp01(p.age / p.lifetime);
         const float size = p.size * (sizeCurve ? settings.sizeOverLifetime.Evaluate(t) : 1.0f) * 0.5f;
-        Color c = p.color * m->color();
+        Color c = p.color * m->Color();
         if (colorCurve) {
             c = c * settings.colorOverLifetime.Evaluate(t);
         }
@@ -204,10 +204,10 @@ void ParticleSystem::Collect(DrawCollector& out) {
                   1.0f / tilesY};
         }
         Vector3 r = right * size, u = up * size;
-        g.AddQuad({pos - r - u, {uv.xMin(), uv.yMin()}, c}, {pos - r + u, {uv.xMin(), uv.yMax()}, c},
-                  {pos + r + u, {uv.xMax(), uv.yMax()}, c}, {pos + r - u, {uv.xMax(), uv.yMin()}, c});
+        g.AddQuad({pos - r - u, {uv.XMin(), uv.YMin()}, c}, {pos - r + u, {uv.XMin(), uv.YMax()}, c},
+                  {pos + r + u, {uv.XMax(), uv.YMax()}, c}, {pos + r - u, {uv.XMax(), uv.YMin()}, c});
     }
-    out.AddGeometry(std::move(g), center / static_cast<float>(particles_.size()), m->renderQueue() + sortingOrder);
+    out.AddGeometry(std::move(g), center / static_cast<float>(particles_.size()), m->RenderQueue() + sortingOrder);
 }
 
 } // namespace eng

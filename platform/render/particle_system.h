@@ -28,7 +28,7 @@ struct ParticleSettings {
     MinMaxValue startLifetime = MinMaxValue::FromConstant(1);
     MinMaxValue startSpeed = MinMaxValue::FromConstant(5);
     MinMaxValue startSize = MinMaxValue::FromConstant(1);
-    Color startColor = Color::white();
+    Color startColor = Color::White();
     // World units per second squared times this, downwards.
     float gravityModifier = 0;
     SimulationSpace simulationSpace = SimulationSpace::Local;
@@ -68,10 +68,10 @@ public:
     void Emit(int count);
     // Advances the simulation by `dt` seconds (Update calls it with the frame's delta).
     void Simulate(float dt);
-    bool isPlaying() const { return playing_; }
-    bool isEmitting() const { return playing_ && !stopped_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
-    float time() const { return time_; }
+    bool IsPlaying() const { return playing_; }
+    bool IsEmitting() const { return playing_ && !stopped_; }
+    int ParticleCount() const { return static_cast<int>(particles_.size()); }
+    float Time() const { return time_; }
 
     struct Particle {
         Vector3 position;
@@ -81,7 +81,7 @@ public:
         float size;
         Color color;
     };
-    const std::vector<Particle>& particles() const { return particles_; }
+    const std::vector<Particle>& Particles() const { return particles_; }
 
 private:
     void Spawn();

@@ -17,16 +17,16 @@ const char* BackendKindName(BackendKind kind);
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
-    virtual BackendKind kind() const = 0;
+    virtual BackendKind Kind() const = 0;
     // Pixels of the surface frames are drawn to (the window's drawable size).
-    virtual Vector2Int surfaceSize() const = 0;
+    virtual Vector2Int SurfaceSize() const = 0;
     // Draws a frame onto the surface and shows it.
     virtual void DrawFrame(const RenderFrame& frame) = 0;
     // Draws a frame into an offscreen target of the frame's size and reads it back. Fails on the
     // null back end.
     virtual ResultOf<Bitmap> DrawToImage(const RenderFrame& frame) = 0;
     // Figures of the last frame drawn.
-    const RenderStats& stats() const { return stats_; }
+    const RenderStats& Stats() const { return stats_; }
 
 protected:
     RenderStats stats_;
@@ -35,12 +35,12 @@ protected:
 class NullRenderBackend final : public RenderBackend {
 public:
     explicit NullRenderBackend(Vector2Int size = {540, 960}) : size_(size) {}
-    BackendKind kind() const override { return BackendKind::Null; }
-    Vector2Int surfaceSize() const override { return size_; }
+    BackendKind Kind() const override { return BackendKind::Null; }
+    Vector2Int SurfaceSize() const override { return size_; }
     void SetSurfaceSize(Vector2Int s) { size_ = s; }
     void DrawFrame(const RenderFrame& frame) override;
     ResultOf<Bitmap> DrawToImage(const RenderFrame& frame) override;
-    int framesDrawn() const { return frames_; }
+    int FramesDrawn() const { return frames_; }
 
 private:
     Vector2Int size_;

@@ -25,13 +25,13 @@ void RegisterAssets() {
     Resources::RegisterLoader<Material>({".json"}, [](const AssetFile& f) -> ResultOf<std::shared_ptr<Material>> {
         auto text = ReadAllText(f.file);
         if (!text) {
-            return ResultOf<std::shared_ptr<Material>>::Fail(text.message());
+            return ResultOf<std::shared_ptr<Material>>::Fail(text.Message());
         }
         auto m = Material::FromJson(*text, [](const std::string& path) { return Resources::Load<Texture2D>(path); });
         if (m) {
             (*m)->name = f.path;
         } else {
-            return ResultOf<std::shared_ptr<Material>>::Fail(f.displayName + ": " + m.message());
+            return ResultOf<std::shared_ptr<Material>>::Fail(f.displayName + ": " + m.Message());
         }
         return m;
     });

@@ -69,7 +69,7 @@ using DrawItem = std::variant<MeshBatch, GeometryBatch>;
 
 struct LightData {
     Vector3 direction{0.3f, -1.0f, 0.5f}; // the way light travels
-    Color color = Color::white();
+    Color color = Color::White();
     Color ambient{0.35f, 0.35f, 0.4f, 1};
 };
 
@@ -81,7 +81,7 @@ struct ViewPass {
     Matrix4x4 projection;
     Rect viewport; // pixels
     CameraClearFlags clear = CameraClearFlags::Nothing;
-    Color clearColor = Color::black();
+    Color clearColor = Color::Black();
     LightData light;
     std::vector<DrawItem> draws;
 };
@@ -90,7 +90,7 @@ struct RenderFrame {
     int width = 0;
     int height = 0;
     // Cleared before the first pass (what shows where no camera draws).
-    Color clearColor = Color::black();
+    Color clearColor = Color::Black();
     std::vector<ViewPass> passes;
 };
 

@@ -49,7 +49,7 @@ void RenderSystem::DrawLine(Vector3 from, Vector3 to, Color color, float width) 
     lines_.push_back({from, to, color, width});
 }
 
-const std::shared_ptr<Texture2D>& RenderSystem::blobTexture() {
+const std::shared_ptr<Texture2D>& RenderSystem::BlobTexture() {
     static const std::shared_ptr<Texture2D> tex = [] {
         constexpr int n = 32;
         auto t = std::make_shared<Texture2D>(n, n, Color32{0, 0, 0, 0});
@@ -73,14 +73,14 @@ namespace {
 
 LightData SceneLight() {
     LightData light;
-    light.ambient = RenderSettings::ambientLight();
+    light.ambient = RenderSettings::AmbientLight();
     if (!World::HasCurrent()) {
         return light;
     }
     bool found = false;
     World::Current().VisitObjects(false, [&](SceneObject& o) {
-        if (Light* l = o.GetComponent<Light>(); l != nullptr && l->isActiveAndEnabled()) {
-            light.direction = l->direction();
+        if (Light* l = o.GetComponent<Light>(); l != nullptr && l->IsActiveAndEnabled()) {
+            light.direction = l->Direction();
             light.color = l->color * l->intensity;
             found = true;
             return false;
@@ -88,7 +88,7 @@ LightData SceneLight() {
         return true;
     });
     if (!found) {
-        light.color = Color::white() * 0.8f;
+        light.color = Color::White() * 0.8f;
     }
     return light;
 }
@@ -97,8 +97,8 @@ LightData SceneLight() {
 void AppendLine(GeometryBatch& g, Vector3 a, Vector3 b, Color color, float width, Vector3 eye) {
     Vector3 dir = b - a;
     Vector3 toEye = eye - (a + b) * 0.5f;
-    Vector3 side = Vector3::Cross(dir, toEye).normalized() * (width * 0.5f);
-    if (side.sqrMagnitude() == 0) {
+    Vector3 side = Vector3::Cross(dir, toEye).Normalized() * (width * 0.5f);
+    if (side.SqrMagnitude() == 0) {
         side = Vector3{width * 0.5f, 0, 0};
     }
     g.AddQuad({a - side, {0, 0}, color}, {b - side, {0, 1}, color}, {b + side, {1, 1}, color},
@@ -110,15 +110,15 @@ void AppendLine(GeometryBatch& g, Vector3 a, Vector3 b, Color color, float width
 void RenderSystem::AddBlobShadows(DrawCollector& out, const LightData& /*light*/) {
     GeometryBatch g;
     g.state.shader = ShaderKind::Transparent;
-    g.state.texture = blobTexture().get();
+    g.state.texture = BlobTexture().get();
     g.state.depthWrite = false;
     g.state.cull = false;
-    const float y = RenderSettings::shadowPlaneHeight() + 0.01f;
-    for (Renderer* r : Renderer::active()) {
-        if (r->blobShadowRadius <= 0 || !out.view().camera->cullingMask.Contains(r->sceneObject().layer())) {
+    const float y = RenderSettings::ShadowPlaneHeight() + 0.01f;
+    for (Renderer* r : Renderer::Active()) {
+        if (r->blobShadowRadius <= 0 || !out.View().camera->cullingMask.Contains(r->SceneObject().Layer())) {
             continue;
         }
-        Vector3 p = r->transform().position();
+        Vector3 p = r->Transform().Position();
         float rad = r->blobShadowRadius;
         // Fainter as the caster rises above the plane.
         float a = Mathf::Clamp01(1.0f - (p.y - y) / (rad * 6.0f)) * 0.6f;
@@ -130,33 +130,33 @@ void RenderSystem::AddBlobShadows(DrawCollector& out, const LightData& /*light*/
                   {{p.x + rad, y, p.z + rad}, {1, 1}, c}, {{p.x + rad, y, p.z - rad}, {1, 0}, c});
     }
     // Shadows draw right after the opaque queue, before other blended draws.
-    out.AddGeometry(std::move(g), out.view().position, 2500);
+    out.AddGeometry(std::move(g), out.View().position, 2500);
 }
 
 void RenderSystem::CollectCamera(Camera& camera, Vector2Int size, RenderFrame& frame) {
     camera.SetTargetSizeOverride(Vector2{static_cast<float>(size.x), static_cast<float>(size.y)});
-    camera.onPreRender().SafeInvoke(camera);
+    camera.OnPreRender().SafeInvoke(camera);
     ViewPass pass;
     pass.kind = PassKind::Camera;
-    pass.view = camera.worldToCameraMatrix();
-    pass.projection = camera.projectionMatrix();
-    pass.viewport = camera.pixelRect();
+    pass.view = camera.WorldToCameraMatrix();
+    pass.projection = camera.ProjectionMatrix();
+    pass.viewport = camera.PixelRect();
     pass.clear = camera.clearFlags;
     pass.clearColor = camera.backgroundColor;
     pass.light = SceneLight();
     CameraView view{
-        &camera,           camera.transform().position(), camera.transform().forward(), pass.view, pass.projection,
-        camera.pixelSize()};
+        &camera,           camera.Transform().Position(), camera.Transform().Forward(), pass.view, pass.projection,
+        camera.PixelSize()};
     DrawCollector out(view);
-    for (Renderer* r : Renderer::active()) {
-        if (camera.cullingMask.Contains(r->sceneObject().layer())) {
+    for (Renderer* r : Renderer::Active()) {
+        if (camera.cullingMask.Contains(r->SceneObject().Layer())) {
             r->Collect(out);
         }
     }
     for (const ImmediateMesh& m : meshes_) {
-        if (m.subMesh < m.mesh->subMeshCount()) {
-            out.AddMesh(*m.mesh, m.subMesh, DrawStateFor(*m.material), m.model, m.material->color(),
-                        m.material->renderQueue(), m.material->transparent());
+        if (m.subMesh < m.mesh->SubMeshCount()) {
+            out.AddMesh(*m.mesh, m.subMesh, DrawStateFor(*m.material), m.model, m.material->Color(),
+                        m.material->RenderQueue(), m.material->Transparent());
         }
     }
     if (!lines_.empty()) {
@@ -186,7 +186,7 @@ RenderFrame RenderSystem::BuildFrame(Vector2Int size) {
     if (World::HasCurrent()) {
         World::Current().VisitObjects(false, [&](SceneObject& o) {
             for (Camera* c : o.GetComponents<Camera>()) {
-                if (c->isActiveAndEnabled()) {
+                if (c->IsActiveAndEnabled()) {
                     cameras.push_back(c);
                 }
             }
@@ -202,7 +202,7 @@ RenderFrame RenderSystem::BuildFrame(Vector2Int size) {
     auto screenPass = [&](PassKind kind) {
         ViewPass pass;
         pass.kind = kind;
-        pass.view = Matrix4x4::identity();
+        pass.view = Matrix4x4::Identity();
         pass.projection = Matrix4x4::Ortho(0, target.x, 0, target.y, -1000, 1000);
         pass.viewport = full;
         // Screen draws ignore depth, so nothing needs clearing.
@@ -226,8 +226,8 @@ RenderFrame RenderSystem::BuildFrame(Vector2Int size) {
             g.state.depthWrite = false;
             g.state.cull = false;
             const Rect& r = o.rect;
-            g.AddQuad({{r.xMin(), r.yMin(), 0}, {0, 0}, o.color}, {{r.xMin(), r.yMax(), 0}, {0, 1}, o.color},
-                      {{r.xMax(), r.yMax(), 0}, {1, 1}, o.color}, {{r.xMax(), r.yMin(), 0}, {1, 0}, o.color});
+            g.AddQuad({{r.XMin(), r.YMin(), 0}, {0, 0}, o.color}, {{r.XMin(), r.YMax(), 0}, {0, 1}, o.color},
+                      {{r.XMax(), r.YMax(), 0}, {1, 1}, o.color}, {{r.XMax(), r.YMin(), 0}, {1, 0}, o.color});
             ov.draws.emplace_back(std::move(g));
         }
         frame.passes.push_back(std::move(ov));
@@ -236,7 +236,7 @@ RenderFrame RenderSystem::BuildFrame(Vector2Int size) {
 }
 
 void RenderSystem::Render() {
-    Vector2Int size = backend_.surfaceSize();
+    Vector2Int size = backend_.SurfaceSize();
     RenderFrame frame = BuildFrame(size);
     backend_.DrawFrame(frame);
     ++framesRendered_;
@@ -249,14 +249,14 @@ void RenderSystem::Render() {
             Result r = [&] {
                 auto img = backend_.DrawToImage(BuildFrame(capSize));
                 if (!img) {
-                    return Result::Fail(img.message());
+                    return Result::Fail(img.Message());
                 }
                 return img->WritePng(req.path);
             }();
             if (r) {
                 Log::Info("Screenshot written to " + req.path.string());
             } else {
-                Log::Error("Screenshot failed: " + r.message());
+                Log::Error("Screenshot failed: " + r.Message());
             }
             onScreenshot_.SafeInvoke(r);
             continue;
@@ -270,7 +270,7 @@ void RenderSystem::Render() {
 
 ResultOf<Bitmap> RenderSystem::Capture(Vector2Int size) {
     if (size.x <= 0 || size.y <= 0) {
-        size = backend_.surfaceSize();
+        size = backend_.SurfaceSize();
     }
     return backend_.DrawToImage(BuildFrame(size));
 }
@@ -278,7 +278,7 @@ ResultOf<Bitmap> RenderSystem::Capture(Vector2Int size) {
 Result RenderSystem::SaveScreenshot(const std::filesystem::path& path, Vector2Int size) {
     auto img = Capture(size);
     if (!img) {
-        return Result::Fail(img.message());
+        return Result::Fail(img.Message());
     }
     return img->WritePng(path);
 }

@@ -48,10 +48,10 @@ public:
     // Registers with the world (render order 0) and unregisters in the destructor.
     void Attach(World& world, int order = 0);
 
-    RenderBackend& backend() { return backend_; }
+    RenderBackend& Backend() { return backend_; }
     // Statistics of the last frame drawn.
-    const RenderStats& stats() const { return backend_.stats(); }
-    std::int64_t framesRendered() const { return framesRendered_; }
+    const RenderStats& Stats() const { return backend_.Stats(); }
+    std::int64_t FramesRendered() const { return framesRendered_; }
 
     void Render() override;
     void OnObjectDestroyed(SceneObject&) override {}
@@ -64,7 +64,7 @@ public:
     Result SaveScreenshot(const std::filesystem::path& path, Vector2Int size = {0, 0});
     // Writes a screenshot once `frame` frames have been rendered; `onScreenshotTaken` fires with the result.
     void RequestScreenshot(ScreenshotRequest request);
-    Event<const Result&>& onScreenshotTaken() { return onScreenshot_; }
+    Event<const Result&>& OnScreenshotTaken() { return onScreenshot_; }
 
     void AddPainter(CanvasPainter* painter);
     void RemovePainter(CanvasPainter* painter);
@@ -79,7 +79,7 @@ public:
     void DrawLine(Vector3 from, Vector3 to, Color color, float width = 0.02f);
 
     // The soft disc texture blob shadows use.
-    static const std::shared_ptr<Texture2D>& blobTexture();
+    static const std::shared_ptr<Texture2D>& BlobTexture();
 
 private:
     struct Overlay {

@@ -26,7 +26,7 @@ RenderStats CountDraws(const RenderFrame& frame) {
                 }
                 ++s.drawCalls;
                 s.instances += static_cast<int>(m->instances.size());
-                s.triangles += static_cast<std::int64_t>(m->mesh->triangles(m->subMesh).size() / 3) *
+                s.triangles += static_cast<std::int64_t>(m->mesh->Triangles(m->subMesh).size() / 3) *
                                static_cast<std::int64_t>(m->instances.size());
             } else {
                 const auto& g = std::get<GeometryBatch>(item);
@@ -44,14 +44,14 @@ RenderStats CountDraws(const RenderFrame& frame) {
 
 DrawState DrawStateFor(const Material& m) {
     DrawState s;
-    s.shader = m.shader();
-    const auto& tex = m.mainTexture();
-    s.texture = tex.get() == Texture2D::white().get() ? nullptr : tex.get();
-    s.tilingOffset = {m.mainTextureScale().x, m.mainTextureScale().y, m.mainTextureOffset().x, m.mainTextureOffset().y};
-    s.fadePower = m.shader() == ShaderKind::Cone ? m.fadePower() : 1.0f;
-    s.depthWrite = !m.transparent();
+    s.shader = m.Shader();
+    const auto& tex = m.MainTexture();
+    s.texture = tex.get() == Texture2D::White().get() ? nullptr : tex.get();
+    s.tilingOffset = {m.MainTextureScale().x, m.MainTextureScale().y, m.MainTextureOffset().x, m.MainTextureOffset().y};
+    s.fadePower = m.Shader() == ShaderKind::Cone ? m.FadePower() : 1.0f;
+    s.depthWrite = !m.Transparent();
     // Blended surfaces and flat cones are seen from both sides.
-    s.cull = !m.transparent();
+    s.cull = !m.Transparent();
     return s;
 }
 
@@ -63,14 +63,14 @@ DrawCollector::DrawCollector(const CameraView& view) : view_(view) {
     const Vector4 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2), r3 = m.GetRow(3);
     const Vector4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
     for (int i = 0; i < 6; ++i) {
-        float len = planes[i].xyz().magnitude();
+        float len = planes[i].Xyz().Magnitude();
         planes_[i] = len > 0 ? planes[i] / len : Vector4{0, 0, 0, 1};
     }
 }
 
 bool DrawCollector::SphereVisible(Vector3 center, float radius) const {
     for (const Vector4& p : planes_) {
-        if (Vector3::Dot(p.xyz(), center) + p.w < -radius) {
+        if (Vector3::Dot(p.Xyz(), center) + p.w < -radius) {
             ++culled_;
             return false;
         }
@@ -81,10 +81,10 @@ bool DrawCollector::SphereVisible(Vector3 center, float radius) const {
 bool DrawCollector::BoundsVisible(const Bounds& local, const Matrix4x4& model) const {
     Vector3 center = model.MultiplyPoint3x4(local.center);
     // The bounds' radius under the model's largest axis scale.
-    float sx = model.MultiplyVector({1, 0, 0}).magnitude();
-    float sy = model.MultiplyVector({0, 1, 0}).magnitude();
-    float sz = model.MultiplyVector({0, 0, 1}).magnitude();
-    float radius = local.extents.magnitude() * std::max(sx, std::max(sy, sz));
+    float sx = model.MultiplyVector({1, 0, 0}).Magnitude();
+    float sy = model.MultiplyVector({0, 1, 0}).Magnitude();
+    float sz = model.MultiplyVector({0, 0, 1}).Magnitude();
+    float radius = local.extents.Magnitude() * std::max(sx, std::max(sy, sz));
     return SphereVisible(center, radius);
 }
 
@@ -102,11 +102,11 @@ void DrawCollector::AddMesh(const Mesh& mesh, int subMesh, const DrawState& stat
                             int queue, bool blended) {
     if (blended) {
         // The distance is computed in Finish, with the camera's sort mode.
-        Vector3 center = model.MultiplyPoint3x4(mesh.bounds().center);
+        Vector3 center = model.MultiplyPoint3x4(mesh.Bounds().center);
         blended_.push_back({queue, 0, blended_.size(), MeshBatch{&mesh, subMesh, state, {{model, color}}}, center});
         return;
     }
-    Key key{mesh.serial(), subMesh, queue, state};
+    Key key{mesh.Serial(), subMesh, queue, state};
     auto [it, inserted] = index_.try_emplace(key, opaque_.size());
     if (inserted) {
         opaque_.push_back({key, MeshBatch{&mesh, subMesh, state, {}}});
@@ -125,7 +125,7 @@ float DrawCollector::SortDistance(Vector3 center, TransparencySortMode mode) con
     if (mode == TransparencySortMode::Orthographic) {
         return Vector3::Dot(center - view_.position, view_.forward);
     }
-    return (center - view_.position).sqrMagnitude();
+    return (center - view_.position).SqrMagnitude();
 }
 
 void DrawCollector::Finish(std::vector<DrawItem>& out, TransparencySortMode sortMode) {
@@ -211,16 +211,16 @@ void Renderer::OnDisable() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-const std::vector<Renderer*>& Renderer::active() {
+const std::vector<Renderer*>& Renderer::Active() {
     return ActiveRenderers();
 }
 
-void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<eng::Material>> materials) {
     shared_ = std::move(materials);
     instances_.clear();
 }
 
-void Renderer::SetSharedMaterial(std::shared_ptr<Material> material, int slot) {
+void Renderer::SetSharedMaterial(std::shared_ptr<eng::Material> material, int slot) {
     if (slot < 0) {
         return;
     }
@@ -233,7 +233,7 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material, int slot) {
     }
 }
 
-std::shared_ptr<Material> Renderer::sharedMaterial(int slot) const {
+std::shared_ptr<Material> Renderer::SharedMaterial(int slot) const {
     if (shared_.empty()) {
         return nullptr;
     }
@@ -241,16 +241,16 @@ std::shared_ptr<Material> Renderer::sharedMaterial(int slot) const {
     return shared_[static_cast<std::size_t>(slot)];
 }
 
-Material* Renderer::material(int slot) {
+Material* Renderer::Material(int slot) {
     slot = std::max(slot, 0);
     if (slot >= static_cast<int>(instances_.size())) {
         instances_.resize(static_cast<std::size_t>(slot) + 1);
     }
     auto& inst = instances_[static_cast<std::size_t>(slot)];
     if (!inst) {
-        std::shared_ptr<Material> src =
+        std::shared_ptr<eng::Material> src =
             slot < static_cast<int>(shared_.size()) ? shared_[static_cast<std::size_t>(slot)] : nullptr;
-        inst = src ? src->Clone() : std::make_shared<Material>(ShaderKind::Lit);
+        inst = src ? src->Clone() : std::make_shared<eng::Material>(ShaderKind::Lit);
         inst->name = (src ? src->name : std::string("Default")) + " (Instance)";
         if (slot >= static_cast<int>(shared_.size())) {
             shared_.resize(static_cast<std::size_t>(slot) + 1);
@@ -259,7 +259,7 @@ Material* Renderer::material(int slot) {
     return inst.get();
 }
 
-const Material* Renderer::drawMaterial(int slot) const {
+const Material* Renderer::DrawMaterial(int slot) const {
     if (slot >= 0 && slot < static_cast<int>(instances_.size()) && instances_[static_cast<std::size_t>(slot)]) {
         return instances_[static_cast<std::size_t>(slot)].get();
     }
@@ -281,31 +281,31 @@ void MeshFilter::Awake() {
 }
 
 void MeshRenderer::Awake() {
-    if (!materials.empty() && sharedMaterials().empty()) {
-        std::vector<std::shared_ptr<Material>> list;
+    if (!materials.empty() && SharedMaterials().empty()) {
+        std::vector<std::shared_ptr<eng::Material>> list;
         for (const auto& m : materials) {
-            list.push_back(m.shared());
+            list.push_back(m.Shared());
         }
         SetSharedMaterials(std::move(list));
     }
 }
 
 void MeshRenderer::Collect(DrawCollector& out) {
-    MeshFilter* filter = sceneObject().GetComponent<MeshFilter>();
-    if (filter == nullptr || !filter->mesh || filter->mesh->vertices().empty()) {
+    MeshFilter* filter = SceneObject().GetComponent<MeshFilter>();
+    if (filter == nullptr || !filter->mesh || filter->mesh->Vertices().empty()) {
         return;
     }
     const Mesh& mesh = *filter->mesh;
-    const Matrix4x4& model = transform().localToWorldMatrix();
-    if (!out.BoundsVisible(mesh.bounds(), model)) {
+    const Matrix4x4& model = Transform().LocalToWorldMatrix();
+    if (!out.BoundsVisible(mesh.Bounds(), model)) {
         return;
     }
-    for (int s = 0; s < mesh.subMeshCount(); ++s) {
-        if (mesh.triangles(s).empty()) {
+    for (int s = 0; s < mesh.SubMeshCount(); ++s) {
+        if (mesh.Triangles(s).empty()) {
             continue;
         }
-        const Material* m = drawMaterial(s);
-        out.AddMesh(mesh, s, DrawStateFor(*m), model, m->color(), m->renderQueue() + sortingOrder, m->transparent());
+        const eng::Material* m = DrawMaterial(s);
+        out.AddMesh(mesh, s, DrawStateFor(*m), model, m->Color(), m->RenderQueue() + sortingOrder, m->Transparent());
     }
 }
 

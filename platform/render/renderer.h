@@ -32,12 +32,12 @@ struct CameraView {
 class DrawCollector {
 public:
     explicit DrawCollector(const CameraView& view);
-    const CameraView& view() const { return view_; }
+    const CameraView& View() const { return view_; }
     // False when a sphere (world space) lies wholly outside the camera's view volume.
     bool SphereVisible(Vector3 center, float radius) const;
     // The same for a mesh's bounds under a model matrix.
     bool BoundsVisible(const Bounds& local, const Matrix4x4& model) const;
-    int culled() const { return culled_; }
+    int Culled() const { return culled_; }
 
     void AddMesh(const Mesh& mesh, int subMesh, const DrawState& state, const Matrix4x4& model, Color color, int queue,
                  bool blended);
@@ -88,20 +88,20 @@ public:
     int sortingOrder = 0;
 
     // Shared materials, one per sub-mesh (the last one repeats for extra sub-meshes).
-    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return shared_; }
-    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
-    void SetSharedMaterial(std::shared_ptr<Material> material, int slot = 0);
-    std::shared_ptr<Material> sharedMaterial(int slot = 0) const;
-    int materialCount() const { return static_cast<int>(shared_.size()); }
+    const std::vector<std::shared_ptr<eng::Material>>& SharedMaterials() const { return shared_; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<eng::Material>> materials);
+    void SetSharedMaterial(std::shared_ptr<eng::Material> material, int slot = 0);
+    std::shared_ptr<eng::Material> SharedMaterial(int slot = 0) const;
+    int MaterialCount() const { return static_cast<int>(shared_.size()); }
 
     // This renderer's own copy of slot `slot`, made from the shared material on first use; changes
     // to it never reach the shared material or other renderers.
-    Material* material(int slot = 0);
+    eng::Material* Material(int slot = 0);
     // The material this renderer draws slot `slot` with (its instance if it has one).
-    const Material* drawMaterial(int slot) const;
+    const eng::Material* DrawMaterial(int slot) const;
     // Shorthands on the instance.
-    void SetColor(Color c, int slot = 0) { material(slot)->SetColor(c); }
-    void SetMainTexture(std::shared_ptr<Texture2D> t, int slot = 0) { material(slot)->SetMainTexture(std::move(t)); }
+    void SetColor(Color c, int slot = 0) { Material(slot)->SetColor(c); }
+    void SetMainTexture(std::shared_ptr<Texture2D> t, int slot = 0) { Material(slot)->SetMainTexture(std::move(t)); }
 
     // Adds this renderer's draws for a camera. Only called when enabled and active.
     virtual void Collect(DrawCollector& out) = 0;
@@ -109,11 +109,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     // Every enabled renderer on an active object, in the order they were enabled.
-    static const std::vector<Renderer*>& active();
+    static const std::vector<Renderer*>& Active();
 
 private:
-    std::vector<std::shared_ptr<Material>> shared_;
-    std::vector<std::shared_ptr<Material>> instances_;
+    std::vector<std::shared_ptr<eng::Material>> shared_;
+    std::vector<std::shared_ptr<eng::Material>> instances_;
 };
 
 class MeshFilter : public Component {
@@ -132,7 +132,7 @@ public:
 class MeshRenderer : public Renderer {
 public:
     // Authored materials, one per sub-mesh; they become the shared materials on Awake.
-    std::vector<AssetRef<Material>> materials;
+    std::vector<AssetRef<eng::Material>> materials;
     ENG_FIELDS(materials, castShadows, blobShadowRadius, sortingOrder)
 
     void Awake() override;

@@ -34,11 +34,11 @@ const bool gResetRegistered = [] {
 
 } // namespace
 
-Vector2 Sprite::size() const {
+Vector2 Sprite::Size() const {
     if (!texture) {
         return {1, 1};
     }
-    return {uv.width * static_cast<float>(texture->width()), uv.height * static_cast<float>(texture->height())};
+    return {uv.width * static_cast<float>(texture->Width()), uv.height * static_cast<float>(texture->Height())};
 }
 
 std::filesystem::path SpriteLibrary::ResourcesRoot() {
@@ -68,12 +68,12 @@ std::shared_ptr<Sprite> SpriteLibrary::Get(std::string_view path) {
             if (Result r = FromJson(*meta, f); r) {
                 sprite->border = f.border;
             } else {
-                Log::Warning("Sprite '" + std::string(path) + "': " + r.message());
+                Log::Warning("Sprite '" + std::string(path) + "': " + r.Message());
             }
         }
     } else {
-        Log::Warning("Sprite '" + std::string(path) + "' not found: " + tex.message());
-        sprite->texture = Texture2D::white();
+        Log::Warning("Sprite '" + std::string(path) + "' not found: " + tex.Message());
+        sprite->texture = Texture2D::White();
     }
     sprites.emplace(std::string(path), sprite);
     return sprite;

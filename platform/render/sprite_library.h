@@ -24,7 +24,7 @@ struct Sprite {
     Rect uv{0, 0, 1, 1};        // the sprite's part of the texture (outer uv)
     Vector4 border{0, 0, 0, 0}; // left, bottom, right, top in texture pixels
     // Size in texture pixels.
-    Vector2 size() const;
+    Vector2 Size() const;
 };
 
 class SpriteLibrary {

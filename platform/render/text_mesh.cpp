@@ -6,9 +6,9 @@
 
 namespace eng {
 
-Vector2 TextMesh::size() {
+Vector2 TextMesh::Size() {
     Font* f = font ? font.get() : Font::Default().get();
-    return f != nullptr ? f->Measure(text, characterSize, lineSpacing) : Vector2::zero();
+    return f != nullptr ? f->Measure(text, characterSize, lineSpacing) : Vector2::Zero();
 }
 
 void TextMesh::Collect(DrawCollector& out) {
@@ -23,8 +23,8 @@ void TextMesh::Collect(DrawCollector& out) {
     Vector2 extent = f->Measure(text, characterSize, lineSpacing);
     s.boxSize = extent;
     // Rasterise at roughly the size the text covers on screen.
-    float dist = (transform().position() - out.view().position).magnitude();
-    float pixelsPerUnit = out.view().targetSize.y / (2.0f * 0.577f * std::max(dist, 0.1f));
+    float dist = (Transform().Position() - out.View().position).Magnitude();
+    float pixelsPerUnit = out.View().targetSize.y / (2.0f * 0.577f * std::max(dist, 0.1f));
     s.pixelScale = std::clamp(pixelsPerUnit, 8.0f, 256.0f / std::max(characterSize, 1e-3f));
     TextLayout layout = f->Layout(text, s);
     Vector2 origin{0, 0};
@@ -44,23 +44,23 @@ void TextMesh::Collect(DrawCollector& out) {
     case TextMeshAnchor::LowerLeft:
         break;
     }
-    const Matrix4x4& m = transform().localToWorldMatrix();
+    const Matrix4x4& m = Transform().LocalToWorldMatrix();
     GeometryBatch g;
     g.state.shader = ShaderKind::Transparent;
-    g.state.texture = f->atlas().get();
+    g.state.texture = f->Atlas().get();
     g.state.alphaOnlyTexture = true;
     g.state.depthWrite = false;
     g.state.cull = false;
-    Color c = color * drawMaterial(0)->color();
+    Color c = color * DrawMaterial(0)->Color();
     for (const PlacedGlyph& pg : layout.glyphs) {
         const Rect& r = pg.rect;
         auto P = [&](float x, float y) { return m.MultiplyPoint3x4({x - origin.x, y - origin.y, 0}); };
-        g.AddQuad({P(r.xMin(), r.yMin()), {pg.uv.xMin(), pg.uv.yMin()}, c},
-                  {P(r.xMin(), r.yMax()), {pg.uv.xMin(), pg.uv.yMax()}, c},
-                  {P(r.xMax(), r.yMax()), {pg.uv.xMax(), pg.uv.yMax()}, c},
-                  {P(r.xMax(), r.yMin()), {pg.uv.xMax(), pg.uv.yMin()}, c});
+        g.AddQuad({P(r.XMin(), r.YMin()), {pg.uv.XMin(), pg.uv.YMin()}, c},
+                  {P(r.XMin(), r.YMax()), {pg.uv.XMin(), pg.uv.YMax()}, c},
+                  {P(r.XMax(), r.YMax()), {pg.uv.XMax(), pg.uv.YMax()}, c},
+                  {P(r.XMax(), r.YMin()), {pg.uv.XMax(), pg.uv.YMin()}, c});
     }
-    out.AddGeometry(std::move(g), transform().position(), 3000 + sortingOrder);
+    out.AddGeometry(std::move(g), Transform().Position(), 3000 + sortingOrder);
 }
 
 } // namespace eng

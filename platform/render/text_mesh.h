@@ -18,7 +18,7 @@ public:
     // World units per em.
     float characterSize = 1;
     float lineSpacing = 1;
-    Color color = Color::white();
+    Color color = Color::White();
     TextAlignH alignment = TextAlignH::Center;
     TextMeshAnchor anchor = TextMeshAnchor::MiddleCenter;
     ENG_FIELDS(text, characterSize, lineSpacing, color, alignment, anchor)
@@ -27,7 +27,7 @@ public:
 
     void Collect(DrawCollector& out) override;
     // The text's extent in local units.
-    Vector2 size();
+    Vector2 Size();
 };
 
 } // namespace eng

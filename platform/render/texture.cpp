@@ -57,7 +57,7 @@ ResultOf<std::shared_ptr<Texture2D>> Texture2D::FromImageBytes(std::span<const s
                                                                TextureSettings settings) {
     auto image = DecodeImage(bytes);
     if (!image) {
-        return ResultOf<std::shared_ptr<Texture2D>>::Fail(image.message());
+        return ResultOf<std::shared_ptr<Texture2D>>::Fail(image.Message());
     }
     auto tex = std::make_shared<Texture2D>(image->width, image->height, Color32{0, 0, 0, 0}, settings);
     tex->pixels_ = std::move(image->rgba);
@@ -67,18 +67,18 @@ ResultOf<std::shared_ptr<Texture2D>> Texture2D::FromImageBytes(std::span<const s
 ResultOf<std::shared_ptr<Texture2D>> Texture2D::Load(const std::filesystem::path& path, TextureSettings settings) {
     auto bytes = ReadAllBytes(path);
     if (!bytes) {
-        return ResultOf<std::shared_ptr<Texture2D>>::Fail(bytes.message());
+        return ResultOf<std::shared_ptr<Texture2D>>::Fail(bytes.Message());
     }
     auto tex = FromImageBytes(*bytes, settings);
     if (!tex) {
-        Log::Error("Texture " + path.string() + ": " + tex.message() + "; drawing it white");
+        Log::Error("Texture " + path.string() + ": " + tex.Message() + "; drawing it white");
         tex = std::make_shared<Texture2D>(1, 1, Color32{255, 255, 255, 255}, settings);
     }
     (*tex)->name = path.stem().string();
     return tex;
 }
 
-const std::shared_ptr<Texture2D>& Texture2D::white() {
+const std::shared_ptr<Texture2D>& Texture2D::White() {
     static const std::shared_ptr<Texture2D> tex = [] {
         auto t = std::make_shared<Texture2D>(1, 1);
         t->name = "white";

@@ -42,11 +42,11 @@ public:
     // like white(), so that whatever shows it draws as if it had no texture.
     static ResultOf<std::shared_ptr<Texture2D>> Load(const std::filesystem::path& path, TextureSettings settings = {});
     // A shared 1x1 opaque white texture (the default of every material and UI image).
-    static const std::shared_ptr<Texture2D>& white();
+    static const std::shared_ptr<Texture2D>& White();
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    const TextureSettings& settings() const { return settings_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const TextureSettings& Settings() const { return settings_; }
     void SetSettings(TextureSettings s);
     std::string name;
 
@@ -59,15 +59,15 @@ public:
     void SetPixels(std::span<const std::uint8_t> rgba);
     // Resizes, discarding the content (filled with `fill`).
     void Resize(int width, int height, Color32 fill = {0, 0, 0, 0});
-    std::span<const std::uint8_t> pixels() const { return pixels_; }
-    std::span<std::uint8_t> mutablePixels() { return pixels_; }
+    std::span<const std::uint8_t> Pixels() const { return pixels_; }
+    std::span<std::uint8_t> MutablePixels() { return pixels_; }
 
     // Marks the CPU copy as changed; the renderer uploads it before its next use.
     void Apply() { ++version_; }
 
     // Process-unique serial (never reused), the key of back-end caches, and the content version.
-    std::uint64_t serial() const { return serial_; }
-    std::uint64_t version() const { return version_; }
+    std::uint64_t Serial() const { return serial_; }
+    std::uint64_t Version() const { return version_; }
 
 private:
     int width_;

@@ -22,7 +22,7 @@ public:
     ENG_FIELDS(target, distance, pitch, yaw, degreesPerSecond)
 
     // Aims at the centre of the subject's renderers and backs off until they fit the view.
-    void Frame(SceneObject& subject);
+    void Frame(eng::SceneObject& subject);
     void LateUpdate() override;
     // Places the camera for the current yaw.
     void Apply();

@@ -26,8 +26,8 @@ void Quad(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect& uv, C
     auto V = [&](float x, float y, float u, float v) {
         return GeometryVertex{m.MultiplyPoint3x4({x, y, 0}), {u, v}, c};
     };
-    g.AddQuad(V(r.xMin(), r.yMin(), uv.xMin(), uv.yMin()), V(r.xMin(), r.yMax(), uv.xMin(), uv.yMax()),
-              V(r.xMax(), r.yMax(), uv.xMax(), uv.yMax()), V(r.xMax(), r.yMin(), uv.xMax(), uv.yMin()));
+    g.AddQuad(V(r.XMin(), r.YMin(), uv.XMin(), uv.YMin()), V(r.XMin(), r.YMax(), uv.XMin(), uv.YMax()),
+              V(r.XMax(), r.YMax(), uv.XMax(), uv.YMax()), V(r.XMax(), r.YMin(), uv.XMax(), uv.YMin()));
 }
 
 Vector2 UvAt(const Rect& r, const Rect& uv, Vector2 p) {
@@ -50,17 +50,17 @@ Rect PreserveAspect(const Rect& r, Vector2 spriteSize) {
 }
 
 void Sliced(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Sprite& s, Color c, bool fillCenter) {
-    Vector2 px = s.size();
+    Vector2 px = s.Size();
     // Borders in canvas units equal texture pixels; they shrink together when the rect is too small.
     float l = s.border.x, b = s.border.y, rr = s.border.z, t = s.border.w;
     float sx = l + rr > r.width && l + rr > 0 ? r.width / (l + rr) : 1.0f;
     float sy = b + t > r.height && b + t > 0 ? r.height / (b + t) : 1.0f;
-    const float xs[4] = {r.xMin(), r.xMin() + l * sx, r.xMax() - rr * sx, r.xMax()};
-    const float ys[4] = {r.yMin(), r.yMin() + b * sy, r.yMax() - t * sy, r.yMax()};
-    const float us[4] = {s.uv.xMin(), s.uv.xMin() + (px.x > 0 ? l / px.x : 0) * s.uv.width,
-                         s.uv.xMax() - (px.x > 0 ? rr / px.x : 0) * s.uv.width, s.uv.xMax()};
-    const float vs[4] = {s.uv.yMin(), s.uv.yMin() + (px.y > 0 ? b / px.y : 0) * s.uv.height,
-                         s.uv.yMax() - (px.y > 0 ? t / px.y : 0) * s.uv.height, s.uv.yMax()};
+    const float xs[4] = {r.XMin(), r.XMin() + l * sx, r.XMax() - rr * sx, r.XMax()};
+    const float ys[4] = {r.YMin(), r.YMin() + b * sy, r.YMax() - t * sy, r.YMax()};
+    const float us[4] = {s.uv.XMin(), s.uv.XMin() + (px.x > 0 ? l / px.x : 0) * s.uv.width,
+                         s.uv.XMax() - (px.x > 0 ? rr / px.x : 0) * s.uv.width, s.uv.XMax()};
+    const float vs[4] = {s.uv.YMin(), s.uv.YMin() + (px.y > 0 ? b / px.y : 0) * s.uv.height,
+                         s.uv.YMax() - (px.y > 0 ? t / px.y : 0) * s.uv.height, s.uv.YMax()};
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             if (i == 1 && j == 1 && !fillCenter) {
@@ -85,14 +85,14 @@ Vector2 Rotate(Vector2 v, float degrees) {
 Vector2 RayToEdge(const Rect& r, Vector2 c, Vector2 d) {
     float t = Mathf::Infinity;
     if (d.x > 1e-6f) {
-        t = std::min(t, (r.xMax() - c.x) / d.x);
+        t = std::min(t, (r.XMax() - c.x) / d.x);
     } else if (d.x < -1e-6f) {
-        t = std::min(t, (r.xMin() - c.x) / d.x);
+        t = std::min(t, (r.XMin() - c.x) / d.x);
     }
     if (d.y > 1e-6f) {
-        t = std::min(t, (r.yMax() - c.y) / d.y);
+        t = std::min(t, (r.YMax() - c.y) / d.y);
     } else if (d.y < -1e-6f) {
-        t = std::min(t, (r.yMin() - c.y) / d.y);
+        t = std::min(t, (r.YMin() - c.y) / d.y);
     }
     if (!std::isfinite(t)) {
         t = 0;
@@ -103,7 +103,7 @@ Vector2 RayToEdge(const Rect& r, Vector2 c, Vector2 d) {
 void RadialFill(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect& uv, Color c, FillMethod method,
                 int origin, float amount, bool clockwise) {
     float total = 360;
-    Vector2 center = r.center();
+    Vector2 center = r.Center();
     Vector2 start;
     if (method == FillMethod::Radial360) {
         const Vector2 dirs[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}}; // bottom, right, top, left
@@ -111,17 +111,17 @@ void RadialFill(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect&
     } else if (method == FillMethod::Radial180) {
         total = 180;
         const Vector2 centers[4] = {
-            {center.x, r.yMin()}, {r.xMin(), center.y}, {center.x, r.yMax()}, {r.xMax(), center.y}};
+            {center.x, r.YMin()}, {r.XMin(), center.y}, {center.x, r.YMax()}, {r.XMax(), center.y}};
         const Vector2 inward[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
         center = centers[origin];
         start = Rotate(inward[origin], clockwise ? 90.0f : -90.0f);
     } else {
         total = 90;
         const Vector2 corners[4] = {
-            {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+            {r.XMin(), r.YMin()}, {r.XMin(), r.YMax()}, {r.XMax(), r.YMax()}, {r.XMax(), r.YMin()}};
         const Vector2 inward[4] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
         center = corners[origin];
-        start = Rotate(inward[origin].normalized(), clockwise ? 45.0f : -45.0f);
+        start = Rotate(inward[origin].Normalized(), clockwise ? 45.0f : -45.0f);
     }
     const float sign = clockwise ? -1.0f : 1.0f; // positive angles turn counter-clockwise
     const float sweep = Mathf::Clamp01(amount) * total;
@@ -131,10 +131,10 @@ void RadialFill(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect&
     // The boundary is straight between corners, so the fan needs only the start, the end and the
     // corners swept over.
     std::vector<float> cuts{0, sweep};
-    const Vector2 rc[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+    const Vector2 rc[4] = {{r.XMin(), r.YMin()}, {r.XMin(), r.YMax()}, {r.XMax(), r.YMax()}, {r.XMax(), r.YMin()}};
     for (Vector2 corner : rc) {
         Vector2 d = corner - center;
-        if (d.sqrMagnitude() < 1e-8f) {
+        if (d.SqrMagnitude() < 1e-8f) {
             continue;
         }
         float a = Vector2::SignedAngle(start, d) * sign;
@@ -157,27 +157,27 @@ void RadialFill(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect&
 }
 
 void Filled(GeometryBatch& g, const Matrix4x4& m, const Rect& r, const Rect& uv, Color c, const Image& img) {
-    const float amount = Mathf::Clamp01(img.fillAmount());
+    const float amount = Mathf::Clamp01(img.FillAmount());
     if (amount <= 0) {
         return;
     }
-    switch (img.fillMethod()) {
+    switch (img.FillMethod()) {
     case FillMethod::Horizontal: {
         float w = r.width * amount;
-        Rect part = img.fillOrigin() == 1 ? Rect{r.xMax() - w, r.y, w, r.height} : Rect{r.x, r.y, w, r.height};
-        Vector2 a = UvAt(r, uv, part.min()), b = UvAt(r, uv, part.max());
+        Rect part = img.FillOrigin() == 1 ? Rect{r.XMax() - w, r.y, w, r.height} : Rect{r.x, r.y, w, r.height};
+        Vector2 a = UvAt(r, uv, part.Min()), b = UvAt(r, uv, part.Max());
         Quad(g, m, part, Rect::MinMaxRect(a.x, a.y, b.x, b.y), c);
         break;
     }
     case FillMethod::Vertical: {
         float h = r.height * amount;
-        Rect part = img.fillOrigin() == 1 ? Rect{r.x, r.yMax() - h, r.width, h} : Rect{r.x, r.y, r.width, h};
-        Vector2 a = UvAt(r, uv, part.min()), b = UvAt(r, uv, part.max());
+        Rect part = img.FillOrigin() == 1 ? Rect{r.x, r.YMax() - h, r.width, h} : Rect{r.x, r.y, r.width, h};
+        Vector2 a = UvAt(r, uv, part.Min()), b = UvAt(r, uv, part.Max());
         Quad(g, m, part, Rect::MinMaxRect(a.x, a.y, b.x, b.y), c);
         break;
     }
     default:
-        RadialFill(g, m, r, uv, c, img.fillMethod(), img.fillOrigin(), amount, img.fillClockwise());
+        RadialFill(g, m, r, uv, c, img.FillMethod(), img.FillOrigin(), amount, img.FillClockwise());
         break;
     }
 }
@@ -231,7 +231,7 @@ GeometryBatch& BatchFor(std::vector<DrawItem>& out, const DrawState& state, cons
 UiPainter::UiPainter(RenderSystem& renderer) : renderer_(renderer) {
     renderer_.AddPainter(this);
     TextMeasurer::SetCurrent(&measurer_);
-    Canvas::SetDefaultCameraResolver([]() -> Component* { return Camera::main(); });
+    Canvas::SetDefaultCameraResolver([]() -> Component* { return Camera::Main(); });
 }
 
 UiPainter::~UiPainter() {
@@ -255,43 +255,43 @@ void UiPainter::Paint(Target target, const CameraView* view, Vector2 targetSize,
     }
     const std::size_t firstOwn = out.size();
     // Overlay canvases are laid out for the screen; a capture of another size scales them.
-    const Vector2 screen = Input::screenSize();
+    const Vector2 screen = Input::ScreenSize();
     const float sx = screen.x > 0 ? targetSize.x / screen.x : 1.0f;
     const float sy = screen.y > 0 ? targetSize.y / screen.y : 1.0f;
     const Matrix4x4 screenScale = Matrix4x4::Scale({sx, sy, 1});
-    for (const UiDrawItem& item : ui->drawList()) {
-        Graphic* g = item.graphic.get();
-        Canvas* canvas = item.canvas.get();
-        if (g == nullptr || canvas == nullptr || !g->isActiveAndEnabled() || !canvas->isActiveAndEnabled()) {
+    for (const UiDrawItem& item : ui->DrawList()) {
+        Graphic* g = item.graphic.Get();
+        Canvas* canvas = item.canvas.Get();
+        if (g == nullptr || canvas == nullptr || !g->IsActiveAndEnabled() || !canvas->IsActiveAndEnabled()) {
             continue;
         }
         const bool onScreen =
-            canvas->renderMode() == RenderMode::ScreenSpaceOverlay ||
-            (canvas->renderMode() == RenderMode::ScreenSpaceCamera && canvas->eventCamera() == nullptr);
+            canvas->RenderMode() == RenderMode::ScreenSpaceOverlay ||
+            (canvas->RenderMode() == RenderMode::ScreenSpaceCamera && canvas->EventCamera() == nullptr);
         if ((target == Target::Screen) != onScreen) {
             continue;
         }
         if (target == Target::Camera) {
-            const auto* cam = dynamic_cast<const Camera*>(canvas->eventCamera());
-            if (canvas->renderMode() == RenderMode::ScreenSpaceCamera && cam != view->camera) {
+            const auto* cam = dynamic_cast<const Camera*>(canvas->EventCamera());
+            if (canvas->RenderMode() == RenderMode::ScreenSpaceCamera && cam != view->camera) {
                 continue;
             }
-            if (canvas->renderMode() == RenderMode::WorldSpace && cam != nullptr && cam != view->camera) {
+            if (canvas->RenderMode() == RenderMode::WorldSpace && cam != nullptr && cam != view->camera) {
                 // A world canvas with its own camera is still seen by the others that see its layer.
-                if (!view->camera->cullingMask.Contains(canvas->sceneObject().layer())) {
+                if (!view->camera->cullingMask.Contains(canvas->SceneObject().Layer())) {
                     continue;
                 }
             }
-            if (!view->camera->cullingMask.Contains(g->sceneObject().layer())) {
+            if (!view->camera->cullingMask.Contains(g->SceneObject().Layer())) {
                 continue;
             }
         }
         // Clip by the rect masks above, as a screen rectangle.
         std::optional<Rect> clip;
-        for (const SceneObject* o = &g->sceneObject(); o != nullptr; o = o->parent()) {
+        for (const SceneObject* o = &g->SceneObject(); o != nullptr; o = o->Parent()) {
             auto* mask = o->GetComponent<RectMask>();
             auto* rt = o->GetComponent<RectTransform>();
-            if (mask == nullptr || !mask->isActiveAndEnabled() || rt == nullptr) {
+            if (mask == nullptr || !mask->IsActiveAndEnabled() || rt == nullptr) {
                 continue;
             }
             auto corners = rt->GetWorldCorners();
@@ -306,23 +306,23 @@ void UiPainter::Paint(Target target, const CameraView* view, Vector2 targetSize,
             }
             Rect r = Rect::MinMaxRect(x0, y0, x1, y1);
             if (clip) {
-                r = Rect::MinMaxRect(std::max(r.xMin(), clip->xMin()), std::max(r.yMin(), clip->yMin()),
-                                     std::max(std::max(r.xMin(), clip->xMin()), std::min(r.xMax(), clip->xMax())),
-                                     std::max(std::max(r.yMin(), clip->yMin()), std::min(r.yMax(), clip->yMax())));
+                r = Rect::MinMaxRect(std::max(r.XMin(), clip->XMin()), std::max(r.YMin(), clip->YMin()),
+                                     std::max(std::max(r.XMin(), clip->XMin()), std::min(r.XMax(), clip->XMax())),
+                                     std::max(std::max(r.YMin(), clip->YMin()), std::min(r.YMax(), clip->YMax())));
             }
             clip = r;
         }
-        const Matrix4x4& local = g->transform().localToWorldMatrix();
+        const Matrix4x4& local = g->Transform().LocalToWorldMatrix();
         const Matrix4x4 toTarget = target == Target::Screen ? screenScale * local : local;
         // Pixels per canvas unit, for sharp text.
         float pixelScale = 1;
         if (target == Target::Screen) {
-            pixelScale = g->transform().lossyScale().y * sy;
+            pixelScale = g->Transform().LossyScale().y * sy;
         } else {
-            Vector3 p = g->transform().position();
+            Vector3 p = g->Transform().Position();
             float dist = std::max(Vector3::Distance(p, view->position), 0.01f);
             float fov = view->camera->fieldOfView * Mathf::Deg2Rad;
-            pixelScale = g->transform().lossyScale().y * targetSize.y / (2.0f * dist * std::tan(fov * 0.5f));
+            pixelScale = g->Transform().LossyScale().y * targetSize.y / (2.0f * dist * std::tan(fov * 0.5f));
         }
         AddGraphic(*g, toTarget, clip, std::max(pixelScale, 0.05f), target == Target::Camera, firstOwn, out);
     }
@@ -330,15 +330,15 @@ void UiPainter::Paint(Target target, const CameraView* view, Vector2 targetSize,
 
 void UiPainter::AddGraphic(Graphic& g, const Matrix4x4& toTarget, const std::optional<Rect>& clip, float pixelScale,
                            bool inWorld, std::size_t floor, std::vector<DrawItem>& out) {
-    RectTransform* rt = g.rectTransform();
+    RectTransform* rt = g.RectTransform();
     if (rt == nullptr) {
         return;
     }
-    const Color color = g.drawColor();
+    const Color color = g.DrawColor();
     if (color.a <= 0.0f) {
         return; // hidden by a canvas group (or fully transparent)
     }
-    const Rect r = rt->rect();
+    const Rect r = rt->Rect();
     DrawState state;
     state.shader = ShaderKind::Transparent;
     // In the world, walls in front hide a canvas (health bars); canvases never write depth.
@@ -346,48 +346,48 @@ void UiPainter::AddGraphic(Graphic& g, const Matrix4x4& toTarget, const std::opt
     state.depthWrite = false;
     state.cull = false;
     if (auto* img = dynamic_cast<Image*>(&g)) {
-        std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(img->sprite().path);
+        std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(img->Sprite().path);
         Sprite white{nullptr};
         const Sprite& s = sprite ? *sprite : white;
-        state.texture = s.texture && s.texture != Texture2D::white() ? s.texture.get() : nullptr;
+        state.texture = s.texture && s.texture != Texture2D::White() ? s.texture.get() : nullptr;
         if (state.texture == nullptr && color.a >= 1.0f) {
             // Solid and untextured: nothing to blend, which spares the software rasteriser a read
             // of every covered pixel.
             state.shader = ShaderKind::Unlit;
         }
         GeometryBatch& b = BatchFor(out, state, clip, floor);
-        switch (img->type()) {
+        switch (img->Type()) {
         case ImageType::Simple:
-            Quad(b, toTarget, img->preserveAspect() ? PreserveAspect(r, s.size()) : r, s.uv, color);
+            Quad(b, toTarget, img->PreserveAspect() ? PreserveAspect(r, s.Size()) : r, s.uv, color);
             break;
         case ImageType::Sliced:
-            Sliced(b, toTarget, r, s, color, img->fillCenter());
+            Sliced(b, toTarget, r, s, color, img->FillCenter());
             break;
         case ImageType::Filled:
-            Filled(b, toTarget, img->preserveAspect() ? PreserveAspect(r, s.size()) : r, s.uv, color, *img);
+            Filled(b, toTarget, img->PreserveAspect() ? PreserveAspect(r, s.Size()) : r, s.uv, color, *img);
             break;
         }
     } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
-        std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(raw->texture().path);
-        state.texture = sprite && sprite->texture != Texture2D::white() ? sprite->texture.get() : nullptr;
+        std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(raw->Texture().path);
+        state.texture = sprite && sprite->texture != Texture2D::White() ? sprite->texture.get() : nullptr;
         GeometryBatch& b = BatchFor(out, state, clip, floor);
-        Quad(b, toTarget, r, raw->uvRect(), color);
+        Quad(b, toTarget, r, raw->UvRect(), color);
     } else if (auto* text = dynamic_cast<Text*>(&g)) {
-        std::shared_ptr<Font> font = SpriteLibrary::GetFont(text->font().path);
-        if (!font || text->text().empty()) {
+        std::shared_ptr<Font> font = SpriteLibrary::GetFont(text->Font().path);
+        if (!font || text->GetText().empty()) {
             return;
         }
         TextLayoutSettings s;
-        s.fontSize = static_cast<float>(text->fontSize());
-        s.lineSpacing = text->lineSpacing();
-        s.wrapWidth = text->horizontalOverflow() == HorizontalWrapMode::Wrap ? r.width + 1e-3f : Mathf::Infinity;
-        s.boxSize = r.size();
-        s.truncate = text->verticalOverflow() == VerticalWrapMode::Truncate;
-        s.alignH = AlignH(text->alignment());
-        s.alignV = AlignV(text->alignment());
+        s.fontSize = static_cast<float>(text->FontSize());
+        s.lineSpacing = text->LineSpacing();
+        s.wrapWidth = text->HorizontalOverflow() == HorizontalWrapMode::Wrap ? r.width + 1e-3f : Mathf::Infinity;
+        s.boxSize = r.Size();
+        s.truncate = text->VerticalOverflow() == VerticalWrapMode::Truncate;
+        s.alignH = AlignH(text->Alignment());
+        s.alignV = AlignV(text->Alignment());
         s.pixelScale = pixelScale;
-        TextLayout layout = font->Layout(text->text(), s);
-        state.texture = font->atlas().get();
+        TextLayout layout = font->Layout(text->GetText(), s);
+        state.texture = font->Atlas().get();
         GeometryBatch& b = BatchFor(out, state, clip, floor);
         for (const PlacedGlyph& pg : layout.glyphs) {
             Rect gr{r.x + pg.rect.x, r.y + pg.rect.y, pg.rect.width, pg.rect.height};

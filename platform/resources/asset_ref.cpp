@@ -6,19 +6,19 @@
 namespace eng::asset_detail {
 
 bool ReadPath(const json::Value& value, std::string& path, ReadContext& context) {
-    const json::Value* asset = value.isObject() ? value.Find("asset") : nullptr;
+    const json::Value* asset = value.IsObject() ? value.Find("asset") : nullptr;
     if (asset == nullptr) {
         context.TypeError("an asset reference ({\"asset\": path})", value);
         return false;
     }
-    if (!asset->isString()) {
+    if (!asset->IsString()) {
         auto scope = context.Member("asset");
         context.TypeError("a string", *asset);
         return false;
     }
     auto normalized = Resources::NormalizePath(asset->AsString());
     if (!normalized) {
-        context.Error("asset \"" + asset->AsString() + "\": " + normalized.message());
+        context.Error("asset \"" + asset->AsString() + "\": " + normalized.Message());
         return false;
     }
     path = asset->AsString();
@@ -27,10 +27,10 @@ bool ReadPath(const json::Value& value, std::string& path, ReadContext& context)
 
 void Missing(const std::string& path, const std::string& reason, ReadContext& context) {
     const std::string message = "asset \"" + path + "\" not loaded: " + reason;
-    if (TemplateFieldContext* c = TemplateFieldContext::current()) {
+    if (TemplateFieldContext* c = TemplateFieldContext::Current()) {
         c->Warning(context, message);
     } else {
-        const std::string where = context.path();
+        const std::string where = context.Path();
         Log::Warning(where.empty() ? message : where + ": " + message);
     }
 }

@@ -24,13 +24,13 @@ public:
     // Loads through Resources; the result has the path even when the asset is missing.
     static AssetRef Load(std::string_view path) { return AssetRef(std::string(path), Resources::Load<T>(path)); }
 
-    const std::string& path() const { return path_; }
-    T* get() const { return asset_.get(); }
-    const std::shared_ptr<T>& shared() const { return asset_; }
+    const std::string& Path() const { return path_; }
+    T* Get() const { return asset_.get(); }
+    const std::shared_ptr<T>& Shared() const { return asset_; }
     T* operator->() const { return asset_.get(); }
     T& operator*() const { return *asset_; }
     explicit operator bool() const { return asset_ != nullptr; }
-    void reset() {
+    void Reset() {
         path_.clear();
         asset_.reset();
     }
@@ -49,10 +49,10 @@ void Write(JsonWriter& writer, const std::string& path);
 
 template <class T>
 struct JsonTraits<AssetRef<T>> {
-    static void Write(JsonWriter& writer, const AssetRef<T>& ref) { asset_detail::Write(writer, ref.path()); }
+    static void Write(JsonWriter& writer, const AssetRef<T>& ref) { asset_detail::Write(writer, ref.Path()); }
     static bool Read(const json::Value& value, AssetRef<T>& out, ReadContext& context) {
-        if (value.isNull()) {
-            out.reset();
+        if (value.IsNull()) {
+            out.Reset();
             return true;
         }
         std::string path;
@@ -61,7 +61,7 @@ struct JsonTraits<AssetRef<T>> {
         }
         auto loaded = Resources::TryLoad<T>(path);
         if (!loaded) {
-            asset_detail::Missing(path, loaded.message(), context);
+            asset_detail::Missing(path, loaded.Message(), context);
             out = AssetRef<T>(std::move(path), nullptr);
             return true;
         }

@@ -37,7 +37,7 @@ const ComponentType* ComponentRegistry::Find(const std::type_info& type) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> ComponentRegistry::names() const {
+std::vector<std::string> ComponentRegistry::Names() const {
     std::vector<std::string> out;
     out.reserve(types_.size());
     for (const auto& t : types_) {

@@ -39,7 +39,7 @@ struct ComponentType {
     bool (*read)(Component& component, const json::Value& fields, ReadContext& context) = nullptr;
     void (*write)(const Component& component, JsonWriter& writer) = nullptr;
 
-    bool hasFields() const { return read != nullptr; }
+    bool HasFields() const { return read != nullptr; }
     // Adds a default-constructed component; on a detached object it gets no callbacks yet.
     Component* AddTo(SceneObject& object) const { return add(object, *this); }
 };
@@ -71,7 +71,7 @@ public:
     const ComponentType* Find(const std::type_info& type) const;
     const ComponentType* Find(const Component& component) const { return Find(typeid(component)); }
     // Sorted.
-    std::vector<std::string> names() const;
+    std::vector<std::string> Names() const;
 
     // Forgets every registration. Only while no component added through the registry is alive
     // (components keep a pointer to their type's name).

@@ -37,14 +37,14 @@ void AddBuiltInLoaders(State& s) {
         LoaderEntry{".json", [](const AssetFile& file) -> ResultOf<std::shared_ptr<void>> {
                         auto text = ReadAllText(file.file);
                         if (!text) {
-                            return ResultOf<std::shared_ptr<void>>::Fail(text.message());
+                            return ResultOf<std::shared_ptr<void>>::Fail(text.Message());
                         }
                         TemplateSource source;
                         source.path = file.path;
                         source.fileName = file.displayName;
                         auto t = Template::Parse(*text, std::move(source));
                         if (!t) {
-                            return ResultOf<std::shared_ptr<void>>::Fail(t.message());
+                            return ResultOf<std::shared_ptr<void>>::Fail(t.Message());
                         }
                         return std::shared_ptr<void>(std::move(*t));
                     }});
@@ -98,7 +98,7 @@ fs::path CurrentRoot(State& s) {
         if (found) {
             s.root = *found;
         } else {
-            Log::Warning("Resources: " + found.message());
+            Log::Warning("Resources: " + found.Message());
         }
     }
     return s.root;
@@ -143,7 +143,7 @@ ResultOf<fs::path> Resources::FindRoot(const RootSearch& search) {
 Result Resources::Configure(const RootSearch& search) {
     auto found = FindRoot(search);
     if (!found) {
-        return Result::Fail(found.message());
+        return Result::Fail(found.Message());
     }
     SetRoot(*found);
     return Result::Ok();
@@ -157,7 +157,7 @@ void Resources::SetRoot(fs::path root) {
     s.cache.clear();
 }
 
-fs::path Resources::root() {
+fs::path Resources::Root() {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     return CurrentRoot(s);
@@ -238,7 +238,7 @@ Resources::Outcome Resources::LoadErased(std::string_view path, std::type_index 
     };
     auto normalized = NormalizePath(path);
     if (!normalized) {
-        return fail("resource \"" + std::string(path) + "\": " + normalized.message(), false);
+        return fail("resource \"" + std::string(path) + "\": " + normalized.Message(), false);
     }
     State& s = GetState();
     std::lock_guard lock(s.mutex);
@@ -276,7 +276,7 @@ Resources::Outcome Resources::LoadErased(std::string_view path, std::type_index 
         }
         auto loaded = l.load(file);
         if (!loaded) {
-            return fail(loaded.message(), false);
+            return fail(loaded.Message(), false);
         }
         s.cache[{key, type}] = *loaded;
         return Outcome{std::move(*loaded)};
@@ -287,9 +287,9 @@ Resources::Outcome Resources::LoadErased(std::string_view path, std::type_index 
 ResultOf<std::string> Resources::LoadText(std::string_view path) {
     auto normalized = NormalizePath(path);
     if (!normalized) {
-        return ResultOf<std::string>::Fail("resource \"" + std::string(path) + "\": " + normalized.message());
+        return ResultOf<std::string>::Fail("resource \"" + std::string(path) + "\": " + normalized.Message());
     }
-    const fs::path root = Resources::root();
+    const fs::path root = Resources::Root();
     if (!root.empty()) {
         std::vector<std::string> candidates;
         if (!ExtensionOf(*normalized).empty()) {
@@ -333,7 +333,7 @@ bool Resources::Exists(std::string_view path) {
 std::vector<std::string> Resources::List(std::string_view folder) {
     std::vector<std::string> out;
     auto normalized = NormalizePath(folder, true);
-    const fs::path root = Resources::root();
+    const fs::path root = Resources::Root();
     if (!normalized || root.empty()) {
         return out;
     }
@@ -383,7 +383,7 @@ std::size_t Resources::UnloadUnusedAssets() {
     return dropped;
 }
 
-std::size_t Resources::cachedCount() {
+std::size_t Resources::CachedCount() {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     return s.cache.size();
@@ -395,7 +395,7 @@ std::size_t Resources::cachedCount() {
 ResultOf<SceneObject*> Resources::TryInstantiate(std::string_view path, Transform* parent) {
     auto t = TryLoad<Template>(path);
     if (!t) {
-        return ResultOf<SceneObject*>::Fail(t.message());
+        return ResultOf<SceneObject*>::Fail(t.Message());
     }
     return eng::TryInstantiate(**t, parent);
 }
@@ -403,7 +403,7 @@ ResultOf<SceneObject*> Resources::TryInstantiate(std::string_view path, Transfor
 SceneObject* Resources::Instantiate(std::string_view path, Transform* parent) {
     auto r = TryInstantiate(path, parent);
     if (!r) {
-        Log::Error(r.message());
+        Log::Error(r.Message());
         return nullptr;
     }
     return *r;
@@ -413,14 +413,14 @@ ResultOf<std::vector<SceneObject*>> Resources::LoadScene(std::string_view path) 
     using R = ResultOf<std::vector<SceneObject*>>;
     auto t = TryLoad<Template>(path);
     if (!t) {
-        return R::Fail(t.message());
+        return R::Fail(t.Message());
     }
     World& world = World::Current();
     auto roots = BuildDetached(**t, world);
     if (!roots) {
         return roots;
     }
-    const std::string& p = (*t)->path();
+    const std::string& p = (*t)->Path();
     world.ChangeScene(p.substr(p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1));
     world.Attach(*roots, nullptr);
     return roots;

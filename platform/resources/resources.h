@@ -64,7 +64,7 @@ public:
     static Result Configure(const RootSearch& search = {});
     static void SetRoot(std::filesystem::path root);
     // Empty when no root could be found (every load then misses).
-    static std::filesystem::path root();
+    static std::filesystem::path Root();
 
     // --- Paths ---
     // The folded relative path, or why it is refused. The empty path (the root itself) is refused
@@ -81,7 +81,7 @@ public:
                        [loader = std::move(loader)](const AssetFile& file) -> ResultOf<std::shared_ptr<void>> {
                            auto r = loader(file);
                            if (!r) {
-                               return ResultOf<std::shared_ptr<void>>::Fail(r.message());
+                               return ResultOf<std::shared_ptr<void>>::Fail(r.Message());
                            }
                            return std::shared_ptr<void>(std::move(*r));
                        });
@@ -91,11 +91,11 @@ public:
         RegisterLoader<T>({".json"}, [](const AssetFile& file) -> ResultOf<std::shared_ptr<T>> {
             auto text = ReadAllText(file.file);
             if (!text) {
-                return ResultOf<std::shared_ptr<T>>::Fail(text.message());
+                return ResultOf<std::shared_ptr<T>>::Fail(text.Message());
             }
             auto asset = std::make_shared<T>();
             if (Result r = FromJson(*text, *asset); !r) {
-                return ResultOf<std::shared_ptr<T>>::Fail(file.displayName + ": " + r.message());
+                return ResultOf<std::shared_ptr<T>>::Fail(file.displayName + ": " + r.Message());
             }
             return asset;
         });
@@ -130,7 +130,7 @@ public:
     // Drops the cached assets nothing else references (including templates only referenced by other
     // dropped templates); returns how many were dropped.
     static std::size_t UnloadUnusedAssets();
-    static std::size_t cachedCount();
+    static std::size_t CachedCount();
 
     // --- Templates ---
     // Loads the template and instantiates it under `parent` (a root of the current scene when null).

@@ -99,12 +99,12 @@ public:
     // The template form of a live object and its subtree (see Clone).
     static ResultOf<std::shared_ptr<Template>> FromObject(const SceneObject& object);
 
-    const std::string& path() const { return path_; }
-    const std::string& fileName() const { return fileName_; }
+    const std::string& Path() const { return path_; }
+    const std::string& FileName() const { return fileName_; }
     // One root for prefabs; a scene may have several.
-    const std::vector<TemplateNode>& roots() const { return roots_; }
-    const TemplateNode& root() const { return roots_.front(); }
-    bool allowExternalRefs() const { return allowExternalRefs_; }
+    const std::vector<TemplateNode>& Roots() const { return roots_; }
+    const TemplateNode& Root() const { return roots_.front(); }
+    bool AllowExternalRefs() const { return allowExternalRefs_; }
 
 private:
     friend class TemplateParser;

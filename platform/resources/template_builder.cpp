@@ -39,7 +39,7 @@ public:
 
     bool Build(const Template& t, std::vector<SceneObject*>& roots) {
         IdScope& scope = NewScope(t);
-        for (const TemplateNode& node : t.roots()) {
+        for (const TemplateNode& node : t.Roots()) {
             SceneObject* o = Node(t, node, scope, nullptr);
             if (o == nullptr) {
                 return false;
@@ -57,14 +57,14 @@ public:
         created_.clear();
     }
 
-    const std::string& error() const { return error_; }
+    const std::string& Error() const { return error_; }
 
     Object* ResolveRef(const json::Value& value, ReadContext& context) override;
     void WriteRef(JsonWriter& writer, const Object&) override { writer.Null(); }
     void Warning(const ReadContext& context, std::string_view message) override {
         const Pending& p = *current_;
-        std::string text = p.file->fileName() + ": " + *p.location + ": component " + p.type->name + ": ";
-        const std::string path = context.path();
+        std::string text = p.file->FileName() + ": " + *p.location + ": component " + p.type->name + ": ";
+        const std::string path = context.Path();
         if (!path.empty()) {
             text += "field " + Quoted(path) + ": ";
         }
@@ -90,7 +90,7 @@ private:
 
     bool Fail(const Template& file, const std::string& location, std::string message) {
         if (error_.empty()) {
-            error_ = file.fileName() + ": " + location + ": " + std::move(message);
+            error_ = file.FileName() + ": " + location + ": " + std::move(message);
         }
         return false;
     }
@@ -98,7 +98,7 @@ private:
     SceneObject* Create(const std::string& name, SceneObject* parent) {
         SceneObject* o = world_.CreateDetached(name);
         if (parent != nullptr) {
-            o->transform().SetParent(&parent->transform(), false);
+            o->Transform().SetParent(&parent->Transform(), false);
         } else {
             created_.push_back(o);
         }
@@ -119,7 +119,7 @@ private:
         if (active) {
             o.SetActive(*active);
         }
-        Transform& tr = o.transform();
+        Transform& tr = o.Transform();
         if (t.position) {
             tr.SetLocalPosition(*t.position);
         }
@@ -136,7 +136,7 @@ private:
         IdScope* inner = nullptr;
         if (node.nested) {
             inner = &NewScope(*node.nested);
-            o = Node(*node.nested, node.nested->root(), *inner, parent);
+            o = Node(*node.nested, node.nested->Root(), *inner, parent);
             if (o == nullptr) {
                 return nullptr;
             }
@@ -176,7 +176,7 @@ private:
             if (c.enabled) {
                 SetEnabled(*added, *c.enabled);
             }
-            if (!c.fields.isNull() && type->hasFields()) {
+            if (!c.fields.IsNull() && type->HasFields()) {
                 pending_.push_back(Pending{added, type, &c.fields, &scope, &file, &location});
             }
         }
@@ -196,12 +196,12 @@ private:
         for (const TemplateOverride& ov : node.overrides) {
             SceneObject* target = &instance;
             if (!ov.path.empty()) {
-                Transform* t = instance.transform().Find(ov.path);
+                Transform* t = instance.Transform().Find(ov.path);
                 if (t == nullptr) {
                     return Fail(file, node.location,
-                                "override: no object at path " + Quoted(ov.path) + " in " + node.nested->fileName());
+                                "override: no object at path " + Quoted(ov.path) + " in " + node.nested->FileName());
                 }
-                target = &t->sceneObject();
+                target = &t->SceneObject();
             }
             targets.push_back(target);
         }
@@ -211,8 +211,8 @@ private:
             Apply(target, ov.name, ov.tag, ov.layer, ov.active, ov.transform);
             if (!ov.component.empty()) {
                 Component* c = nullptr;
-                for (const auto& existing : target.components()) {
-                    if (existing->typeName() == ov.component) {
+                for (const auto& existing : target.Components()) {
+                    if (existing->TypeName() == ov.component) {
                         c = existing.get();
                         break;
                     }
@@ -224,7 +224,7 @@ private:
                     SetEnabled(*c, *ov.enabled);
                 }
                 const ComponentType* type = registry_.Find(ov.component);
-                if (!ov.fields.isNull() && type != nullptr && type->hasFields()) {
+                if (!ov.fields.IsNull() && type != nullptr && type->HasFields()) {
                     pending_.push_back(Pending{c, type, &ov.fields, &scope, &file, &ov.location});
                 }
             }
@@ -246,12 +246,12 @@ private:
             current_ = &p;
             ReadContext context;
             p.type->read(*p.component, *p.fields, context);
-            if (!context.ok()) {
+            if (!context.Ok()) {
                 std::string message = "component " + p.type->name + ": ";
-                if (context.errors().empty()) {
+                if (context.Errors().empty()) {
                     message += "too many errors";
                 } else {
-                    const ReadError& e = context.errors().front();
+                    const ReadError& e = context.Errors().front();
                     message += e.path.empty() ? "\"fields\": " : "field " + Quoted(e.path) + ": ";
                     message += e.message;
                 }
@@ -272,7 +272,7 @@ private:
 };
 
 Object* Builder::ResolveRef(const json::Value& value, ReadContext& context) {
-    if (!value.isObject()) {
+    if (!value.IsObject()) {
         context.TypeError("a reference ({\"ref\": id})", value);
         return nullptr;
     }
@@ -280,14 +280,14 @@ Object* Builder::ResolveRef(const json::Value& value, ReadContext& context) {
     if (const json::Value* external = value.Find("external")) {
         std::uint64_t index = 0;
         std::uint64_t serial = 0;
-        if (!scope->file->allowExternalRefs() || !external->isArray() || external->size() != 2 ||
+        if (!scope->file->AllowExternalRefs() || !external->IsArray() || external->size() != 2 ||
             !(*external)[0].TryGetUInt64(index) || !(*external)[1].TryGetUInt64(serial) || index > UINT32_MAX ||
             serial > UINT32_MAX) {
             context.Error("external references are only valid in copies of live objects");
             return nullptr;
         }
         Object* o =
-            world_.handles().Resolve(ObjectId{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(serial)});
+            world_.Handles().Resolve(ObjectId{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(serial)});
         if (o == nullptr) {
             context.Error("the referenced object no longer exists");
         }
@@ -301,12 +301,12 @@ Object* Builder::ResolveRef(const json::Value& value, ReadContext& context) {
     const std::string refText = "ref " + json::Write(*ref);
     std::vector<std::int64_t> chain;
     std::int64_t single = 0;
-    if (ref->TryGetInt64(single) && ref->isInteger()) {
+    if (ref->TryGetInt64(single) && ref->IsInteger()) {
         chain.push_back(single);
-    } else if (ref->isArray() && !ref->empty()) {
-        for (const json::Value& item : ref->items()) {
+    } else if (ref->IsArray() && !ref->empty()) {
+        for (const json::Value& item : ref->Items()) {
             std::int64_t id = 0;
-            if (!item.isInteger() || !item.TryGetInt64(id)) {
+            if (!item.IsInteger() || !item.TryGetInt64(id)) {
                 context.Error(refText + ": expected an id or an array of ids");
                 return nullptr;
             }
@@ -321,7 +321,7 @@ Object* Builder::ResolveRef(const json::Value& value, ReadContext& context) {
         auto it = chain[i] > 0 && chain[i] <= INT_MAX ? scope->ids.find(static_cast<int>(chain[i])) : scope->ids.end();
         if (it == scope->ids.end()) {
             context.Error(refText + ": no object or component has the id " + std::to_string(chain[i]) + " in " +
-                          scope->file->fileName());
+                          scope->file->FileName());
             return nullptr;
         }
         entry = &it->second;
@@ -336,18 +336,18 @@ Object* Builder::ResolveRef(const json::Value& value, ReadContext& context) {
     Object* target = entry->object;
     if (const json::Value* path = value.Find("path")) {
         auto* o = dynamic_cast<SceneObject*>(target);
-        if (!path->isString() || o == nullptr) {
+        if (!path->IsString() || o == nullptr) {
             context.Error(refText + ": \"path\" needs an object id and a string");
             return nullptr;
         }
         if (!path->AsString().empty()) {
-            Transform* t = o->transform().Find(path->AsString());
+            Transform* t = o->Transform().Find(path->AsString());
             if (t == nullptr) {
-                context.Error(refText + ": no object at path " + Quoted(path->AsString()) + " below '" + o->name() +
+                context.Error(refText + ": no object at path " + Quoted(path->AsString()) + " below '" + o->Name() +
                               "'");
                 return nullptr;
             }
-            target = &t->sceneObject();
+            target = &t->SceneObject();
         }
     }
     return target;
@@ -360,7 +360,7 @@ ResultOf<std::vector<SceneObject*>> BuildDetached(const Template& t, World& worl
     std::vector<SceneObject*> roots;
     if (!builder.Build(t, roots)) {
         builder.Discard();
-        return ResultOf<std::vector<SceneObject*>>::Fail(builder.error());
+        return ResultOf<std::vector<SceneObject*>>::Fail(builder.Error());
     }
     return roots;
 }
@@ -375,13 +375,13 @@ ResultOf<std::vector<SceneObject*>> InstantiateRoots(const Template& t, Transfor
 }
 
 ResultOf<SceneObject*> TryInstantiate(const Template& t, Transform* parent) {
-    if (t.roots().size() != 1) {
-        return ResultOf<SceneObject*>::Fail(t.fileName() + ": has " + std::to_string(t.roots().size()) +
+    if (t.Roots().size() != 1) {
+        return ResultOf<SceneObject*>::Fail(t.FileName() + ": has " + std::to_string(t.Roots().size()) +
                                             " roots; instantiate it with InstantiateRoots or LoadScene");
     }
     auto roots = InstantiateRoots(t, parent);
     if (!roots) {
-        return ResultOf<SceneObject*>::Fail(roots.message());
+        return ResultOf<SceneObject*>::Fail(roots.Message());
     }
     return roots->front();
 }
@@ -389,7 +389,7 @@ ResultOf<SceneObject*> TryInstantiate(const Template& t, Transform* parent) {
 SceneObject* Instantiate(const Template& t, Transform* parent) {
     auto r = TryInstantiate(t, parent);
     if (!r) {
-        Log::Error(r.message());
+        Log::Error(r.Message());
         return nullptr;
     }
     return *r;

@@ -16,7 +16,7 @@ std::string RefText(const json::Value& value) {
 }
 } // namespace
 
-TemplateFieldContext* TemplateFieldContext::current() {
+TemplateFieldContext* TemplateFieldContext::Current() {
     return gCurrent;
 }
 
@@ -31,7 +31,7 @@ TemplateFieldContext::Install::~Install() {
 namespace ref_detail {
 
 Object* Resolve(const json::Value& value, ReadContext& context) {
-    TemplateFieldContext* c = TemplateFieldContext::current();
+    TemplateFieldContext* c = TemplateFieldContext::Current();
     if (c == nullptr) {
         context.Error("object references can only be read while a template is instantiated");
         return nullptr;
@@ -40,7 +40,7 @@ Object* Resolve(const json::Value& value, ReadContext& context) {
 }
 
 void Write(JsonWriter& writer, const Object* target) {
-    TemplateFieldContext* c = TemplateFieldContext::current();
+    TemplateFieldContext* c = TemplateFieldContext::Current();
     if (target == nullptr || c == nullptr) {
         writer.Null();
         return;
@@ -51,9 +51,9 @@ void Write(JsonWriter& writer, const Object* target) {
 void WrongTarget(const json::Value& value, ReadContext& context, const Object& target, std::string_view wanted) {
     std::string found;
     if (const auto* o = dynamic_cast<const SceneObject*>(&target)) {
-        found = "the object '" + o->name() + "'";
+        found = "the object '" + o->Name() + "'";
     } else if (const auto* comp = dynamic_cast<const Component*>(&target)) {
-        found = "a component of type " + comp->typeName();
+        found = "a component of type " + comp->TypeName();
     } else {
         found = "another kind of object";
     }

@@ -38,7 +38,7 @@ public:
     virtual void Warning(const ReadContext& context, std::string_view message) = 0;
 
     // The context installed on this thread, or null.
-    static TemplateFieldContext* current();
+    static TemplateFieldContext* Current();
 
     // Installs a context on this thread while it lives (nesting restores the previous one).
     class [[nodiscard]] Install {
@@ -75,7 +75,7 @@ T* Cast(const json::Value& value, ReadContext& context, Object* target) {
         return nullptr;
     } else if constexpr (std::is_same_v<T, Transform>) {
         if (auto* o = dynamic_cast<SceneObject*>(target)) {
-            return &o->transform();
+            return &o->Transform();
         }
         WrongTarget(value, context, *target, "an object");
         return nullptr;
@@ -95,7 +95,7 @@ T* Cast(const json::Value& value, ReadContext& context, Object* target) {
 
 template <class T>
 bool Read(const json::Value& value, T*& out, ReadContext& context) {
-    if (value.isNull()) {
+    if (value.IsNull()) {
         out = nullptr;
         return true;
     }
@@ -110,7 +110,7 @@ bool Read(const json::Value& value, T*& out, ReadContext& context) {
 template <class T>
 const Object* AsObject(const T* p) {
     if constexpr (std::is_same_v<T, Transform>) {
-        return p ? &p->sceneObject() : nullptr;
+        return p ? &p->SceneObject() : nullptr;
     } else {
         return p;
     }
@@ -121,7 +121,7 @@ const Object* AsObject(const T* p) {
 template <class T>
 requires std::is_base_of_v<Object, T>
 struct JsonTraits<Ref<T>> {
-    static void Write(JsonWriter& writer, const Ref<T>& ref) { ref_detail::Write(writer, ref.get()); }
+    static void Write(JsonWriter& writer, const Ref<T>& ref) { ref_detail::Write(writer, ref.Get()); }
     static bool Read(const json::Value& value, Ref<T>& out, ReadContext& context) {
         T* p = nullptr;
         if (!ref_detail::Read(value, p, context)) {

@@ -43,7 +43,7 @@ private:
 };
 
 std::string Found(const json::Value& v) {
-    return std::string(json::TypeDescription(v.type()));
+    return std::string(json::TypeDescription(v.Type()));
 }
 
 } // namespace
@@ -53,11 +53,11 @@ public:
     TemplateParser(Template& t, const TemplateSource& source) : t_(t), source_(source) {}
 
     bool Document(const json::Value& doc) {
-        if (!doc.isObject()) {
+        if (!doc.IsObject()) {
             return Fail("", "expected an object, found " + Found(doc));
         }
         if (const json::Value* format = doc.Find("format")) {
-            if (!format->isInteger() || format->AsInt64() != 1) {
+            if (!format->IsInteger() || format->AsInt64() != 1) {
                 return Fail("", "\"format\": expected 1, found " + json::Write(*format));
             }
         }
@@ -70,7 +70,7 @@ public:
             t_.roots_.emplace_back();
             return Node(*root, "root", t_.roots_.back());
         }
-        if (!roots->isArray() || roots->empty()) {
+        if (!roots->IsArray() || roots->empty()) {
             return Fail("", "\"roots\": expected a non-empty array, found " + Found(*roots));
         }
         t_.roots_.resize(roots->size());
@@ -82,7 +82,7 @@ public:
         return true;
     }
 
-    const std::string& error() const { return error_; }
+    const std::string& Error() const { return error_; }
 
 private:
     bool Fail(std::string_view location, std::string message) {
@@ -98,11 +98,11 @@ private:
     }
 
     bool Node(const json::Value& v, std::string location, TemplateNode& out) {
-        if (!v.isObject()) {
+        if (!v.IsObject()) {
             return Fail(location, "expected an object, found " + Found(v));
         }
         if (const json::Value* name = v.Find("name")) {
-            if (!name->isString()) {
+            if (!name->IsString()) {
                 return Fail(location, "\"name\": expected a string, found " + Found(*name));
             }
             out.name = name->AsString();
@@ -130,12 +130,12 @@ private:
     }
 
     bool Nested(const json::Value& v, const std::string& location, TemplateNode& out) {
-        if (!v.isString()) {
+        if (!v.IsString()) {
             return Fail(location, "\"template\": expected a string, found " + Found(v));
         }
         auto path = Resources::NormalizePath(v.AsString());
         if (!path) {
-            return Fail(location, "template " + Quoted(v.AsString()) + ": " + path.message());
+            return Fail(location, "template " + Quoted(v.AsString()) + ": " + path.Message());
         }
         if (std::find(gReading.begin(), gReading.end(), *path) != gReading.end()) {
             std::string chain;
@@ -146,9 +146,9 @@ private:
         }
         auto loaded = source_.loadNested ? source_.loadNested(*path) : Resources::TryLoad<Template>(*path);
         if (!loaded) {
-            return Fail(location, "template " + Quoted(*path) + ": " + loaded.message());
+            return Fail(location, "template " + Quoted(*path) + ": " + loaded.Message());
         }
-        if ((*loaded)->roots().size() != 1) {
+        if ((*loaded)->Roots().size() != 1) {
             return Fail(location, "template " + Quoted(*path) + " has several roots and cannot be nested");
         }
         out.nested = std::move(*loaded);
@@ -161,7 +161,7 @@ private:
             return true;
         }
         std::int64_t i = 0;
-        if (!id->isInteger() || !id->TryGetInt64(i) || i <= 0 || i > INT_MAX) {
+        if (!id->IsInteger() || !id->TryGetInt64(i) || i <= 0 || i > INT_MAX) {
             return Fail(location, "\"id\": expected a positive integer, found " + json::Write(*id));
         }
         if (!ids_.insert(static_cast<int>(i)).second) {
@@ -175,38 +175,38 @@ private:
                        std::optional<std::string>& tag, std::optional<int>& layer, std::optional<bool>& active,
                        TemplateTransform& transform) {
         if (const json::Value* n = v.Find("name")) {
-            if (!n->isString()) {
+            if (!n->IsString()) {
                 return Fail(location, "\"name\": expected a string, found " + Found(*n));
             }
             name = n->AsString();
         }
         if (const json::Value* t = v.Find("tag")) {
-            if (!t->isString()) {
+            if (!t->IsString()) {
                 return Fail(location, "\"tag\": expected a string, found " + Found(*t));
             }
             tag = t->AsString();
         }
         if (const json::Value* l = v.Find("layer")) {
             std::int64_t index = -1;
-            if (l->isString()) {
+            if (l->IsString()) {
                 index = Layers::NameToLayer(l->AsString());
                 if (index < 0) {
                     return Fail(location, "\"layer\": unknown layer name " + Quoted(l->AsString()));
                 }
-            } else if (!l->isInteger() || !l->TryGetInt64(index) || index < 0 || index >= Layers::kCount) {
+            } else if (!l->IsInteger() || !l->TryGetInt64(index) || index < 0 || index >= Layers::kCount) {
                 return Fail(location,
                             "\"layer\": expected a layer name or an index in [0, 31], found " + json::Write(*l));
             }
             layer = static_cast<int>(index);
         }
         if (const json::Value* a = v.Find("active")) {
-            if (!a->isBool()) {
+            if (!a->IsBool()) {
                 return Fail(location, "\"active\": expected a boolean, found " + Found(*a));
             }
             active = a->AsBool();
         }
         if (const json::Value* t = v.Find("transform")) {
-            if (!t->isObject()) {
+            if (!t->IsObject()) {
                 return Fail(location, "\"transform\": expected an object, found " + Found(*t));
             }
             if (!TransformMembers(*t, location, transform)) {
@@ -219,7 +219,7 @@ private:
     bool TransformMembers(const json::Value& t, const std::string& location, TemplateTransform& out) {
         std::string err;
         if (const json::Value* p = t.Find("position")) {
-            Vector3 v = Vector3::zero();
+            Vector3 v = Vector3::Zero();
             if (!Vector(*p, v, err)) {
                 return Fail(location, "\"transform.position\": " + err);
             }
@@ -233,7 +233,7 @@ private:
             out.rotation = q;
         }
         if (const json::Value* s = t.Find("scale")) {
-            Vector3 v = Vector3::one();
+            Vector3 v = Vector3::One();
             if (!Vector(*s, v, err)) {
                 return Fail(location, "\"transform.scale\": " + err);
             }
@@ -255,7 +255,7 @@ private:
     // [x, y, z] or {"x", "y", "z"} (missing members keep `out`).
     static bool Vector(const json::Value& v, Vector3& out, std::string& err) {
         float* parts[3] = {&out.x, &out.y, &out.z};
-        if (v.isArray()) {
+        if (v.IsArray()) {
             if (v.size() != 3) {
                 err = "expected an array of 3 numbers, found " + std::to_string(v.size()) + " items";
                 return false;
@@ -267,7 +267,7 @@ private:
             }
             return true;
         }
-        if (v.isObject()) {
+        if (v.IsObject()) {
             const char* names[3] = {"x", "y", "z"};
             for (std::size_t i = 0; i < 3; ++i) {
                 if (const json::Value* m = v.Find(names[i]); m != nullptr && !Number(*m, *parts[i], err)) {
@@ -283,9 +283,9 @@ private:
 
     // Euler degrees as [x, y, z] or {"x", "y", "z"}; a quaternion as [x, y, z, w] or {"x", "y", "z", "w"}.
     static bool Rotation(const json::Value& v, Quaternion& out, std::string& err) {
-        const bool quaternion = (v.isArray() && v.size() == 4) || (v.isObject() && v.Find("w") != nullptr);
+        const bool quaternion = (v.IsArray() && v.size() == 4) || (v.IsObject() && v.Find("w") != nullptr);
         if (!quaternion) {
-            Vector3 euler = Vector3::zero();
+            Vector3 euler = Vector3::Zero();
             if (!Vector(v, euler, err)) {
                 return false;
             }
@@ -296,12 +296,12 @@ private:
         out = Quaternion{0, 0, 0, 1};
         const char* names[4] = {"x", "y", "z", "w"};
         for (std::size_t i = 0; i < 4; ++i) {
-            const json::Value* m = v.isArray() ? &v[i] : v.Find(names[i]);
+            const json::Value* m = v.IsArray() ? &v[i] : v.Find(names[i]);
             if (m != nullptr && !Number(*m, *parts[i], err)) {
                 return false;
             }
         }
-        out = out.normalized();
+        out = out.Normalized();
         return true;
     }
 
@@ -313,7 +313,7 @@ private:
         if (list == nullptr) {
             return true;
         }
-        if (!list->isArray()) {
+        if (!list->IsArray()) {
             return Fail(location, "\"" + std::string(member) + "\": expected an array, found " + Found(*list));
         }
         out.resize(list->size());
@@ -329,11 +329,11 @@ private:
                     std::vector<TemplateComponent>& out) {
         return List(v, member, location, out, [&](const json::Value& c, std::size_t i, TemplateComponent& tc) {
             const std::string here = location + ": " + member + "[" + std::to_string(i) + "]";
-            if (!c.isObject()) {
+            if (!c.IsObject()) {
                 return Fail(here, "expected an object, found " + Found(c));
             }
             const json::Value* type = c.Find("type");
-            if (type == nullptr || !type->isString()) {
+            if (type == nullptr || !type->IsString()) {
                 return Fail(here, "\"type\": expected a component type name");
             }
             tc.type = type->AsString();
@@ -347,7 +347,7 @@ private:
 
     bool Enabled(const json::Value& v, const std::string& location, std::optional<bool>& out) {
         if (const json::Value* e = v.Find("enabled")) {
-            if (!e->isBool()) {
+            if (!e->IsBool()) {
                 return Fail(location, "\"enabled\": expected a boolean, found " + Found(*e));
             }
             out = e->AsBool();
@@ -357,7 +357,7 @@ private:
 
     bool Fields(const json::Value& v, const std::string& location, json::Value& out) {
         if (const json::Value* f = v.Find("fields")) {
-            if (!f->isObject()) {
+            if (!f->IsObject()) {
                 return Fail(location, "\"fields\": expected an object, found " + Found(*f));
             }
             out = *f;
@@ -369,7 +369,7 @@ private:
                   std::vector<TemplateNode>& out) {
         return List(v, member, location, out, [&](const json::Value& child, std::size_t i, TemplateNode& node) {
             std::string name = std::string(member) + "[" + std::to_string(i) + "]";
-            if (const json::Value* n = child.Find("name"); n != nullptr && n->isString() && !n->AsString().empty()) {
+            if (const json::Value* n = child.Find("name"); n != nullptr && n->IsString() && !n->AsString().empty()) {
                 name = n->AsString();
             }
             return Node(child, location + "/" + name, node);
@@ -377,11 +377,11 @@ private:
     }
 
     bool Override(const json::Value& v, const std::string& location, TemplateOverride& out) {
-        if (!v.isObject()) {
+        if (!v.IsObject()) {
             return Fail(location, "\"overrides\": expected objects, found " + Found(v));
         }
         if (const json::Value* p = v.Find("path")) {
-            if (!p->isString()) {
+            if (!p->IsString()) {
                 return Fail(location, "override \"path\": expected a string, found " + Found(*p));
             }
             out.path = p->AsString();
@@ -392,7 +392,7 @@ private:
             return false;
         }
         if (const json::Value* c = v.Find("component")) {
-            if (!c->isString()) {
+            if (!c->IsString()) {
                 return Fail(where, "\"component\": expected a component type name, found " + Found(*c));
             }
             out.component = c->AsString();
@@ -420,7 +420,7 @@ ResultOf<std::shared_ptr<Template>> Template::Parse(std::string_view text, Templ
     }
     auto doc = json::Parse(text);
     if (!doc) {
-        return ResultOf<std::shared_ptr<Template>>::Fail(source.fileName + ": " + doc.message());
+        return ResultOf<std::shared_ptr<Template>>::Fail(source.fileName + ": " + doc.Message());
     }
     return FromValue(*doc, std::move(source));
 }
@@ -436,7 +436,7 @@ ResultOf<std::shared_ptr<Template>> Template::FromValue(const json::Value& docum
     ReadingScope reading(source.path);
     TemplateParser parser(*t, source);
     if (!parser.Document(document)) {
-        return ResultOf<std::shared_ptr<Template>>::Fail(parser.error());
+        return ResultOf<std::shared_ptr<Template>>::Fail(parser.Error());
     }
     return t;
 }

@@ -41,8 +41,8 @@ public:
         } else {
             w.Key("external");
             w.BeginArray();
-            w.Value(target.id().index);
-            w.Value(target.id().serial);
+            w.Value(target.Id().index);
+            w.Value(target.Id().serial);
             w.EndArray();
         }
         w.EndObject();
@@ -52,13 +52,13 @@ public:
 private:
     void Number(const SceneObject& o) {
         ids_.emplace(&o, next_++);
-        for (const auto& c : o.components()) {
-            if (c->alive()) {
+        for (const auto& c : o.Components()) {
+            if (c->Alive()) {
                 ids_.emplace(c.get(), next_++);
             }
         }
-        for (const auto& child : o.children()) {
-            if (child->alive()) {
+        for (const auto& child : o.Children()) {
+            if (child->Alive()) {
                 Number(*child);
             }
         }
@@ -66,29 +66,29 @@ private:
 
     void Node(const SceneObject& o, std::string location, TemplateNode& out) {
         out.id = ids_.at(&o);
-        out.name = o.name();
-        out.tag = o.tag();
-        out.layer = o.layer();
-        out.active = o.activeSelf();
-        const Transform& t = o.transform();
-        out.transform.position = t.localPosition();
-        out.transform.rotation = t.localRotation(); // exact, unlike Euler angles
-        out.transform.scale = t.localScale();
-        out.components.reserve(o.components().size());
-        for (const auto& c : o.components()) {
-            if (!c->alive()) {
+        out.name = o.Name();
+        out.tag = o.Tag();
+        out.layer = o.Layer();
+        out.active = o.ActiveSelf();
+        const Transform& t = o.Transform();
+        out.transform.position = t.LocalPosition();
+        out.transform.rotation = t.LocalRotation(); // exact, unlike Euler angles
+        out.transform.scale = t.LocalScale();
+        out.components.reserve(o.Components().size());
+        for (const auto& c : o.Components()) {
+            if (!c->Alive()) {
                 continue;
             }
             const ComponentType* type = registry_.Find(*c);
             if (type == nullptr) {
-                Log::Warning("Copy of '" + o.name() + "': component " + c->typeName() +
+                Log::Warning("Copy of '" + o.Name() + "': component " + c->TypeName() +
                              " is not registered and is left out");
                 continue;
             }
             TemplateComponent& tc = out.components.emplace_back();
             tc.type = type->name;
             tc.id = ids_.at(c.get());
-            if (!c->enabled()) {
+            if (!c->Enabled()) {
                 tc.enabled = false;
             }
             if (type->write != nullptr) {
@@ -97,11 +97,11 @@ private:
                 tc.fields = w.TakeValue();
             }
         }
-        out.children.reserve(o.children().size());
-        for (const auto& child : o.children()) {
-            if (child->alive()) {
+        out.children.reserve(o.Children().size());
+        for (const auto& child : o.Children()) {
+            if (child->Alive()) {
                 TemplateNode& n = out.children.emplace_back();
-                Node(*child, location + "/" + child->name(), n);
+                Node(*child, location + "/" + child->Name(), n);
             }
         }
         out.location = std::move(location);
@@ -116,7 +116,7 @@ private:
 
 ResultOf<std::shared_ptr<Template>> Template::FromObject(const SceneObject& object) {
     auto t = std::make_shared<Template>();
-    t->fileName_ = "copy of '" + object.name() + "'";
+    t->fileName_ = "copy of '" + object.Name() + "'";
     t->allowExternalRefs_ = true;
     ObjectWriter writer(object);
     t->roots_.push_back(writer.Write(object));
@@ -126,7 +126,7 @@ ResultOf<std::shared_ptr<Template>> Template::FromObject(const SceneObject& obje
 ResultOf<SceneObject*> TryClone(const SceneObject& original, Transform* parent) {
     auto t = Template::FromObject(original);
     if (!t) {
-        return ResultOf<SceneObject*>::Fail(t.message());
+        return ResultOf<SceneObject*>::Fail(t.Message());
     }
     return TryInstantiate(**t, parent);
 }
@@ -134,7 +134,7 @@ ResultOf<SceneObject*> TryClone(const SceneObject& original, Transform* parent) 
 SceneObject* Clone(const SceneObject& original, Transform* parent) {
     auto r = TryClone(original, parent);
     if (!r) {
-        Log::Error(r.message());
+        Log::Error(r.Message());
         return nullptr;
     }
     return *r;

@@ -119,15 +119,15 @@ ResultOf<StorageDirectories::Paths> StorageDirectories::Resolve(const Settings& 
         return Paths{root, root / "cache"};
     }
     if (Result r = CheckAppFolder(settings.appFolder); !r) {
-        return ResultOf<Paths>::Fail(r.message());
+        return ResultOf<Paths>::Fail(r.Message());
     }
     ResultOf<fs::path> data = XdgOrFallback(env, "XDG_DATA_HOME", ".local/share", settings.appFolder);
     if (!data) {
-        return ResultOf<Paths>::Fail(data.message());
+        return ResultOf<Paths>::Fail(data.Message());
     }
     ResultOf<fs::path> cache = XdgOrFallback(env, "XDG_CACHE_HOME", ".cache", settings.appFolder);
     if (!cache) {
-        return ResultOf<Paths>::Fail(cache.message());
+        return ResultOf<Paths>::Fail(cache.Message());
     }
     return Paths{*data, *cache};
 }
@@ -170,27 +170,27 @@ void StorageDirectories::Configure(Settings settings) {
     f.cacheCreated = false;
 }
 
-ResultOf<fs::path> StorageDirectories::persistentDataPath() {
+ResultOf<fs::path> StorageDirectories::PersistentDataPath() {
     Facade& f = TheFacade();
     std::lock_guard lock(f.mutex);
     ResultOf<Paths> paths = ResolvedLocked(f);
     if (!paths) {
-        return ResultOf<fs::path>::Fail(paths.message());
+        return ResultOf<fs::path>::Fail(paths.Message());
     }
     return EnsureDirectory(paths->persistentData, f.persistentCreated);
 }
 
-ResultOf<fs::path> StorageDirectories::temporaryCachePath() {
+ResultOf<fs::path> StorageDirectories::TemporaryCachePath() {
     Facade& f = TheFacade();
     std::lock_guard lock(f.mutex);
     ResultOf<Paths> paths = ResolvedLocked(f);
     if (!paths) {
-        return ResultOf<fs::path>::Fail(paths.message());
+        return ResultOf<fs::path>::Fail(paths.Message());
     }
     return EnsureDirectory(paths->temporaryCache, f.cacheCreated);
 }
 
-std::vector<fs::path> StorageDirectories::allowedRoots() {
+std::vector<fs::path> StorageDirectories::AllowedRoots() {
     Facade& f = TheFacade();
     std::lock_guard lock(f.mutex);
     ResultOf<Paths> paths = ResolvedLocked(f);

@@ -58,12 +58,12 @@ public:
 
     // The folders, created with their parents on first use. A failure (no HOME, permission denied)
     // is returned every time until it succeeds; nothing is cached on failure.
-    static ResultOf<std::filesystem::path> persistentDataPath();
-    static ResultOf<std::filesystem::path> temporaryCachePath();
+    static ResultOf<std::filesystem::path> PersistentDataPath();
+    static ResultOf<std::filesystem::path> TemporaryCachePath();
 
     // The folders ClearDirectory may work inside: the resolved persistent data and cache folders.
     // Empty when they cannot be resolved.
-    static std::vector<std::filesystem::path> allowedRoots();
+    static std::vector<std::filesystem::path> AllowedRoots();
 
     // Back to the default settings with nothing resolved or created.
     static void ResetForTests();

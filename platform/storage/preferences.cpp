@@ -78,13 +78,13 @@ struct Decoded {
 // damaged rather than half-loaded.
 Decoded Decode(const json::Value& root) {
     Decoded out;
-    if (!root.isObject()) {
+    if (!root.IsObject()) {
         out.error = "the top level is not an object";
         return out;
     }
     const json::Value* version = root.Find("version");
     std::int64_t v = 0;
-    if (version == nullptr || !version->isInteger() || !version->TryGetInt64(v)) {
+    if (version == nullptr || !version->IsInteger() || !version->TryGetInt64(v)) {
         out.error = "no integer \"version\"";
         return out;
     }
@@ -98,21 +98,21 @@ Decoded Decode(const json::Value& root) {
         return out;
     }
     const json::Value* entries = root.Find("entries");
-    if (entries == nullptr || !entries->isObject()) {
+    if (entries == nullptr || !entries->IsObject()) {
         out.error = "no \"entries\" object";
         return out;
     }
-    for (const json::Member& member : entries->members()) {
+    for (const json::Member& member : entries->Members()) {
         const json::Value& box = member.value;
-        if (!box.isObject() || box.size() != 1) {
+        if (!box.IsObject() || box.size() != 1) {
             out.error = "entry \"" + member.name + "\" is not an object with one typed value";
             return out;
         }
-        const json::Member& typed = box.members()[0];
+        const json::Member& typed = box.Members()[0];
         const json::Value& value = typed.value;
         if (typed.name == kIntTag) {
             std::int64_t i = 0;
-            if (!value.isInteger() || !value.TryGetInt64(i) || i < std::numeric_limits<std::int32_t>::min() ||
+            if (!value.IsInteger() || !value.TryGetInt64(i) || i < std::numeric_limits<std::int32_t>::min() ||
                 i > std::numeric_limits<std::int32_t>::max()) {
                 out.error = "entry \"" + member.name + "\" is not a 32-bit integer";
                 return out;
@@ -121,16 +121,16 @@ Decoded Decode(const json::Value& root) {
         } else if (typed.name == kFloatTag) {
             float f = 0.0f;
             double d = 0.0;
-            if (value.isString() && ParseNonFinite(value.AsString(), f)) {
+            if (value.IsString() && ParseNonFinite(value.AsString(), f)) {
                 out.entries.emplace(member.name, f);
-            } else if (value.isNumber() && value.TryGetDouble(d) && std::abs(d) < kFloatRoundsToInfinity) {
+            } else if (value.IsNumber() && value.TryGetDouble(d) && std::abs(d) < kFloatRoundsToInfinity) {
                 out.entries.emplace(member.name, FloatFromShortestText(d));
             } else {
                 out.error = "entry \"" + member.name + "\" is not a float";
                 return out;
             }
         } else if (typed.name == kStringTag) {
-            if (!value.isString()) {
+            if (!value.IsString()) {
                 out.error = "entry \"" + member.name + "\" is not a string";
                 return out;
             }
@@ -175,17 +175,17 @@ void Preferences::Load() const {
     std::string problem;
     bool tooLarge = false;
     if (!exists) {
-        problem = exists.message();
+        problem = exists.Message();
     } else if (ResultOf<std::string> text = ReadAllText(file_, kMaxFileBytes, &tooLarge); !text) {
         if (tooLarge) {
             // Possibly fine, just not ours to parse: keep it whole and never save over it.
-            saveBlocked_ = "preferences: not overwriting '" + file_.string() + "': " + text.message();
-            Log::Warning("preferences: " + text.message() + "; left in place, starting empty without saving");
+            saveBlocked_ = "preferences: not overwriting '" + file_.string() + "': " + text.Message();
+            Log::Warning("preferences: " + text.Message() + "; left in place, starting empty without saving");
             return;
         }
-        problem = text.message();
+        problem = text.Message();
     } else if (ResultOf<json::Value> doc = json::Parse(*text); !doc) {
-        problem = doc.message();
+        problem = doc.Message();
     } else {
         Decoded decoded = Decode(*doc);
         if (decoded.error.empty()) {
@@ -203,9 +203,9 @@ void Preferences::Load() const {
     }
     // Saving now would replace the only copy of whatever the file holds: keep it and refuse to save.
     saveBlocked_ = "preferences: '" + file_.string() + "' is unusable and could not be moved aside (" +
-                   aside.message() + "); not overwriting it";
+                   aside.Message() + "); not overwriting it";
     Log::Warning("preferences: '" + file_.string() + "' is unusable (" + problem + ") and could not be moved aside (" +
-                 aside.message() + "); starting empty without saving");
+                 aside.Message() + "); starting empty without saving");
 }
 
 template <class T>
@@ -325,7 +325,7 @@ Result Preferences::Save() {
     std::string text = writer.TakeText();
     text += '\n';
     if (Result r = WriteAllText(file_, text); !r) {
-        return Result::Fail("preferences: saving failed: " + r.message());
+        return Result::Fail("preferences: saving failed: " + r.Message());
     }
     dirty_ = false;
     return Result::Ok();
@@ -334,13 +334,13 @@ Result Preferences::Save() {
 Preferences& Preferences::Current() {
     std::unique_ptr<Preferences>& store = SharedStore();
     if (!store) {
-        ResultOf<fs::path> dir = StorageDirectories::persistentDataPath();
+        ResultOf<fs::path> dir = StorageDirectories::PersistentDataPath();
         if (dir) {
             store = std::make_unique<Preferences>(*dir / kFileName);
         } else {
             store = std::make_unique<Preferences>(fs::path());
-            store->saveBlocked_ = "preferences: no data directory: " + dir.message();
-            Log::Error("preferences: keeping settings in memory only: " + dir.message());
+            store->saveBlocked_ = "preferences: no data directory: " + dir.Message();
+            Log::Error("preferences: keeping settings in memory only: " + dir.Message());
         }
     }
     return *store;

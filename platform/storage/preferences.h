@@ -64,7 +64,7 @@ public:
     // Writes the file atomically when something changed since the last load or save.
     Result Save();
 
-    const std::filesystem::path& filePath() const { return file_; }
+    const std::filesystem::path& FilePath() const { return file_; }
 
     // The game's store: "<persistent data>/prefs.json", created on first call from StorageDirectories.
     // When the data directory cannot be resolved the store works in memory and Save() reports why.

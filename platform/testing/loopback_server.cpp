@@ -81,14 +81,14 @@ std::string LoopbackServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<std::string> LoopbackServer::requests() const {
+std::vector<std::string> LoopbackServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-int LoopbackServer::hits(const std::string& path) const {
+int LoopbackServer::Hits(const std::string& path) const {
     int n = 0;
-    for (const std::string& r : requests()) {
+    for (const std::string& r : Requests()) {
         const std::size_t space = r.find(' ');
         if (space != std::string::npos && r.compare(space + 1, path.size() + 1, path + " ") == 0) {
             ++n;

@@ -24,11 +24,11 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int port() const { return port_; }
+    int Port() const { return port_; }
     std::string Url(const std::string& path) const;
     // Raw requests received so far (head and body).
-    std::vector<std::string> requests() const;
-    int hits(const std::string& path) const;
+    std::vector<std::string> Requests() const;
+    int Hits(const std::string& path) const;
 
     // A port on 127.0.0.1 that nothing listens on.
     static int ClosedPort();

@@ -15,7 +15,7 @@ public:
                                     const std::vector<std::string>& args) {
         RecordedCall call{object, std::string(method), args, 0};
         if (std::this_thread::get_id() == creator_) {
-            call.realTime = Time::realtimeSinceStartup();
+            call.realTime = Time::RealtimeSinceStartup();
         }
         Answer answer;
         {
@@ -61,7 +61,7 @@ public:
         const std::string_view name = getter.starts_with("get") ? getter.substr(3) : getter;
         return std::make_shared<RecordingObject>(shared_, std::string(name));
     }
-    std::string name() const override { return name_; }
+    std::string Name() const override { return name_; }
 
 private:
     std::shared_ptr<RecordingPlugin::Shared> shared_;

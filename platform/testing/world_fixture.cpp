@@ -42,7 +42,7 @@ HeadlessWorld::HeadlessWorld(HeadlessWorldOptions options) {
     ws.clock.fixedDeltaTime = options.fixedDeltaTime;
     ws.seed = options.seed;
     ws.realClock = &clock_;
-    world_ = std::make_unique<World>(ws);
+    world_ = std::make_unique<eng::World>(ws);
 }
 
 HeadlessWorld::~HeadlessWorld() {

@@ -24,10 +24,10 @@ public:
     HeadlessWorld(const HeadlessWorld&) = delete;
     HeadlessWorld& operator=(const HeadlessWorld&) = delete;
 
-    World& world() { return *world_; }
-    ManualRealClock& clock() { return clock_; }
-    const std::filesystem::path& dataDir() const { return dataDir_; }
-    const std::filesystem::path& cacheDir() const { return cacheDir_; }
+    eng::World& World() { return *world_; }
+    ManualRealClock& Clock() { return clock_; }
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    const std::filesystem::path& CacheDir() const { return cacheDir_; }
 
     // Runs `frames` frames of `dt` real seconds each.
     void Step(int frames = 1, double dt = 1.0 / 60.0);
@@ -39,15 +39,15 @@ private:
     std::filesystem::path dataDir_;
     std::filesystem::path cacheDir_;
     ManualRealClock clock_;
-    std::unique_ptr<World> world_;
+    std::unique_ptr<eng::World> world_;
 };
 
 // GoogleTest fixture owning a HeadlessWorld.
 class WorldTest : public ::testing::Test {
 protected:
     WorldTest() : headless_(std::make_unique<HeadlessWorld>()) {}
-    World& world() { return headless_->world(); }
-    HeadlessWorld& headless() { return *headless_; }
+    eng::World& World() { return headless_->World(); }
+    HeadlessWorld& Headless() { return *headless_; }
     void Step(int frames = 1, double dt = 1.0 / 60.0) { headless_->Step(frames, dt); }
     void RunFor(double seconds, double dt = 1.0 / 60.0) { headless_->RunFor(seconds, dt); }
     // Ends the world early (to check what destruction did).

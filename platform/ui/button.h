@@ -8,7 +8,7 @@ namespace eng {
 
 class Button final : public Selectable, public IPointerClickHandler {
 public:
-    UiEvent<>& onClick() { return onClick_; }
+    UiEvent<>& OnClick() { return onClick_; }
     void OnPointerClick(PointerEventData& data) override;
 
     template <class V>

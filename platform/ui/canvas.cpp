@@ -19,36 +19,36 @@ std::function<Component*()>& DefaultCamera() {
 
 void SetIfChanged(Transform& t, Vector3 position, Quaternion rotation, Vector3 scale, bool world) {
     if (world) {
-        if (t.position() != position) {
+        if (t.Position() != position) {
             t.SetPosition(position);
         }
-        if (t.rotation() != rotation) {
+        if (t.Rotation() != rotation) {
             t.SetRotation(rotation);
         }
     } else {
-        if (t.localPosition() != position) {
+        if (t.LocalPosition() != position) {
             t.SetLocalPosition(position);
         }
-        if (t.localRotation() != rotation) {
+        if (t.LocalRotation() != rotation) {
             t.SetLocalRotation(rotation);
         }
     }
-    if (t.localScale() != scale) {
+    if (t.LocalScale() != scale) {
         t.SetLocalScale(scale);
     }
 }
 } // namespace
 
 void Canvas::Awake() {
-    if (sceneObject().GetComponent<RectTransform>() == nullptr) {
-        sceneObject().AddComponent<RectTransform>();
+    if (SceneObject().GetComponent<RectTransform>() == nullptr) {
+        SceneObject().AddComponent<RectTransform>();
     }
     Refresh();
 }
 
 void Canvas::Refresh() {
-    if (World::HasCurrent() && !sceneObject().detached() && isRootCanvas()) {
-        ApplyRootLayout(Input::screenSize());
+    if (World::HasCurrent() && !SceneObject().Detached() && IsRootCanvas()) {
+        ApplyRootLayout(Input::ScreenSize());
     }
 }
 
@@ -71,12 +71,12 @@ float Canvas::ComputeScaleFactor(Vector2 screen, Vector2 reference, float matchW
     return std::exp2(Mathf::Lerp(logWidth, logHeight, matchWidthOrHeight));
 }
 
-float Canvas::scaleFactor() const {
+float Canvas::ScaleFactor() const {
     const float constant = scaleFactor_ > 0 ? scaleFactor_ : 1;
     if (renderMode_ == RenderMode::WorldSpace || scaleMode_ == CanvasScaleMode::ConstantPixelSize) {
         return constant;
     }
-    return ComputeScaleFactor(Input::screenSize(), referenceResolution_, Mathf::Clamp01(matchWidthOrHeight_));
+    return ComputeScaleFactor(Input::ScreenSize(), referenceResolution_, Mathf::Clamp01(matchWidthOrHeight_));
 }
 
 void Canvas::SetDefaultCameraResolver(std::function<Component*()> resolver) {
@@ -89,7 +89,7 @@ void Canvas::SetDefaultCameraResolver(std::function<Component*()> resolver) {
 }
 
 Component* Canvas::ResolveCamera() const {
-    if (Component* c = worldCamera_.get(); c != nullptr && c->alive()) {
+    if (Component* c = worldCamera_.Get(); c != nullptr && c->Alive()) {
         return c;
     }
     if (DefaultCamera()) {
@@ -98,15 +98,15 @@ Component* Canvas::ResolveCamera() const {
     return nullptr;
 }
 
-const CanvasCamera* Canvas::eventCamera() const {
+const CanvasCamera* Canvas::EventCamera() const {
     if (renderMode_ == RenderMode::ScreenSpaceOverlay) {
         return nullptr;
     }
     return dynamic_cast<const CanvasCamera*>(ResolveCamera());
 }
 
-bool Canvas::isRootCanvas() const {
-    for (const SceneObject* o = sceneObject().parent(); o != nullptr; o = o->parent()) {
+bool Canvas::IsRootCanvas() const {
+    for (const eng::SceneObject* o = SceneObject().Parent(); o != nullptr; o = o->Parent()) {
         if (o->GetComponent<Canvas>() != nullptr) {
             return false;
         }
@@ -114,9 +114,9 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-Canvas* Canvas::rootCanvas() {
+Canvas* Canvas::RootCanvas() {
     Canvas* root = this;
-    for (const SceneObject* o = sceneObject().parent(); o != nullptr; o = o->parent()) {
+    for (const eng::SceneObject* o = SceneObject().Parent(); o != nullptr; o = o->Parent()) {
         if (Canvas* c = o->GetComponent<Canvas>()) {
             root = c;
         }
@@ -125,26 +125,26 @@ Canvas* Canvas::rootCanvas() {
 }
 
 void Canvas::ApplyRootLayout(Vector2 screenSize) {
-    RectTransform* rt = sceneObject().GetComponent<RectTransform>();
+    RectTransform* rt = SceneObject().GetComponent<RectTransform>();
     if (rt == nullptr || renderMode_ == RenderMode::WorldSpace) {
         return;
     }
-    const float scale = scaleFactor();
+    const float scale = ScaleFactor();
     const Vector2 size = screenSize / scale;
     rt->Drive(size, {0.5f, 0.5f});
-    Transform& t = transform();
+    eng::Transform& t = Transform();
     const Component* cameraComponent = renderMode_ == RenderMode::ScreenSpaceCamera ? ResolveCamera() : nullptr;
     const auto* camera = dynamic_cast<const CanvasCamera*>(cameraComponent);
     if (camera == nullptr) {
-        SetIfChanged(t, {screenSize.x * 0.5f, screenSize.y * 0.5f, 0}, Quaternion::identity(), {scale, scale, scale},
+        SetIfChanged(t, {screenSize.x * 0.5f, screenSize.y * 0.5f, 0}, Quaternion::Identity(), {scale, scale, scale},
                      false);
         return;
     }
     // Facing the camera at planeDistance, as wide as the view is there: the rays through the screen's
     // centre and its right edge meet that plane half a view width apart.
-    const Transform& ct = cameraComponent->transform();
-    const Vector3 forward = ct.forward();
-    const Vector3 center = ct.position() + forward * planeDistance_;
+    const eng::Transform& ct = cameraComponent->Transform();
+    const Vector3 forward = ct.Forward();
+    const Vector3 center = ct.Position() + forward * planeDistance_;
     const auto onPlane = [&](Vector2 pixel) {
         const Ray ray = camera->ScreenPointToRay(pixel);
         const float facing = Vector3::Dot(forward, ray.direction);
@@ -155,7 +155,7 @@ void Canvas::ApplyRootLayout(Vector2 screenSize) {
     const Vector3 edge = onPlane({screenSize.x, screenSize.y * 0.5f});
     const float halfWidth = Vector3::Distance(middle, edge);
     const float unit = size.x > 0 ? 2 * halfWidth / size.x : 1;
-    SetIfChanged(t, middle, ct.rotation(), {unit, unit, unit}, true);
+    SetIfChanged(t, middle, ct.Rotation(), {unit, unit, unit}, true);
 }
 
 } // namespace eng

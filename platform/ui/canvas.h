@@ -35,57 +35,57 @@ class Canvas final : public Behaviour {
 public:
     void Awake() override;
 
-    RenderMode renderMode() const { return renderMode_; }
-    void SetRenderMode(RenderMode mode) {
+    eng::RenderMode RenderMode() const { return renderMode_; }
+    void SetRenderMode(eng::RenderMode mode) {
         renderMode_ = mode;
         Refresh();
     }
-    int sortingOrder() const { return sortingOrder_; }
+    int SortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
-    CanvasScaleMode scaleMode() const { return scaleMode_; }
+    CanvasScaleMode ScaleMode() const { return scaleMode_; }
     void SetScaleMode(CanvasScaleMode mode) {
         scaleMode_ = mode;
         Refresh();
     }
     // Pixels, e.g. 1080 x 1920 for a portrait phone layout.
-    Vector2 referenceResolution() const { return referenceResolution_; }
+    Vector2 ReferenceResolution() const { return referenceResolution_; }
     void SetReferenceResolution(Vector2 pixels) {
         referenceResolution_ = pixels;
         Refresh();
     }
-    float matchWidthOrHeight() const { return matchWidthOrHeight_; }
+    float MatchWidthOrHeight() const { return matchWidthOrHeight_; }
     void SetMatchWidthOrHeight(float match);
     // The factor for the current screen (Input::screenSize()); ConstantPixelSize and world-space
     // canvases use the constant one.
-    float scaleFactor() const;
+    float ScaleFactor() const;
     void SetScaleFactor(float constant);
     static float ComputeScaleFactor(Vector2 screen, Vector2 reference, float matchWidthOrHeight);
 
     // World units between the camera and a camera canvas.
-    float planeDistance() const { return planeDistance_; }
+    float PlaneDistance() const { return planeDistance_; }
     void SetPlaneDistance(float distance) {
         planeDistance_ = distance;
         Refresh();
     }
     // A camera component (the renderer's, implementing CanvasCamera). Camera and world canvases without
     // one use the default camera (see SetDefaultCameraResolver).
-    const Ref<Component>& worldCamera() const { return worldCamera_; }
+    const Ref<Component>& WorldCamera() const { return worldCamera_; }
     void SetWorldCamera(Component* camera) {
         worldCamera_ = camera;
         Refresh();
     }
     // The camera pointer input on this canvas is seen through: null for overlays and for camera
     // canvases without a camera.
-    const CanvasCamera* eventCamera() const;
+    const CanvasCamera* EventCamera() const;
     // Installed by the renderer: the camera canvases use when none is set ("the main camera"); reset
     // between tests.
     static void SetDefaultCameraResolver(std::function<Component*()> resolver);
 
     // No canvas above this one.
-    bool isRootCanvas() const;
+    bool IsRootCanvas() const;
     // The root canvas of this canvas's tree (itself when it is a root).
-    Canvas* rootCanvas();
+    Canvas* RootCanvas();
     // Poses the root canvas and sizes its rectangle for this screen (the UI step calls it).
     void ApplyRootLayout(Vector2 screenSize);
 
@@ -114,7 +114,7 @@ private:
     // Re-poses a root canvas at once, so its rectangle is right before the next UI step.
     void Refresh();
 
-    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+    eng::RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
     int sortingOrder_ = 0;
     CanvasScaleMode scaleMode_ = CanvasScaleMode::ConstantPixelSize;
     Vector2 referenceResolution_{1080, 1920};

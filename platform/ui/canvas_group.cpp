@@ -9,15 +9,15 @@ namespace {
 // Calls `visit` for each enabled group that governs `object`, nearest first.
 template <class F>
 void ForEachGroup(const SceneObject& object, F&& visit) {
-    for (const SceneObject* o = &object; o != nullptr; o = o->parent()) {
+    for (const SceneObject* o = &object; o != nullptr; o = o->Parent()) {
         bool stop = false;
-        for (const auto& c : o->components()) {
+        for (const auto& c : o->Components()) {
             const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
-            if (g == nullptr || !g->alive() || !g->enabled()) {
+            if (g == nullptr || !g->Alive() || !g->Enabled()) {
                 continue;
             }
             visit(*g);
-            stop = stop || g->ignoreParentGroups();
+            stop = stop || g->IgnoreParentGroups();
         }
         if (stop) {
             return;
@@ -30,21 +30,21 @@ void CanvasGroup::SetAlpha(float alpha) {
     alpha_ = Mathf::Clamp01(alpha);
 }
 
-float CanvasGroup::EffectiveAlpha(const SceneObject& object) {
+float CanvasGroup::EffectiveAlpha(const eng::SceneObject& object) {
     float alpha = 1;
-    ForEachGroup(object, [&](const CanvasGroup& g) { alpha *= Mathf::Clamp01(g.alpha()); });
+    ForEachGroup(object, [&](const CanvasGroup& g) { alpha *= Mathf::Clamp01(g.Alpha()); });
     return alpha;
 }
 
-bool CanvasGroup::IsInteractable(const SceneObject& object) {
+bool CanvasGroup::IsInteractable(const eng::SceneObject& object) {
     bool interactable = true;
-    ForEachGroup(object, [&](const CanvasGroup& g) { interactable = interactable && g.interactable(); });
+    ForEachGroup(object, [&](const CanvasGroup& g) { interactable = interactable && g.Interactable(); });
     return interactable;
 }
 
-bool CanvasGroup::BlocksRaycasts(const SceneObject& object) {
+bool CanvasGroup::BlocksRaycasts(const eng::SceneObject& object) {
     bool blocks = true;
-    ForEachGroup(object, [&](const CanvasGroup& g) { blocks = blocks && g.blocksRaycasts(); });
+    ForEachGroup(object, [&](const CanvasGroup& g) { blocks = blocks && g.BlocksRaycasts(); });
     return blocks;
 }
 

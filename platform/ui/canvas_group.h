@@ -14,19 +14,19 @@ class SceneObject;
 
 class CanvasGroup final : public Behaviour {
 public:
-    float alpha() const { return alpha_; }
+    float Alpha() const { return alpha_; }
     void SetAlpha(float alpha);
-    bool interactable() const { return interactable_; }
+    bool Interactable() const { return interactable_; }
     void SetInteractable(bool interactable) { interactable_ = interactable; }
     // False lets the pointer through to whatever lies below the group's graphics.
-    bool blocksRaycasts() const { return blocksRaycasts_; }
+    bool BlocksRaycasts() const { return blocksRaycasts_; }
     void SetBlocksRaycasts(bool blocks) { blocksRaycasts_ = blocks; }
-    bool ignoreParentGroups() const { return ignoreParentGroups_; }
+    bool IgnoreParentGroups() const { return ignoreParentGroups_; }
     void SetIgnoreParentGroups(bool ignore) { ignoreParentGroups_ = ignore; }
 
-    static float EffectiveAlpha(const SceneObject& object);
-    static bool IsInteractable(const SceneObject& object);
-    static bool BlocksRaycasts(const SceneObject& object);
+    static float EffectiveAlpha(const eng::SceneObject& object);
+    static bool IsInteractable(const eng::SceneObject& object);
+    static bool BlocksRaycasts(const eng::SceneObject& object);
 
     template <class V>
     void VisitFields(V& v) {

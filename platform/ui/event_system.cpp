@@ -20,11 +20,11 @@ EventSystem* gCurrent = nullptr;
 template <class H>
 std::vector<H*> Handlers(SceneObject& o) {
     std::vector<H*> out;
-    if (!o.alive() || !o.activeInHierarchy()) {
+    if (!o.Alive() || !o.ActiveInHierarchy()) {
         return out;
     }
-    for (const auto& c : o.components()) {
-        if (c->alive() && c->isActiveAndEnabled()) {
+    for (const auto& c : o.Components()) {
+        if (c->Alive() && c->IsActiveAndEnabled()) {
             if (auto* h = dynamic_cast<H*>(c.get())) {
                 out.push_back(h);
             }
@@ -36,7 +36,7 @@ std::vector<H*> Handlers(SceneObject& o) {
 // The nearest object from `o` up through its parents with a handler of H.
 template <class H>
 SceneObject* FindHandler(SceneObject* o) {
-    for (; o != nullptr; o = o->parent()) {
+    for (; o != nullptr; o = o->Parent()) {
         if (!Handlers<H>(*o).empty()) {
             return o;
         }
@@ -55,15 +55,15 @@ void Execute(SceneObject* o, PointerEventData& data, const char* what, F&& call)
         try {
             call(*h, data);
         } catch (const std::exception& e) {
-            Log::Error(std::string("Exception in ") + what + " on '" + o->name() + "': " + e.what());
+            Log::Error(std::string("Exception in ") + what + " on '" + o->Name() + "': " + e.what());
         } catch (...) {
-            Log::Error(std::string("Exception in ") + what + " on '" + o->name() + "'");
+            Log::Error(std::string("Exception in ") + what + " on '" + o->Name() + "'");
         }
     }
 }
 
 SceneObject* SelectableOwner(SceneObject* o) {
-    for (; o != nullptr; o = o->parent()) {
+    for (; o != nullptr; o = o->Parent()) {
         if (!Handlers<Selectable>(*o).empty()) {
             return o;
         }
@@ -73,7 +73,7 @@ SceneObject* SelectableOwner(SceneObject* o) {
 
 std::vector<SceneObject*> Chain(SceneObject* hit) {
     std::vector<SceneObject*> chain;
-    for (SceneObject* o = hit; o != nullptr; o = o->parent()) {
+    for (SceneObject* o = hit; o != nullptr; o = o->Parent()) {
         chain.insert(chain.begin(), o);
     }
     return chain;
@@ -91,12 +91,12 @@ EventSystem::~EventSystem() {
     }
 }
 
-EventSystem* EventSystem::current() {
+EventSystem* EventSystem::Current() {
     return gCurrent;
 }
 
-float EventSystem::threshold() const {
-    const float dpi = World::HasCurrent() ? World::Current().input().dpiScale : 1.0f;
+float EventSystem::Threshold() const {
+    const float dpi = World::HasCurrent() ? World::Current().Input().dpiScale : 1.0f;
     return settings_.dragThreshold * (dpi > 0 ? dpi : 1.0f);
 }
 
@@ -120,7 +120,7 @@ void EventSystem::Process(const std::vector<PointerEvent>& events, double now) {
         if (!settings_.multiTouch && e.pointerId != 0) {
             continue;
         }
-        Pointer& p = pointers_[e.pointerId];
+        PointerType& p = pointers_[e.pointerId];
         p.data.pointerId = e.pointerId;
         switch (e.phase) {
         case PointerPhase::Down:
@@ -142,7 +142,7 @@ void EventSystem::Process(const std::vector<PointerEvent>& events, double now) {
     }
 }
 
-void EventSystem::Down(Pointer& p, Vector2 position, double now) {
+void EventSystem::Down(PointerType& p, Vector2 position, double now) {
     PointerEventData& d = p.data;
     d.delta = position - d.position;
     d.position = position;
@@ -150,20 +150,20 @@ void EventSystem::Down(Pointer& p, Vector2 position, double now) {
     d.dragging = false;
     d.eligibleForClick = true;
     const UiRaycastHit hit = Raycast(position);
-    SceneObject* hitObject = hit.object();
+    SceneObject* hitObject = hit.Object();
     d.pressEventCamera = hit.camera;
     d.enterEventCamera = hit.camera;
     UpdateHover(p, hitObject);
 
     // Pressing anything but the selected element (or nothing) drops the selection.
-    if (SelectableOwner(hitObject) != selected_.get()) {
+    if (SelectableOwner(hitObject) != selected_.Get()) {
         SetSelected(nullptr);
     }
 
     SceneObject* downTarget = FindHandler<IPointerDownHandler>(hitObject);
     SceneObject* clickTarget = FindHandler<IPointerClickHandler>(hitObject);
     SceneObject* pressed = downTarget != nullptr ? downTarget : clickTarget;
-    if (pressed != nullptr && p.lastClickTarget.get() == pressed && now - p.lastPressTime < settings_.multiClickTime) {
+    if (pressed != nullptr && p.lastClickTarget.Get() == pressed && now - p.lastPressTime < settings_.multiClickTime) {
         ++d.clickCount;
     } else {
         d.clickCount = 1;
@@ -180,26 +180,26 @@ void EventSystem::Down(Pointer& p, Vector2 position, double now) {
                                  [](IPointerDownHandler& h, PointerEventData& e) { h.OnPointerDown(e); });
 }
 
-void EventSystem::Move(Pointer& p, Vector2 position) {
+void EventSystem::Move(PointerType& p, Vector2 position) {
     PointerEventData& d = p.data;
     d.delta = position - d.position;
     d.position = position;
     const UiRaycastHit hit = Raycast(position);
     d.enterEventCamera = hit.camera;
-    UpdateHover(p, hit.object());
+    UpdateHover(p, hit.Object());
     if (!p.down) {
         return;
     }
-    if (!d.dragging && (position - d.pressPosition).magnitude() >= threshold()) {
+    if (!d.dragging && (position - d.pressPosition).Magnitude() >= Threshold()) {
         d.eligibleForClick = false;
         d.dragging = true;
-        SceneObject* drag = d.pointerDrag.get();
+        SceneObject* drag = d.pointerDrag.Get();
         if (drag != nullptr) {
             Execute<IBeginDragHandler>(drag, d, "OnBeginDrag",
                                        [](IBeginDragHandler& h, PointerEventData& e) { h.OnBeginDrag(e); });
         }
         // The dragged element takes over: the pressed one (a button in a list) lets go.
-        SceneObject* pressed = d.pointerPress.get();
+        SceneObject* pressed = d.pointerPress.Get();
         if (drag != nullptr && pressed != nullptr && pressed != drag) {
             Execute<IPointerUpHandler>(pressed, d, "OnPointerUp",
                                        [](IPointerUpHandler& h, PointerEventData& e) { h.OnPointerUp(e); });
@@ -208,12 +208,12 @@ void EventSystem::Move(Pointer& p, Vector2 position) {
         }
     }
     if (d.dragging) {
-        Execute<IDragHandler>(d.pointerDrag.get(), d, "OnDrag",
+        Execute<IDragHandler>(d.pointerDrag.Get(), d, "OnDrag",
                               [](IDragHandler& h, PointerEventData& e) { h.OnDrag(e); });
     }
 }
 
-void EventSystem::Release(Pointer& p, Vector2 position, bool cancelled) {
+void EventSystem::Release(PointerType& p, Vector2 position, bool cancelled) {
     PointerEventData& d = p.data;
     if (p.down && position != d.position) {
         Move(p, position);
@@ -223,16 +223,16 @@ void EventSystem::Release(Pointer& p, Vector2 position, bool cancelled) {
     const UiRaycastHit hit = Raycast(position);
     if (p.down) {
         p.down = false;
-        Execute<IPointerUpHandler>(d.pointerPress.get(), d, "OnPointerUp",
+        Execute<IPointerUpHandler>(d.pointerPress.Get(), d, "OnPointerUp",
                                    [](IPointerUpHandler& h, PointerEventData& e) { h.OnPointerUp(e); });
-        SceneObject* clickTarget = p.clickTarget.get();
+        SceneObject* clickTarget = p.clickTarget.Get();
         if (!cancelled && d.eligibleForClick && clickTarget != nullptr &&
-            FindHandler<IPointerClickHandler>(hit.object()) == clickTarget) {
+            FindHandler<IPointerClickHandler>(hit.Object()) == clickTarget) {
             Execute<IPointerClickHandler>(clickTarget, d, "OnPointerClick",
                                           [](IPointerClickHandler& h, PointerEventData& e) { h.OnPointerClick(e); });
         }
         if (d.dragging && d.pointerDrag) {
-            Execute<IEndDragHandler>(d.pointerDrag.get(), d, "OnEndDrag",
+            Execute<IEndDragHandler>(d.pointerDrag.Get(), d, "OnEndDrag",
                                      [](IEndDragHandler& h, PointerEventData& e) { h.OnEndDrag(e); });
         }
     }
@@ -242,13 +242,13 @@ void EventSystem::Release(Pointer& p, Vector2 position, bool cancelled) {
     d.pointerDrag = nullptr;
     p.clickTarget = nullptr;
     d.enterEventCamera = hit.camera;
-    UpdateHover(p, cancelled || settings_.exitOnRelease ? nullptr : hit.object());
+    UpdateHover(p, cancelled || settings_.exitOnRelease ? nullptr : hit.Object());
 }
 
-void EventSystem::UpdateHover(Pointer& p, SceneObject* hit) {
+void EventSystem::UpdateHover(PointerType& p, SceneObject* hit) {
     const std::vector<SceneObject*> chain = Chain(hit);
     std::size_t common = 0;
-    while (common < chain.size() && common < p.hovered.size() && p.hovered[common].get() == chain[common]) {
+    while (common < chain.size() && common < p.hovered.size() && p.hovered[common].Get() == chain[common]) {
         ++common;
     }
     // Left: deepest first. Entered: outermost first.
@@ -256,7 +256,7 @@ void EventSystem::UpdateHover(Pointer& p, SceneObject* hit) {
     p.hovered.assign(chain.begin(), chain.end());
     p.data.pointerEnter = hit;
     for (std::size_t i = old.size(); i > common; --i) {
-        Execute<IPointerExitHandler>(old[i - 1].get(), p.data, "OnPointerExit",
+        Execute<IPointerExitHandler>(old[i - 1].Get(), p.data, "OnPointerExit",
                                      [](IPointerExitHandler& h, PointerEventData& e) { h.OnPointerExit(e); });
     }
     for (std::size_t i = common; i < chain.size(); ++i) {
@@ -279,21 +279,21 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vector2 screenPoint) const {
     const CanvasCamera* camera = nullptr;
     bool hittable = false;
     for (auto it = targets_->rbegin(); it != targets_->rend(); ++it) {
-        Graphic* g = it->graphic.get();
-        const Canvas* canvas = it->canvas.get();
-        if (g == nullptr || canvas == nullptr || !g->alive() || !g->isActiveAndEnabled() || !g->raycastTarget()) {
+        Graphic* g = it->graphic.Get();
+        const Canvas* canvas = it->canvas.Get();
+        if (g == nullptr || canvas == nullptr || !g->Alive() || !g->IsActiveAndEnabled() || !g->RaycastTarget()) {
             continue;
         }
         if (canvas != cachedCanvas) {
             cachedCanvas = canvas;
-            camera = canvas->eventCamera();
+            camera = canvas->EventCamera();
             hittable =
-                canvas->isActiveAndEnabled() && (camera != nullptr || canvas->renderMode() != RenderMode::WorldSpace);
+                canvas->IsActiveAndEnabled() && (camera != nullptr || canvas->RenderMode() != RenderMode::WorldSpace);
         }
         if (!hittable) {
             continue;
         }
-        const SceneObject& o = g->sceneObject();
+        const SceneObject& o = g->SceneObject();
         if (!CanvasGroup::BlocksRaycasts(o) || !RectMask::IsVisibleAt(o, screenPoint, camera) ||
             !g->Raycast(screenPoint, camera)) {
             continue;
@@ -305,31 +305,31 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vector2 screenPoint) const {
 
 bool EventSystem::IsPointerOverUi(int pointerId) const {
     auto it = pointers_.find(pointerId);
-    return it != pointers_.end() && it->second.data.pointerEnter.alive();
+    return it != pointers_.end() && it->second.data.pointerEnter.Alive();
 }
 
-const PointerEventData* EventSystem::pointer(int pointerId) const {
+const PointerEventData* EventSystem::Pointer(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it == pointers_.end() ? nullptr : &it->second.data;
 }
 
 void EventSystem::SetSelected(SceneObject* object) {
-    if (selecting_ || object == selected_.get()) {
+    if (selecting_ || object == selected_.Get()) {
         return;
     }
     selecting_ = true;
-    SceneObject* old = selected_.get();
+    SceneObject* old = selected_.Get();
     selected_ = object;
     if (old != nullptr) {
-        for (const auto& c : old->components()) {
-            if (auto* s = dynamic_cast<Selectable*>(c.get()); s != nullptr && s->alive()) {
+        for (const auto& c : old->Components()) {
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s != nullptr && s->Alive()) {
                 s->OnDeselect();
             }
         }
     }
     if (object != nullptr) {
-        for (const auto& c : object->components()) {
-            if (auto* s = dynamic_cast<Selectable*>(c.get()); s != nullptr && s->alive()) {
+        for (const auto& c : object->Components()) {
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s != nullptr && s->Alive()) {
                 s->OnSelect();
             }
         }

@@ -42,7 +42,7 @@ struct UiDrawItem {
 struct UiRaycastHit {
     Graphic* graphic = nullptr;
     const CanvasCamera* camera = nullptr; // the canvas's event camera; null for overlays
-    SceneObject* object() const { return graphic != nullptr ? &graphic->sceneObject() : nullptr; }
+    SceneObject* Object() const { return graphic != nullptr ? &graphic->SceneObject() : nullptr; }
 };
 
 class EventSystem {
@@ -53,11 +53,11 @@ public:
     EventSystem& operator=(const EventSystem&) = delete;
 
     // The event system of the current UI system, or null.
-    static EventSystem* current();
+    static EventSystem* Current();
 
-    const EventSystemSettings& settings() const { return settings_; }
+    const EventSystemSettings& Settings() const { return settings_; }
     void SetDragThreshold(float pixels) { settings_.dragThreshold = pixels; }
-    bool multiTouchEnabled() const { return settings_.multiTouch; }
+    bool MultiTouchEnabled() const { return settings_.multiTouch; }
     // Turning it off cancels the presses of the other pointers.
     void SetMultiTouchEnabled(bool enabled);
     void SetExitOnRelease(bool exit) { settings_.exitOnRelease = exit; }
@@ -76,9 +76,9 @@ public:
     // the frame, so a joystick asks this about a new touch instead of IsPointerOverUi.
     bool IsPointOverUi(Vector2 screenPoint) const { return Raycast(screenPoint).graphic != nullptr; }
     // The pointer's state, or null when it has not been seen (or was forgotten).
-    const PointerEventData* pointer(int pointerId) const;
+    const PointerEventData* Pointer(int pointerId) const;
 
-    SceneObject* currentSelected() const { return selected_.get(); }
+    SceneObject* CurrentSelected() const { return selected_.Get(); }
     // Moves the selection, calling OnDeselect on the old object's selectables and OnSelect on the new.
     void SetSelected(SceneObject* object);
 
@@ -87,7 +87,7 @@ public:
 
 private:
     friend class UiSystem;
-    struct Pointer {
+    struct PointerType {
         PointerEventData data;
         std::vector<Ref<SceneObject>> hovered; // from the scene root down to the hit object
         Ref<SceneObject> clickTarget;          // the click handler chosen at the press
@@ -95,15 +95,15 @@ private:
         double lastPressTime = -1e9;
         bool down = false;
     };
-    void Down(Pointer& p, Vector2 position, double now);
-    void Move(Pointer& p, Vector2 position);
-    void Release(Pointer& p, Vector2 position, bool cancelled);
-    void UpdateHover(Pointer& p, SceneObject* hit);
-    float threshold() const;
+    void Down(PointerType& p, Vector2 position, double now);
+    void Move(PointerType& p, Vector2 position);
+    void Release(PointerType& p, Vector2 position, bool cancelled);
+    void UpdateHover(PointerType& p, SceneObject* hit);
+    float Threshold() const;
 
     EventSystemSettings settings_;
     const std::vector<UiDrawItem>* targets_ = nullptr;
-    std::map<int, Pointer> pointers_;
+    std::map<int, PointerType> pointers_;
     Ref<SceneObject> selected_;
     bool selecting_ = false;
     EventSystem* previous_ = nullptr;

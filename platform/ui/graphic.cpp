@@ -8,8 +8,8 @@
 namespace eng {
 
 void Graphic::Awake() {
-    if (sceneObject().GetComponent<RectTransform>() == nullptr) {
-        sceneObject().AddComponent<RectTransform>();
+    if (SceneObject().GetComponent<eng::RectTransform>() == nullptr) {
+        SceneObject().AddComponent<eng::RectTransform>();
     }
 }
 
@@ -21,7 +21,7 @@ void Graphic::OnDisable() {
     SetVerticesDirty();
 }
 
-void Graphic::SetColor(Color c) {
+void Graphic::SetColor(eng::Color c) {
     if (c != color_) {
         color_ = c;
         SetVerticesDirty();
@@ -33,7 +33,7 @@ void Graphic::SetMaterial(UiAsset material) {
     SetVerticesDirty();
 }
 
-void Graphic::CrossFadeColor(Color target, float seconds) {
+void Graphic::CrossFadeColor(eng::Color target, float seconds) {
     if (seconds <= 0) {
         fadeDuration_ = 0;
         if (tint_ != target) {
@@ -42,7 +42,7 @@ void Graphic::CrossFadeColor(Color target, float seconds) {
         }
         return;
     }
-    if (target == tint_ && !fading()) {
+    if (target == tint_ && !Fading()) {
         return;
     }
     fadeFrom_ = tint_;
@@ -52,7 +52,7 @@ void Graphic::CrossFadeColor(Color target, float seconds) {
 }
 
 void Graphic::AdvanceFade(float unscaledDeltaTime) {
-    if (!fading()) {
+    if (!Fading()) {
         return;
     }
     fadeElapsed_ += unscaledDeltaTime;
@@ -64,23 +64,23 @@ void Graphic::AdvanceFade(float unscaledDeltaTime) {
     SetVerticesDirty();
 }
 
-Color Graphic::drawColor() const {
-    Color c = color_ * tint_;
-    c.a *= CanvasGroup::EffectiveAlpha(sceneObject());
+Color Graphic::DrawColor() const {
+    eng::Color c = color_ * tint_;
+    c.a *= CanvasGroup::EffectiveAlpha(SceneObject());
     return c;
 }
 
-RectTransform* Graphic::rectTransform() const {
-    return sceneObject().GetComponent<RectTransform>();
+RectTransform* Graphic::RectTransform() const {
+    return SceneObject().GetComponent<eng::RectTransform>();
 }
 
-Canvas* Graphic::canvas() const {
-    Canvas* c = sceneObject().GetComponentInParent<Canvas>(true);
-    return c != nullptr ? c->rootCanvas() : nullptr;
+Canvas* Graphic::Canvas() const {
+    eng::Canvas* c = SceneObject().GetComponentInParent<eng::Canvas>(true);
+    return c != nullptr ? c->RootCanvas() : nullptr;
 }
 
 bool Graphic::Raycast(Vector2 screenPoint, const CanvasCamera* camera) const {
-    const RectTransform* rt = rectTransform();
+    const eng::RectTransform* rt = RectTransform();
     return rt != nullptr && rt->RectangleContainsScreenPoint(screenPoint, camera);
 }
 

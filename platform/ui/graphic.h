@@ -23,30 +23,30 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    Color color() const { return color_; }
-    void SetColor(Color c);
+    eng::Color Color() const { return color_; }
+    void SetColor(eng::Color c);
     // Whether the pointer can hit this graphic.
-    bool raycastTarget() const { return raycastTarget_; }
+    bool RaycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool target) { raycastTarget_ = target; }
-    const UiAsset& material() const { return material_; }
+    const UiAsset& Material() const { return material_; }
     void SetMaterial(UiAsset material);
 
-    Color tint() const { return tint_; }
+    eng::Color Tint() const { return tint_; }
     // Moves the tint to `target` over `seconds` of unscaled time (at once when <= 0).
-    void CrossFadeColor(Color target, float seconds);
+    void CrossFadeColor(eng::Color target, float seconds);
     // Advances a running fade (the UI step calls it).
     void AdvanceFade(float unscaledDeltaTime);
-    bool fading() const { return fadeDuration_ > 0; }
+    bool Fading() const { return fadeDuration_ > 0; }
     // color * tint, with the canvas groups' alpha applied.
-    Color drawColor() const;
+    eng::Color DrawColor() const;
 
     void SetVerticesDirty() { verticesDirty_ = true; }
-    bool verticesDirty() const { return verticesDirty_; }
+    bool VerticesDirty() const { return verticesDirty_; }
     void ClearVerticesDirty() { verticesDirty_ = false; }
 
-    RectTransform* rectTransform() const;
+    eng::RectTransform* RectTransform() const;
     // The root canvas above (or on) this object, or null.
-    Canvas* canvas() const;
+    eng::Canvas* Canvas() const;
     // True when the screen point falls on this graphic; shapes other than the rectangle override it.
     virtual bool Raycast(Vector2 screenPoint, const CanvasCamera* camera) const;
 
@@ -59,12 +59,12 @@ protected:
     }
 
 private:
-    Color color_ = Color::white();
+    eng::Color color_ = Color::White();
     bool raycastTarget_ = true;
     UiAsset material_;
-    Color tint_ = Color::white();
-    Color fadeFrom_ = Color::white();
-    Color fadeTo_ = Color::white();
+    eng::Color tint_ = Color::White();
+    eng::Color fadeFrom_ = Color::White();
+    eng::Color fadeTo_ = Color::White();
     float fadeDuration_ = 0;
     float fadeElapsed_ = 0;
     bool verticesDirty_ = true;

@@ -16,7 +16,7 @@ void Image::SetType(ImageType type) {
     SetVerticesDirty();
 }
 
-void Image::SetFillMethod(FillMethod method) {
+void Image::SetFillMethod(eng::FillMethod method) {
     fillMethod_ = method;
     SetVerticesDirty();
 }
@@ -26,7 +26,7 @@ void Image::SetFillOrigin(int origin) {
     SetVerticesDirty();
 }
 
-float Image::fillAmount() const {
+float Image::FillAmount() const {
     return std::isnan(fillAmount_) ? 0.0f : Mathf::Clamp01(fillAmount_);
 }
 

@@ -18,25 +18,25 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 
 
 class Image : public Graphic {
 public:
-    const UiAsset& sprite() const { return sprite_; }
+    const UiAsset& Sprite() const { return sprite_; }
     void SetSprite(UiAsset sprite);
-    ImageType type() const { return type_; }
+    ImageType Type() const { return type_; }
     void SetType(ImageType type);
-    FillMethod fillMethod() const { return fillMethod_; }
-    void SetFillMethod(FillMethod method);
+    eng::FillMethod FillMethod() const { return fillMethod_; }
+    void SetFillMethod(eng::FillMethod method);
     // 0..3, see the header comment; out-of-range values read as 0.
-    int fillOrigin() const { return fillOrigin_ >= 0 && fillOrigin_ <= 3 ? fillOrigin_ : 0; }
+    int FillOrigin() const { return fillOrigin_ >= 0 && fillOrigin_ <= 3 ? fillOrigin_ : 0; }
     void SetFillOrigin(int origin);
     // Clamped to 0..1 (also when authored out of range).
-    float fillAmount() const;
+    float FillAmount() const;
     void SetFillAmount(float amount);
-    bool fillClockwise() const { return fillClockwise_; }
+    bool FillClockwise() const { return fillClockwise_; }
     void SetFillClockwise(bool clockwise);
     // Sliced: whether the middle part is drawn.
-    bool fillCenter() const { return fillCenter_; }
+    bool FillCenter() const { return fillCenter_; }
     void SetFillCenter(bool fill);
     // Simple and filled: fit the sprite inside the rectangle keeping its proportions.
-    bool preserveAspect() const { return preserveAspect_; }
+    bool PreserveAspect() const { return preserveAspect_; }
     void SetPreserveAspect(bool preserve);
 
     template <class V>
@@ -64,7 +64,7 @@ private:
 
     UiAsset sprite_;
     ImageType type_ = ImageType::Simple;
-    FillMethod fillMethod_ = FillMethod::Radial360;
+    eng::FillMethod fillMethod_ = FillMethod::Radial360;
     int fillOrigin_ = 0;
     float fillAmount_ = 1;
     bool fillClockwise_ = true;

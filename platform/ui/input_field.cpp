@@ -46,7 +46,7 @@ void InputField::SetCharacterLimit(int limit) {
     Change(Filter(text_), false);
 }
 
-void InputField::SetTextComponent(Text* text) {
+void InputField::SetTextComponent(eng::Text* text) {
     textComponent_ = text;
     UpdateLabel();
 }
@@ -100,7 +100,7 @@ void InputField::ProcessKeyboard() {
         }
         next.erase(cut);
     }
-    const std::string& typed = Input::textInput();
+    const std::string& typed = Input::TextInput();
     for (std::size_t i = 0; i < typed.size();) {
         const std::size_t length = std::max<std::size_t>(1, utf8::SequenceLength(typed, i));
         Append(next, std::string_view(typed).substr(i, length));
@@ -174,10 +174,10 @@ void InputField::Change(std::string text, bool notify) {
 }
 
 void InputField::UpdateLabel() {
-    if (Text* label = textComponent_.get()) {
+    if (eng::Text* label = textComponent_.Get()) {
         label->SetText(text_);
     }
-    if (Graphic* p = placeholder_.get()) {
+    if (Graphic* p = placeholder_.Get()) {
         p->SetEnabled(text_.empty());
     }
 }

@@ -24,25 +24,25 @@ public:
     void Awake() override;
     void OnDisable() override;
 
-    const std::string& text() const { return text_; }
+    const std::string& Text() const { return text_; }
     // Raises onValueChanged when the text changes.
     void SetText(std::string_view text);
     void SetTextWithoutNotify(std::string_view text);
-    int characterLimit() const { return characterLimit_; }
+    int CharacterLimit() const { return characterLimit_; }
     void SetCharacterLimit(int limit);
-    InputContentType contentType() const { return contentType_; }
+    InputContentType ContentType() const { return contentType_; }
     void SetContentType(InputContentType type) { contentType_ = type; }
 
     // The Text that shows the value, and the graphic shown instead while the text is empty.
-    Text* textComponent() const { return textComponent_.get(); }
-    void SetTextComponent(Text* text);
-    Graphic* placeholder() const { return placeholder_.get(); }
+    eng::Text* TextComponent() const { return textComponent_.Get(); }
+    void SetTextComponent(eng::Text* text);
+    Graphic* Placeholder() const { return placeholder_.Get(); }
     void SetPlaceholder(Graphic* placeholder);
 
-    UiEvent<std::string>& onValueChanged() { return onValueChanged_; }
-    UiEvent<std::string>& onEndEdit() { return onEndEdit_; }
+    UiEvent<std::string>& OnValueChanged() { return onValueChanged_; }
+    UiEvent<std::string>& OnEndEdit() { return onEndEdit_; }
 
-    bool isFocused() const { return focused_; }
+    bool IsFocused() const { return focused_; }
     void ActivateInputField();
     // Ends the edit, raising onEndEdit when it was focused.
     void DeactivateInputField();
@@ -83,7 +83,7 @@ private:
     std::string text_;
     int characterLimit_ = 0;
     InputContentType contentType_ = InputContentType::Standard;
-    Ref<Text> textComponent_;
+    Ref<eng::Text> textComponent_;
     Ref<Graphic> placeholder_;
     UiEvent<std::string> onValueChanged_;
     UiEvent<std::string> onEndEdit_;

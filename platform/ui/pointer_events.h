@@ -42,7 +42,7 @@ struct PointerEventData {
 
     // Marks the event as handled (handlers may read it; the event system resets it before each event).
     void Use() { used_ = true; }
-    bool used() const { return used_; }
+    bool Used() const { return used_; }
     void ResetUsed() { used_ = false; }
 
 private:

@@ -9,9 +9,9 @@ namespace eng {
 
 class RawImage final : public Graphic {
 public:
-    const UiAsset& texture() const { return texture_; }
+    const UiAsset& Texture() const { return texture_; }
     void SetTexture(UiAsset texture);
-    Rect uvRect() const { return uvRect_; }
+    Rect UvRect() const { return uvRect_; }
     void SetUvRect(Rect uv);
 
     template <class V>

@@ -5,10 +5,10 @@
 
 namespace eng {
 
-bool RectMask::IsVisibleAt(const SceneObject& object, Vector2 screenPoint, const CanvasCamera* camera) {
-    for (const SceneObject* o = &object; o != nullptr; o = o->parent()) {
+bool RectMask::IsVisibleAt(const eng::SceneObject& object, Vector2 screenPoint, const CanvasCamera* camera) {
+    for (const eng::SceneObject* o = &object; o != nullptr; o = o->Parent()) {
         const RectMask* mask = o->GetComponent<RectMask>();
-        if (mask == nullptr || !mask->enabled()) {
+        if (mask == nullptr || !mask->Enabled()) {
             continue;
         }
         const RectTransform* rt = o->GetComponent<RectTransform>();

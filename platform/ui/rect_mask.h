@@ -13,7 +13,7 @@ struct Vector2;
 class RectMask final : public Behaviour {
 public:
     // True when no enabled mask on the object or its parents hides the screen point.
-    static bool IsVisibleAt(const SceneObject& object, Vector2 screenPoint, const CanvasCamera* camera);
+    static bool IsVisibleAt(const eng::SceneObject& object, Vector2 screenPoint, const CanvasCamera* camera);
 };
 
 } // namespace eng

@@ -11,8 +11,8 @@ namespace eng {
 namespace {
 // The parent's rectangle size that anchors refer to; zero without a layout parent.
 Vector2 ParentSize(const RectTransform& rt) {
-    const RectTransform* parent = rt.layoutParent();
-    return parent != nullptr ? parent->rect().size() : Vector2::zero();
+    const RectTransform* parent = rt.LayoutParent();
+    return parent != nullptr ? parent->Rect().Size() : Vector2::Zero();
 }
 } // namespace
 
@@ -47,20 +47,20 @@ void RectTransform::SetSizeDelta(Vector2 v) {
 }
 
 void RectTransform::SetOffsetMin(Vector2 v) {
-    const Vector2 change = v - offsetMin();
+    const Vector2 change = v - OffsetMin();
     sizeDelta_ -= change;
-    anchoredPosition_ += Vector2::Scale(change, Vector2::one() - pivot_);
+    anchoredPosition_ += Vector2::Scale(change, Vector2::One() - pivot_);
     Relayout();
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
-    const Vector2 change = v - offsetMax();
+    const Vector2 change = v - OffsetMax();
     sizeDelta_ += change;
     anchoredPosition_ += Vector2::Scale(change, pivot_);
     Relayout();
 }
 
-Rect RectTransform::rect() const {
+Rect RectTransform::Rect() const {
     const Vector2 size = Vector2::Scale(ParentSize(*this), anchorMax_ - anchorMin_) + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
@@ -72,14 +72,14 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
 }
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
-    const Rect r = rect();
-    return {{{r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}}};
+    const eng::Rect r = Rect();
+    return {{{r.XMin(), r.YMin(), 0}, {r.XMin(), r.YMax(), 0}, {r.XMax(), r.YMax(), 0}, {r.XMax(), r.YMin(), 0}}};
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     std::array<Vector3, 4> corners = GetLocalCorners();
     for (Vector3& c : corners) {
-        c = transform().TransformPoint(c);
+        c = Transform().TransformPoint(c);
     }
     return corners;
 }
@@ -89,14 +89,14 @@ bool RectTransform::ScreenPointToLocalPointInRectangle(Vector2 screenPoint, cons
     // Overlay canvases live in screen pixels: the ray runs along +z through the pixel and may meet the
     // element's plane on either side of z = 0.
     const Ray ray = camera != nullptr ? camera->ScreenPointToRay(screenPoint)
-                                      : Ray(Vector3{screenPoint.x, screenPoint.y, 0}, Vector3::forward());
-    const Transform& t = transform();
-    const Vector3 normal = t.rotation() * Vector3::forward();
+                                      : Ray(Vector3{screenPoint.x, screenPoint.y, 0}, Vector3::Forward());
+    const eng::Transform& t = Transform();
+    const Vector3 normal = t.Rotation() * Vector3::Forward();
     const float facing = Vector3::Dot(normal, ray.direction);
     if (std::fabs(facing) < 1e-6f) {
         return false;
     }
-    const float distance = Vector3::Dot(normal, t.position() - ray.origin) / facing;
+    const float distance = Vector3::Dot(normal, t.Position() - ray.origin) / facing;
     if (camera != nullptr && distance < 0) {
         return false;
     }
@@ -107,7 +107,7 @@ bool RectTransform::ScreenPointToLocalPointInRectangle(Vector2 screenPoint, cons
 
 bool RectTransform::RectangleContainsScreenPoint(Vector2 screenPoint, const CanvasCamera* camera) const {
     Vector2 local;
-    return ScreenPointToLocalPointInRectangle(screenPoint, camera, local) && rect().Contains(local);
+    return ScreenPointToLocalPointInRectangle(screenPoint, camera, local) && Rect().Contains(local);
 }
 
 Vector2 RectTransform::WorldToScreenPoint(const CanvasCamera* camera, Vector3 world) {
@@ -118,20 +118,20 @@ Vector2 RectTransform::WorldToScreenPoint(const CanvasCamera* camera, Vector3 wo
     return {s.x, s.y};
 }
 
-RectTransform* RectTransform::layoutParent() const {
-    const SceneObject& self = sceneObject();
-    if (const Canvas* canvas = self.GetComponent<Canvas>(); canvas != nullptr && canvas->isRootCanvas()) {
+RectTransform* RectTransform::LayoutParent() const {
+    const eng::SceneObject& self = SceneObject();
+    if (const Canvas* canvas = self.GetComponent<Canvas>(); canvas != nullptr && canvas->IsRootCanvas()) {
         return nullptr;
     }
-    return self.parent() != nullptr ? self.parent()->GetComponent<RectTransform>() : nullptr;
+    return self.Parent() != nullptr ? self.Parent()->GetComponent<RectTransform>() : nullptr;
 }
 
-void RectTransform::ApplyLayout(const Rect& parentRect) {
-    const Vector2 anchorLow = parentRect.min() + Vector2::Scale(parentRect.size(), anchorMin_);
-    const Vector2 anchorHigh = parentRect.min() + Vector2::Scale(parentRect.size(), anchorMax_);
+void RectTransform::ApplyLayout(const eng::Rect& parentRect) {
+    const Vector2 anchorLow = parentRect.Min() + Vector2::Scale(parentRect.Size(), anchorMin_);
+    const Vector2 anchorHigh = parentRect.Min() + Vector2::Scale(parentRect.Size(), anchorMax_);
     const Vector2 pivotPoint = anchorLow + Vector2::Scale(anchorHigh - anchorLow, pivot_) + anchoredPosition_;
-    Transform& t = transform();
-    const Vector3 current = t.localPosition();
+    eng::Transform& t = Transform();
+    const Vector3 current = t.LocalPosition();
     // Written only when it moved, so the transform's version (which renderers sync on) stays put.
     if (current.x != pivotPoint.x || current.y != pivotPoint.y) {
         t.SetLocalPosition({pivotPoint.x, pivotPoint.y, current.z});
@@ -142,13 +142,13 @@ void RectTransform::ApplyLayout(const Rect& parentRect) {
 void RectTransform::Drive(Vector2 sizeDelta, Vector2 pivot) {
     sizeDelta_ = sizeDelta;
     pivot_ = pivot;
-    anchorMin_ = anchorMax_ = Vector2::zero();
+    anchorMin_ = anchorMax_ = Vector2::Zero();
     ReportSize(sizeDelta);
 }
 
 void RectTransform::Relayout() {
-    if (const RectTransform* parent = layoutParent()) {
-        ApplyLayout(parent->rect());
+    if (const RectTransform* parent = LayoutParent()) {
+        ApplyLayout(parent->Rect());
     } else {
         ReportSize(sizeDelta_);
     }

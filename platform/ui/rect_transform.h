@@ -33,11 +33,11 @@ class RectTransform final : public Component {
 public:
     void Awake() override;
 
-    Vector2 anchorMin() const { return anchorMin_; }
-    Vector2 anchorMax() const { return anchorMax_; }
-    Vector2 pivot() const { return pivot_; }
-    Vector2 anchoredPosition() const { return anchoredPosition_; }
-    Vector2 sizeDelta() const { return sizeDelta_; }
+    Vector2 AnchorMin() const { return anchorMin_; }
+    Vector2 AnchorMax() const { return anchorMax_; }
+    Vector2 Pivot() const { return pivot_; }
+    Vector2 AnchoredPosition() const { return anchoredPosition_; }
+    Vector2 SizeDelta() const { return sizeDelta_; }
     void SetAnchorMin(Vector2 v);
     void SetAnchorMax(Vector2 v);
     void SetAnchors(Vector2 min, Vector2 max);
@@ -46,18 +46,18 @@ public:
     void SetSizeDelta(Vector2 v);
 
     // The lower-left and upper-right corners relative to the anchors' corners.
-    Vector2 offsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
-    Vector2 offsetMax() const { return anchoredPosition_ + Vector2::Scale(sizeDelta_, Vector2::one() - pivot_); }
+    Vector2 OffsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
+    Vector2 OffsetMax() const { return anchoredPosition_ + Vector2::Scale(sizeDelta_, Vector2::One() - pivot_); }
     void SetOffsetMin(Vector2 v);
     void SetOffsetMax(Vector2 v);
 
     // The rectangle in local space: its origin is the pivot.
-    Rect rect() const;
+    eng::Rect Rect() const;
     // Makes the size along `axis` equal `size` with the current anchors (the size delta absorbs it).
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
 
     // Raised by layout when the rectangle's size changed (its first layout counts), with the new size.
-    Event<Vector2>& onSizeChanged() { return sizeChanged_; }
+    Event<Vector2>& OnSizeChanged() { return sizeChanged_; }
 
     // Corners in local and world space: bottom left, top left, top right, bottom right.
     std::array<Vector3, 4> GetLocalCorners() const;
@@ -72,9 +72,9 @@ public:
     static Vector2 WorldToScreenPoint(const CanvasCamera* camera, Vector3 world);
 
     // The RectTransform this one is placed in, or null (see the header comment).
-    RectTransform* layoutParent() const;
+    RectTransform* LayoutParent() const;
     // Places the element in `parentRect` (its layout parent's rectangle) and raises onSizeChanged when due.
-    void ApplyLayout(const Rect& parentRect);
+    void ApplyLayout(const eng::Rect& parentRect);
     // Sets the size delta, pivot and anchors in one go without placing (canvases drive their root this way).
     void Drive(Vector2 sizeDelta, Vector2 pivot);
 

@@ -9,22 +9,22 @@ namespace eng {
 
 void ScrollRect::OnDisable() {
     dragging_ = false;
-    velocity_ = Vector2::zero();
+    velocity_ = Vector2::Zero();
 }
 
-RectTransform* ScrollRect::viewport() const {
-    if (RectTransform* v = viewport_.get()) {
+RectTransform* ScrollRect::Viewport() const {
+    if (RectTransform* v = viewport_.Get()) {
         return v;
     }
-    return sceneObject().GetComponent<RectTransform>();
+    return SceneObject().GetComponent<RectTransform>();
 }
 
 ScrollRect::Bounds2 ScrollRect::ContentBounds() const {
-    const RectTransform* view = viewport();
-    const RectTransform* c = content_.get();
+    const RectTransform* view = Viewport();
+    const RectTransform* c = content_.Get();
     Bounds2 b{{Mathf::Infinity, Mathf::Infinity}, {Mathf::NegativeInfinity, Mathf::NegativeInfinity}};
     for (const Vector3& corner : c->GetWorldCorners()) {
-        const Vector3 p = view->transform().InverseTransformPoint(corner);
+        const Vector3 p = view->Transform().InverseTransformPoint(corner);
         b.min = Vector2::Min(b.min, {p.x, p.y});
         b.max = Vector2::Max(b.max, {p.x, p.y});
     }
@@ -32,17 +32,17 @@ ScrollRect::Bounds2 ScrollRect::ContentBounds() const {
 }
 
 Vector2 ScrollRect::ClampOffset() const {
-    const Rect view = viewport()->rect();
+    const Rect view = Viewport()->Rect();
     const Bounds2 content = ContentBounds();
     Vector2 offset{0, 0};
-    const Vector2 pivot = content_->pivot();
+    const Vector2 pivot = content_->Pivot();
     for (int axis = 0; axis < 2; ++axis) {
         if ((axis == 0 && !horizontal_) || (axis == 1 && !vertical_)) {
             continue;
         }
-        const float viewMin = view.min()[axis];
-        const float viewMax = view.max()[axis];
-        const float size = content.size()[axis];
+        const float viewMin = view.Min()[axis];
+        const float viewMax = view.Max()[axis];
+        const float size = content.Size()[axis];
         if (size <= viewMax - viewMin) {
             offset[axis] = viewMin + (viewMax - viewMin - size) * pivot[axis] - content.min[axis];
         } else if (content.min[axis] > viewMin) {
@@ -59,8 +59,8 @@ Vector2 ScrollRect::ClampOffset() const {
 }
 
 void ScrollRect::MoveContentTo(Vector2 anchoredPosition) {
-    RectTransform* c = content_.get();
-    const Vector2 current = c->anchoredPosition();
+    RectTransform* c = content_.Get();
+    const Vector2 current = c->AnchoredPosition();
     if (!horizontal_) {
         anchoredPosition.x = current.x;
     }
@@ -72,68 +72,68 @@ void ScrollRect::MoveContentTo(Vector2 anchoredPosition) {
     }
 }
 
-Vector2 ScrollRect::normalizedPosition() const {
-    if (!content_ || viewport() == nullptr) {
+Vector2 ScrollRect::NormalizedPosition() const {
+    if (!content_ || Viewport() == nullptr) {
         return {0, 0};
     }
-    const Rect view = viewport()->rect();
+    const Rect view = Viewport()->Rect();
     const Bounds2 content = ContentBounds();
     Vector2 out{0, 0};
     for (int axis = 0; axis < 2; ++axis) {
-        const float hidden = content.size()[axis] - view.size()[axis];
+        const float hidden = content.Size()[axis] - view.Size()[axis];
         if (hidden <= 0) {
-            out[axis] = view.min()[axis] > content.min[axis] ? 1.0f : 0.0f;
+            out[axis] = view.Min()[axis] > content.min[axis] ? 1.0f : 0.0f;
         } else {
-            out[axis] = (view.min()[axis] - content.min[axis]) / hidden;
+            out[axis] = (view.Min()[axis] - content.min[axis]) / hidden;
         }
     }
     return out;
 }
 
 void ScrollRect::SetNormalizedPosition(Vector2 position) {
-    if (!content_ || viewport() == nullptr) {
+    if (!content_ || Viewport() == nullptr) {
         return;
     }
-    const Rect view = viewport()->rect();
+    const Rect view = Viewport()->Rect();
     const Bounds2 content = ContentBounds();
-    Vector2 target = content_->anchoredPosition();
+    Vector2 target = content_->AnchoredPosition();
     for (int axis = 0; axis < 2; ++axis) {
-        const float hidden = content.size()[axis] - view.size()[axis];
+        const float hidden = content.Size()[axis] - view.Size()[axis];
         if (hidden <= 0) {
             continue;
         }
-        const float wantedMin = view.min()[axis] - Mathf::Clamp01(position[axis]) * hidden;
+        const float wantedMin = view.Min()[axis] - Mathf::Clamp01(position[axis]) * hidden;
         target[axis] += wantedMin - content.min[axis];
     }
-    velocity_ = Vector2::zero();
+    velocity_ = Vector2::Zero();
     MoveContentTo(target);
 }
 
 bool ScrollRect::LocalPoint(const PointerEventData& data, Vector2& local) const {
-    const RectTransform* view = viewport();
+    const RectTransform* view = Viewport();
     return view != nullptr && view->ScreenPointToLocalPointInRectangle(data.position, data.pressEventCamera, local);
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
     // From the press, not from where the drag threshold was crossed, so the content stays under the finger.
-    const RectTransform* view = viewport();
-    if (!isActiveAndEnabled() || !content_ || view == nullptr ||
+    const RectTransform* view = Viewport();
+    if (!IsActiveAndEnabled() || !content_ || view == nullptr ||
         !view->ScreenPointToLocalPointInRectangle(data.pressPosition, data.pressEventCamera, pointerStart_)) {
         return;
     }
-    velocity_ = Vector2::zero();
-    contentStart_ = content_->anchoredPosition();
+    velocity_ = Vector2::Zero();
+    contentStart_ = content_->AnchoredPosition();
     dragging_ = true;
 }
 
 void ScrollRect::OnDrag(PointerEventData& data) {
     Vector2 local;
-    if (!dragging_ || !isActiveAndEnabled() || !content_ || !LocalPoint(data, local)) {
+    if (!dragging_ || !IsActiveAndEnabled() || !content_ || !LocalPoint(data, local)) {
         return;
     }
     MoveContentTo(contentStart_ + (local - pointerStart_));
     if (movementType_ == ScrollMovementType::Clamped) {
-        MoveContentTo(content_->anchoredPosition() + ClampOffset());
+        MoveContentTo(content_->AnchoredPosition() + ClampOffset());
     }
 }
 
@@ -142,29 +142,29 @@ void ScrollRect::OnEndDrag(PointerEventData&) {
 }
 
 void ScrollRect::Tick(float dt) {
-    RectTransform* c = content_.get();
-    if (c == nullptr || viewport() == nullptr) {
+    RectTransform* c = content_.Get();
+    if (c == nullptr || Viewport() == nullptr) {
         return;
     }
-    const Vector2 position = c->anchoredPosition();
+    const Vector2 position = c->AnchoredPosition();
     if (dt > 0) {
         if (dragging_ && inertia_ && hasPrevious_) {
             const Vector2 measured = (position - previousPosition_) / dt;
             velocity_ = Vector2::Lerp(velocity_, measured, dt * 10);
-        } else if (!dragging_ && inertia_ && velocity_.sqrMagnitude() > 0) {
+        } else if (!dragging_ && inertia_ && velocity_.SqrMagnitude() > 0) {
             velocity_ *= std::pow(decelerationRate_, dt);
-            if (velocity_.magnitude() < 1) {
-                velocity_ = Vector2::zero();
+            if (velocity_.Magnitude() < 1) {
+                velocity_ = Vector2::Zero();
             }
             MoveContentTo(position + velocity_ * dt);
         } else if (!inertia_) {
-            velocity_ = Vector2::zero();
+            velocity_ = Vector2::Zero();
         }
     }
     if (movementType_ == ScrollMovementType::Clamped) {
         const Vector2 offset = ClampOffset();
-        if (offset != Vector2::zero()) {
-            MoveContentTo(c->anchoredPosition() + offset);
+        if (offset != Vector2::Zero()) {
+            MoveContentTo(c->AnchoredPosition() + offset);
             // Hitting an end stops the glide along that axis.
             for (int axis = 0; axis < 2; ++axis) {
                 if (offset[axis] != 0) {
@@ -173,9 +173,9 @@ void ScrollRect::Tick(float dt) {
             }
         }
     }
-    previousPosition_ = c->anchoredPosition();
+    previousPosition_ = c->AnchoredPosition();
     hasPrevious_ = true;
-    const Vector2 normalized = normalizedPosition();
+    const Vector2 normalized = NormalizedPosition();
     if (!reported_) {
         reported_ = true;
         reportedNormalized_ = normalized;

@@ -24,28 +24,28 @@ class ScrollRect final : public Behaviour, public IBeginDragHandler, public IDra
 public:
     void OnDisable() override;
 
-    RectTransform* content() const { return content_.get(); }
+    RectTransform* Content() const { return content_.Get(); }
     void SetContent(RectTransform* content) { content_ = content; }
-    RectTransform* viewport() const;
+    RectTransform* Viewport() const;
     void SetViewport(RectTransform* viewport) { viewport_ = viewport; }
-    bool horizontal() const { return horizontal_; }
+    bool Horizontal() const { return horizontal_; }
     void SetHorizontal(bool on) { horizontal_ = on; }
-    bool vertical() const { return vertical_; }
+    bool Vertical() const { return vertical_; }
     void SetVertical(bool on) { vertical_ = on; }
-    ScrollMovementType movementType() const { return movementType_; }
+    ScrollMovementType MovementType() const { return movementType_; }
     void SetMovementType(ScrollMovementType type) { movementType_ = type; }
-    bool inertia() const { return inertia_; }
+    bool Inertia() const { return inertia_; }
     void SetInertia(bool on) { inertia_ = on; }
     // The fraction of the velocity kept after one second.
-    float decelerationRate() const { return decelerationRate_; }
+    float DecelerationRate() const { return decelerationRate_; }
     void SetDecelerationRate(float rate) { decelerationRate_ = rate; }
     // Canvas units per second.
-    Vector2 velocity() const { return velocity_; }
-    void StopMovement() { velocity_ = Vector2::zero(); }
+    Vector2 Velocity() const { return velocity_; }
+    void StopMovement() { velocity_ = Vector2::Zero(); }
 
-    Vector2 normalizedPosition() const;
+    Vector2 NormalizedPosition() const;
     void SetNormalizedPosition(Vector2 position);
-    UiEvent<Vector2>& onValueChanged() { return onValueChanged_; }
+    UiEvent<Vector2>& OnValueChanged() { return onValueChanged_; }
 
     void OnBeginDrag(PointerEventData& data) override;
     void OnDrag(PointerEventData& data) override;
@@ -77,7 +77,7 @@ private:
     struct Bounds2 {
         Vector2 min;
         Vector2 max;
-        Vector2 size() const { return max - min; }
+        Vector2 Size() const { return max - min; }
     };
     // The content's rectangle in the viewport's local space.
     Bounds2 ContentBounds() const;

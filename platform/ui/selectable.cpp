@@ -8,7 +8,7 @@ namespace eng {
 
 void Selectable::Awake() {
     if (!targetGraphic_) {
-        targetGraphic_ = sceneObject().GetComponent<Graphic>();
+        targetGraphic_ = SceneObject().GetComponent<Graphic>();
     }
 }
 
@@ -30,7 +30,7 @@ void Selectable::SetInteractable(bool interactable) {
 }
 
 bool Selectable::IsInteractable() const {
-    return interactable_ && isActiveAndEnabled() && CanvasGroup::IsInteractable(sceneObject());
+    return interactable_ && IsActiveAndEnabled() && CanvasGroup::IsInteractable(SceneObject());
 }
 
 void Selectable::SetTargetGraphic(Graphic* graphic) {
@@ -39,14 +39,14 @@ void Selectable::SetTargetGraphic(Graphic* graphic) {
     RefreshState();
 }
 
-SelectionState Selectable::currentSelectionState() const {
+SelectionState Selectable::CurrentSelectionState() const {
     if (!IsInteractable()) {
         return SelectionState::Disabled;
     }
     if (pointerDown_ && pointerInside_) {
         return SelectionState::Pressed;
     }
-    if (isSelected()) {
+    if (IsSelected()) {
         return SelectionState::Selected;
     }
     if (pointerInside_) {
@@ -56,21 +56,21 @@ SelectionState Selectable::currentSelectionState() const {
 }
 
 void Selectable::Select() {
-    if (EventSystem* events = EventSystem::current()) {
-        events->SetSelected(&sceneObject());
+    if (EventSystem* events = EventSystem::Current()) {
+        events->SetSelected(&SceneObject());
     }
 }
 
-bool Selectable::isSelected() const {
-    const EventSystem* events = EventSystem::current();
-    return events != nullptr && events->currentSelected() == &sceneObject();
+bool Selectable::IsSelected() const {
+    const EventSystem* events = EventSystem::Current();
+    return events != nullptr && events->CurrentSelected() == &SceneObject();
 }
 
 void Selectable::RefreshState() {
-    if (!isActiveAndEnabled()) {
+    if (!IsActiveAndEnabled()) {
         return;
     }
-    const SelectionState state = currentSelectionState();
+    const SelectionState state = CurrentSelectionState();
     if (stateApplied_ && state == appliedState_) {
         return;
     }
@@ -80,7 +80,7 @@ void Selectable::RefreshState() {
 }
 
 void Selectable::ApplyState(SelectionState state, bool instant) {
-    Graphic* graphic = targetGraphic_.get();
+    Graphic* graphic = targetGraphic_.Get();
     if (graphic == nullptr || transition_ != SelectableTransition::ColorTint) {
         return;
     }

@@ -21,7 +21,7 @@ enum class SelectionState { Normal = 0, Highlighted, Pressed, Selected, Disabled
 enum class SelectableTransition { None = 0, ColorTint = 1 };
 
 struct ColorBlock {
-    Color normalColor = Color::white();
+    Color normalColor = Color::White();
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color selectedColor{0.96f, 0.96f, 0.96f, 1};
@@ -41,25 +41,25 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    bool interactable() const { return interactable_; }
+    bool Interactable() const { return interactable_; }
     void SetInteractable(bool interactable);
     // The own flag, the canvas groups above, and active and enabled.
     bool IsInteractable() const;
 
-    SelectableTransition transition() const { return transition_; }
+    SelectableTransition Transition() const { return transition_; }
     void SetTransition(SelectableTransition transition) { transition_ = transition; }
-    const ColorBlock& colors() const { return colors_; }
+    const ColorBlock& Colors() const { return colors_; }
     void SetColors(const ColorBlock& colors) { colors_ = colors; }
     // The graphic the transition tints; the Graphic of this object unless set.
-    Graphic* targetGraphic() const { return targetGraphic_.get(); }
+    Graphic* TargetGraphic() const { return targetGraphic_.Get(); }
     void SetTargetGraphic(Graphic* graphic);
 
-    SelectionState currentSelectionState() const;
-    bool isPointerInside() const { return pointerInside_; }
-    bool isPointerDown() const { return pointerDown_; }
+    SelectionState CurrentSelectionState() const;
+    bool IsPointerInside() const { return pointerInside_; }
+    bool IsPointerDown() const { return pointerDown_; }
     // Makes this the event system's selected object.
     void Select();
-    bool isSelected() const;
+    bool IsSelected() const;
     // Called by the event system when the selection moves to or away from this object.
     virtual void OnSelect() {}
     virtual void OnDeselect() {}

@@ -39,15 +39,15 @@ float Slider::Sanitize(float value) const {
     return v;
 }
 
-float Slider::value() const {
+float Slider::Value() const {
     return Sanitize(value_);
 }
 
-float Slider::normalizedValue() const {
+float Slider::NormalizedValue() const {
     if (Mathf::Approximately(minValue_, maxValue_)) {
         return 0;
     }
-    return Mathf::InverseLerp(minValue_, maxValue_, value());
+    return Mathf::InverseLerp(minValue_, maxValue_, Value());
 }
 
 void Slider::SetNormalizedValue(float value) {
@@ -75,48 +75,48 @@ void Slider::Set(float value, bool notify) {
 }
 
 void Slider::UpdateVisuals() {
-    const float n = normalizedValue();
-    const int a = axis();
-    if (RectTransform* fill = fillRect_.get()) {
+    const float n = NormalizedValue();
+    const int a = Axis();
+    if (RectTransform* fill = fillRect_.Get()) {
         Vector2 min{0, 0};
         Vector2 max{1, 1};
-        if (reversed()) {
+        if (Reversed()) {
             min[a] = 1 - n;
         } else {
             max[a] = n;
         }
         fill->SetAnchors(min, max);
     }
-    if (RectTransform* handle = handleRect_.get()) {
+    if (RectTransform* handle = handleRect_.Get()) {
         Vector2 min{0, 0};
         Vector2 max{1, 1};
-        min[a] = max[a] = reversed() ? 1 - n : n;
+        min[a] = max[a] = Reversed() ? 1 - n : n;
         handle->SetAnchors(min, max);
     }
 }
 
 void Slider::SetFromPointer(const PointerEventData& data) {
     const RectTransform* track = nullptr;
-    if (const RectTransform* h = handleRect_.get()) {
-        track = h->layoutParent();
-    } else if (const RectTransform* f = fillRect_.get()) {
-        track = f->layoutParent();
+    if (const RectTransform* h = handleRect_.Get()) {
+        track = h->LayoutParent();
+    } else if (const RectTransform* f = fillRect_.Get()) {
+        track = f->LayoutParent();
     }
     if (track == nullptr) {
-        track = sceneObject().GetComponent<RectTransform>();
+        track = SceneObject().GetComponent<RectTransform>();
     }
     Vector2 local;
     if (track == nullptr || !track->ScreenPointToLocalPointInRectangle(data.position, data.pressEventCamera, local)) {
         return;
     }
-    const Rect r = track->rect();
-    const int a = axis();
-    const float extent = r.size()[a];
+    const Rect r = track->Rect();
+    const int a = Axis();
+    const float extent = r.Size()[a];
     if (extent <= 0) {
         return;
     }
-    float n = Mathf::Clamp01((local[a] - r.min()[a]) / extent);
-    if (reversed()) {
+    float n = Mathf::Clamp01((local[a] - r.Min()[a]) / extent);
+    if (Reversed()) {
         n = 1 - n;
     }
     SetNormalizedValue(n);

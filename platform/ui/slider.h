@@ -19,25 +19,25 @@ class Slider final : public Selectable, public IDragHandler {
 public:
     void OnEnable() override;
 
-    float minValue() const { return minValue_; }
-    float maxValue() const { return maxValue_; }
+    float MinValue() const { return minValue_; }
+    float MaxValue() const { return maxValue_; }
     void SetRange(float min, float max);
-    bool wholeNumbers() const { return wholeNumbers_; }
+    bool WholeNumbers() const { return wholeNumbers_; }
     void SetWholeNumbers(bool whole);
-    SliderDirection direction() const { return direction_; }
+    SliderDirection Direction() const { return direction_; }
     void SetDirection(SliderDirection direction);
 
-    float value() const;
+    float Value() const;
     // Clamped to the range (and rounded with wholeNumbers); raises onValueChanged when it changes.
     void SetValue(float value) { Set(value, true); }
     void SetValueWithoutNotify(float value) { Set(value, false); }
-    float normalizedValue() const;
+    float NormalizedValue() const;
     void SetNormalizedValue(float value);
-    UiEvent<float>& onValueChanged() { return onValueChanged_; }
+    UiEvent<float>& OnValueChanged() { return onValueChanged_; }
 
-    RectTransform* fillRect() const { return fillRect_.get(); }
+    RectTransform* FillRect() const { return fillRect_.Get(); }
     void SetFillRect(RectTransform* fill);
-    RectTransform* handleRect() const { return handleRect_.get(); }
+    RectTransform* HandleRect() const { return handleRect_.Get(); }
     void SetHandleRect(RectTransform* handle);
 
     void OnPointerDown(PointerEventData& data) override;
@@ -69,10 +69,10 @@ private:
     void Set(float value, bool notify);
     void UpdateVisuals();
     void SetFromPointer(const PointerEventData& data);
-    bool reversed() const {
+    bool Reversed() const {
         return direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom;
     }
-    int axis() const {
+    int Axis() const {
         return direction_ == SliderDirection::BottomToTop || direction_ == SliderDirection::TopToBottom ? 1 : 0;
     }
 

@@ -41,18 +41,18 @@ void Text::SetLineSpacing(float spacing) {
     SetVerticesDirty();
 }
 
-float Text::preferredWidth() const {
-    return TextMeasurer::current().Measure(text_, style()).x;
+float Text::PreferredWidth() const {
+    return TextMeasurer::Current().Measure(text_, Style()).x;
 }
 
-float Text::preferredHeight() const {
+float Text::PreferredHeight() const {
     float width = TextMeasurer::kNoLimit;
     if (horizontalOverflow_ == HorizontalWrapMode::Wrap) {
-        if (const RectTransform* rt = rectTransform()) {
-            width = rt->rect().width;
+        if (const eng::RectTransform* rt = RectTransform()) {
+            width = rt->Rect().width;
         }
     }
-    return TextMeasurer::current().Measure(text_, style(), width).y;
+    return TextMeasurer::Current().Measure(text_, Style(), width).y;
 }
 
 } // namespace eng

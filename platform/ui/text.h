@@ -29,26 +29,26 @@ enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 
 class Text final : public Graphic {
 public:
-    const std::string& text() const { return text_; }
+    const std::string& GetText() const { return text_; }
     void SetText(std::string text);
-    const UiAsset& font() const { return font_; }
+    const UiAsset& Font() const { return font_; }
     void SetFont(UiAsset font);
-    int fontSize() const { return fontSize_; }
+    int FontSize() const { return fontSize_; }
     void SetFontSize(int size);
-    TextAnchor alignment() const { return alignment_; }
+    TextAnchor Alignment() const { return alignment_; }
     void SetAlignment(TextAnchor alignment);
-    HorizontalWrapMode horizontalOverflow() const { return horizontalOverflow_; }
+    HorizontalWrapMode HorizontalOverflow() const { return horizontalOverflow_; }
     void SetHorizontalOverflow(HorizontalWrapMode mode);
-    VerticalWrapMode verticalOverflow() const { return verticalOverflow_; }
+    VerticalWrapMode VerticalOverflow() const { return verticalOverflow_; }
     void SetVerticalOverflow(VerticalWrapMode mode);
-    float lineSpacing() const { return lineSpacing_; }
+    float LineSpacing() const { return lineSpacing_; }
     void SetLineSpacing(float spacing);
     // Markup is never interpreted: tags show as typed.
-    bool richText() const { return false; }
+    bool RichText() const { return false; }
 
-    TextStyle style() const { return {font_.path, static_cast<float>(fontSize_), lineSpacing_}; }
-    float preferredWidth() const;
-    float preferredHeight() const;
+    TextStyle Style() const { return {font_.path, static_cast<float>(fontSize_), lineSpacing_}; }
+    float PreferredWidth() const;
+    float PreferredHeight() const;
 
     template <class V>
     void VisitFields(V& v) {

@@ -21,7 +21,7 @@ std::size_t CodePoints(std::string_view s) {
 }
 } // namespace
 
-const TextMeasurer& TextMeasurer::current() {
+const TextMeasurer& TextMeasurer::Current() {
     static const FixedWidthTextMeasurer fallback;
     return Installed() != nullptr ? *Installed() : fallback;
 }

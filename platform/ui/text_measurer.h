@@ -26,7 +26,7 @@ public:
     virtual Vector2 Measure(std::string_view utf8, const TextStyle& style, float maxWidth = kNoLimit) const = 0;
 
     // The measurer in use: the one installed, else the fixed-width one.
-    static const TextMeasurer& current();
+    static const TextMeasurer& Current();
     // Installs a measurer (not owned; null restores the fixed-width one); reset between tests.
     static void SetCurrent(const TextMeasurer* measurer);
 };

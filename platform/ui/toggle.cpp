@@ -4,30 +4,30 @@ namespace eng {
 
 void Toggle::OnEnable() {
     Selectable::OnEnable();
-    if (ToggleGroup* g = group_.get()) {
+    if (ToggleGroup* g = group_.Get()) {
         g->RegisterToggle(*this);
     }
     ShowCheckmark();
 }
 
 void Toggle::OnDisable() {
-    if (ToggleGroup* g = group_.get()) {
+    if (ToggleGroup* g = group_.Get()) {
         g->UnregisterToggle(*this);
     }
     Selectable::OnDisable();
 }
 
-void Toggle::SetGraphic(Graphic* graphic) {
+void Toggle::SetGraphic(eng::Graphic* graphic) {
     graphic_ = graphic;
     ShowCheckmark();
 }
 
 void Toggle::SetGroup(ToggleGroup* group) {
-    if (ToggleGroup* old = group_.get()) {
+    if (ToggleGroup* old = group_.Get()) {
         old->UnregisterToggle(*this);
     }
     group_ = group;
-    if (group != nullptr && isActiveAndEnabled()) {
+    if (group != nullptr && IsActiveAndEnabled()) {
         group->RegisterToggle(*this);
         if (isOn_) {
             group->NotifyToggleOn(*this);
@@ -48,10 +48,10 @@ void Toggle::Set(bool on, bool notify) {
         return;
     }
     isOn_ = on;
-    ToggleGroup* g = group_.get();
-    if (g != nullptr && g->isActiveAndEnabled() && isActiveAndEnabled()) {
+    ToggleGroup* g = group_.Get();
+    if (g != nullptr && g->IsActiveAndEnabled() && IsActiveAndEnabled()) {
         // The last toggle that is on stays on unless the group allows none.
-        if (!isOn_ && !g->allowSwitchOff() && !g->AnyTogglesOn()) {
+        if (!isOn_ && !g->AllowSwitchOff() && !g->AnyTogglesOn()) {
             isOn_ = true;
         }
         if (isOn_) {
@@ -65,7 +65,7 @@ void Toggle::Set(bool on, bool notify) {
 }
 
 void Toggle::ShowCheckmark() {
-    if (Graphic* g = graphic_.get()) {
+    if (eng::Graphic* g = graphic_.Get()) {
         g->SetEnabled(isOn_);
     }
 }

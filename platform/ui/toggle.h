@@ -12,16 +12,16 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    bool isOn() const { return isOn_; }
+    bool IsOn() const { return isOn_; }
     // Raises onValueChanged when the value changes.
     void SetIsOn(bool on) { Set(on, true); }
     // Changes the value (and the checkmark, and the group) without raising onValueChanged.
     void SetIsOnWithoutNotify(bool on) { Set(on, false); }
-    UiEvent<bool>& onValueChanged() { return onValueChanged_; }
+    UiEvent<bool>& OnValueChanged() { return onValueChanged_; }
 
-    Graphic* graphic() const { return graphic_.get(); }
-    void SetGraphic(Graphic* graphic);
-    ToggleGroup* group() const { return group_.get(); }
+    eng::Graphic* Graphic() const { return graphic_.Get(); }
+    void SetGraphic(eng::Graphic* graphic);
+    ToggleGroup* Group() const { return group_.Get(); }
     void SetGroup(ToggleGroup* group);
 
     void OnPointerClick(PointerEventData& data) override;
@@ -49,7 +49,7 @@ private:
     void ShowCheckmark();
 
     bool isOn_ = true;
-    Ref<Graphic> graphic_;
+    Ref<eng::Graphic> graphic_;
     Ref<ToggleGroup> group_;
     UiEvent<bool> onValueChanged_;
 };

@@ -15,7 +15,7 @@ void ToggleGroup::Start() {
 
 void ToggleGroup::RegisterToggle(Toggle& toggle) {
     for (const Ref<Toggle>& t : toggles_) {
-        if (t.get() == &toggle) {
+        if (t.Get() == &toggle) {
             return;
         }
     }
@@ -23,13 +23,13 @@ void ToggleGroup::RegisterToggle(Toggle& toggle) {
 }
 
 void ToggleGroup::UnregisterToggle(Toggle& toggle) {
-    std::erase_if(toggles_, [&](const Ref<Toggle>& t) { return t.get() == &toggle || !t; });
+    std::erase_if(toggles_, [&](const Ref<Toggle>& t) { return t.Get() == &toggle || !t; });
 }
 
 std::vector<Toggle*> ToggleGroup::Live() const {
     std::vector<Toggle*> out;
     for (const Ref<Toggle>& t : toggles_) {
-        if (Toggle* p = t.get(); p != nullptr && p->alive()) {
+        if (Toggle* p = t.Get(); p != nullptr && p->Alive()) {
             out.push_back(p);
         }
     }
@@ -38,7 +38,7 @@ std::vector<Toggle*> ToggleGroup::Live() const {
 
 void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool notify) {
     for (Toggle* t : Live()) {
-        if (t != &toggle && t->isOn()) {
+        if (t != &toggle && t->IsOn()) {
             t->Set(false, notify);
         }
     }
@@ -46,12 +46,12 @@ void ToggleGroup::NotifyToggleOn(Toggle& toggle, bool notify) {
 
 bool ToggleGroup::AnyTogglesOn() const {
     const std::vector<Toggle*> toggles = Live();
-    return std::any_of(toggles.begin(), toggles.end(), [](const Toggle* t) { return t->isOn(); });
+    return std::any_of(toggles.begin(), toggles.end(), [](const Toggle* t) { return t->IsOn(); });
 }
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     std::vector<Toggle*> out = Live();
-    std::erase_if(out, [](const Toggle* t) { return !t->isOn(); });
+    std::erase_if(out, [](const Toggle* t) { return !t->IsOn(); });
     return out;
 }
 

@@ -17,7 +17,7 @@ public:
     // Turns the first toggle on when none is and switching off is not allowed.
     void Start() override;
 
-    bool allowSwitchOff() const { return allowSwitchOff_; }
+    bool AllowSwitchOff() const { return allowSwitchOff_; }
     void SetAllowSwitchOff(bool allow) { allowSwitchOff_ = allow; }
 
     void RegisterToggle(Toggle& toggle);

@@ -14,20 +14,20 @@ void JsonTraits<UiAsset>::Write(JsonWriter& writer, const UiAsset& value) {
 }
 
 bool JsonTraits<UiAsset>::Read(const json::Value& value, UiAsset& out, ReadContext& context) {
-    if (value.isNull()) {
+    if (value.IsNull()) {
         out = UiAsset();
         return true;
     }
-    if (value.isString()) {
+    if (value.IsString()) {
         out = UiAsset(value.AsString());
         return true;
     }
-    const json::Value* path = value.isObject() ? value.Find("asset") : nullptr;
+    const json::Value* path = value.IsObject() ? value.Find("asset") : nullptr;
     if (path == nullptr) {
         context.TypeError("an asset path or {\"asset\": path}", value);
         return false;
     }
-    if (!path->isString()) {
+    if (!path->IsString()) {
         auto scope = context.Member("asset");
         context.TypeError("a string", *path);
         return false;

@@ -21,27 +21,27 @@ void UiEventCalls::SetResolver(Resolver resolver) {
     StoredResolver() = std::move(resolver);
 }
 
-bool UiEventCalls::hasResolver() {
+bool UiEventCalls::HasResolver() {
     return static_cast<bool>(StoredResolver());
 }
 
 void UiEventCalls::Run(const PersistentCall& call, int arg) {
-    SceneObject* target = call.target.get();
-    if (target == nullptr || !target->alive()) {
+    SceneObject* target = call.target.Get();
+    if (target == nullptr || !target->Alive()) {
         return;
     }
     const Resolver& resolver = StoredResolver();
     if (!resolver) {
-        Log::Warning("UI event call \"" + call.method + "\" on '" + target->name() +
+        Log::Warning("UI event call \"" + call.method + "\" on '" + target->Name() +
                      "' skipped: no resolver installed");
         return;
     }
     try {
         if (!resolver(*target, call.method, arg)) {
-            Log::Warning("UI event call \"" + call.method + "\" on '" + target->name() + "': unknown method");
+            Log::Warning("UI event call \"" + call.method + "\" on '" + target->Name() + "': unknown method");
         }
     } catch (const std::exception& e) {
-        Log::Error("Exception in UI event call \"" + call.method + "\" on '" + target->name() + "': " + e.what());
+        Log::Error("Exception in UI event call \"" + call.method + "\" on '" + target->Name() + "': " + e.what());
     }
 }
 

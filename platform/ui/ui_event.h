@@ -44,7 +44,7 @@ public:
     using Resolver = std::function<bool(SceneObject& target, std::string_view method, int arg)>;
     // Installed by the layer that knows the game's methods; reset between tests.
     static void SetResolver(Resolver resolver);
-    static bool hasResolver();
+    static bool HasResolver();
     // Runs one authored call. A call whose target is gone is skipped silently (its screen closed);
     // without a resolver or for an unknown method a warning is logged.
     static void Run(const PersistentCall& call, int arg);
@@ -72,10 +72,10 @@ public:
     void RemoveAllListeners() { listeners_.clear(); }
     // A listener that ends with the returned token (for listeners that outlive the widget's owner).
     [[nodiscard]] Subscription Subscribe(Fn fn) { return event_.Subscribe(std::move(fn)); }
-    std::size_t listenerCount() const { return event_.subscriberCount(); }
+    std::size_t ListenerCount() const { return event_.SubscriberCount(); }
 
-    std::vector<PersistentCall>& persistentCalls() { return calls_; }
-    const std::vector<PersistentCall>& persistentCalls() const { return calls_; }
+    std::vector<PersistentCall>& PersistentCalls() { return calls_; }
+    const std::vector<PersistentCall>& PersistentCalls() const { return calls_; }
     void AddPersistentCall(PersistentCall call) { calls_.push_back(std::move(call)); }
 
     void Invoke(Args... args) const {
@@ -118,13 +118,13 @@ private:
 // Only the authored calls are written and read; listeners added from code are not data.
 template <class... Args>
 struct JsonTraits<UiEvent<Args...>> {
-    static void Write(JsonWriter& writer, const UiEvent<Args...>& e) { WriteJson(writer, e.persistentCalls()); }
+    static void Write(JsonWriter& writer, const UiEvent<Args...>& e) { WriteJson(writer, e.PersistentCalls()); }
     static bool Read(const json::Value& value, UiEvent<Args...>& out, ReadContext& context) {
         std::vector<PersistentCall> calls;
         if (!ReadJson(value, calls, context)) {
             return false;
         }
-        out.persistentCalls() = std::move(calls);
+        out.PersistentCalls() = std::move(calls);
         return true;
     }
 };

@@ -37,21 +37,21 @@ void UiSystem::Layout() {
     selectables_.clear();
     scrollRects_.clear();
     inputFields_.clear();
-    const Vector2 screen = world_.input().screenSize;
-    for (Scene* scene : {&world_.currentScene(), &world_.persistentScene()}) {
-        const auto& roots = scene->roots();
+    const Vector2 screen = world_.Input().screenSize;
+    for (Scene* scene : {&world_.CurrentScene(), &world_.PersistentScene()}) {
+        const auto& roots = scene->Roots();
         for (std::size_t i = 0; i < roots.size(); ++i) {
             Visit(*roots[i], -1, nullptr, screen);
         }
     }
     // Camera and world canvases below overlays; then by sorting order; ties keep scene order.
     std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) {
-        const bool overlayA = a.canvas->renderMode() == RenderMode::ScreenSpaceOverlay;
-        const bool overlayB = b.canvas->renderMode() == RenderMode::ScreenSpaceOverlay;
+        const bool overlayA = a.canvas->RenderMode() == RenderMode::ScreenSpaceOverlay;
+        const bool overlayB = b.canvas->RenderMode() == RenderMode::ScreenSpaceOverlay;
         if (overlayA != overlayB) {
             return !overlayA;
         }
-        return a.canvas->sortingOrder() < b.canvas->sortingOrder();
+        return a.canvas->SortingOrder() < b.canvas->SortingOrder();
     });
     drawList_.clear();
     for (const Batch& b : batches_) {
@@ -62,12 +62,12 @@ void UiSystem::Layout() {
 }
 
 void UiSystem::Visit(SceneObject& object, int batch, const RectTransform* parent, Vector2 screen) {
-    if (!object.alive() || !object.activeInHierarchy()) {
+    if (!object.Alive() || !object.ActiveInHierarchy()) {
         return;
     }
     RectTransform* rt = object.GetComponent<RectTransform>();
     if (Canvas* canvas = object.GetComponent<Canvas>()) {
-        if (!canvas->isActiveAndEnabled()) {
+        if (!canvas->IsActiveAndEnabled()) {
             return; // a disabled canvas hides its whole tree
         }
         if (batch < 0) {
@@ -79,11 +79,11 @@ void UiSystem::Visit(SceneObject& object, int batch, const RectTransform* parent
     }
     if (batch >= 0) {
         if (rt != nullptr && parent != nullptr) {
-            rt->ApplyLayout(parent->rect());
+            rt->ApplyLayout(parent->Rect());
         }
-        for (const auto& c : object.components()) {
+        for (const auto& c : object.Components()) {
             Component* component = c.get();
-            if (!component->alive() || !component->isActiveAndEnabled()) {
+            if (!component->Alive() || !component->IsActiveAndEnabled()) {
                 continue;
             }
             if (auto* g = dynamic_cast<Graphic*>(component)) {
@@ -101,53 +101,53 @@ void UiSystem::Visit(SceneObject& object, int batch, const RectTransform* parent
         }
     }
     // By index: a size-changed listener may add children while we walk.
-    for (std::size_t i = 0; i < object.children().size(); ++i) {
-        Visit(*object.children()[i], batch, batch >= 0 ? rt : nullptr, screen);
+    for (std::size_t i = 0; i < object.Children().size(); ++i) {
+        Visit(*object.Children()[i], batch, batch >= 0 ? rt : nullptr, screen);
     }
 }
 
 void UiSystem::UiUpdate() {
     Layout();
-    events_.Process(world_.input().pointerEvents, world_.time().unscaledTime);
+    events_.Process(world_.Input().pointerEvents, world_.Time().unscaledTime);
     for (const Ref<InputField>& f : inputFields_) {
-        if (InputField* field = f.get(); field != nullptr && field->alive()) {
+        if (InputField* field = f.Get(); field != nullptr && field->Alive()) {
             field->ProcessKeyboard();
         }
     }
-    const float dt = world_.time().unscaledDeltaTime;
+    const float dt = world_.Time().unscaledDeltaTime;
     for (const Ref<ScrollRect>& s : scrollRects_) {
-        if (ScrollRect* scroll = s.get(); scroll != nullptr && scroll->isActiveAndEnabled()) {
+        if (ScrollRect* scroll = s.Get(); scroll != nullptr && scroll->IsActiveAndEnabled()) {
             scroll->Tick(dt);
         }
     }
     for (const UiDrawItem& item : drawList_) {
-        if (Graphic* g = item.graphic.get()) {
+        if (Graphic* g = item.graphic.Get()) {
             g->AdvanceFade(dt);
         }
     }
     for (const Ref<Selectable>& s : selectables_) {
-        if (Selectable* selectable = s.get(); selectable != nullptr && selectable->alive()) {
+        if (Selectable* selectable = s.Get(); selectable != nullptr && selectable->Alive()) {
             selectable->RefreshState();
         }
     }
 }
 
 void UiSystem::OnObjectDestroyed(SceneObject& object) {
-    if (events_.currentSelected() == &object) {
+    if (events_.CurrentSelected() == &object) {
         events_.SetSelected(nullptr);
     }
 }
 
-bool UiSystem::textInputWanted() const {
+bool UiSystem::TextInputWanted() const {
     return std::any_of(inputFields_.begin(), inputFields_.end(), [](const Ref<InputField>& f) {
-        const InputField* field = f.get();
-        return field != nullptr && field->isFocused();
+        const InputField* field = f.Get();
+        return field != nullptr && field->IsFocused();
     });
 }
 
 void UiSystem::ApplicationPause(bool paused) {
     if (paused) {
-        eventSystem().CancelAll();
+        EventSystem().CancelAll();
     }
 }
 

@@ -43,11 +43,11 @@ public:
 
     // Runs the layout step alone (code that needs positions before the frame's UI step).
     void Layout();
-    EventSystem& eventSystem() { return events_; }
+    eng::EventSystem& EventSystem() { return events_; }
     // Every enabled graphic on an enabled root canvas, bottom first (see canvas.h for the order).
-    const std::vector<UiDrawItem>& drawList() const { return drawList_; }
+    const std::vector<UiDrawItem>& DrawList() const { return drawList_; }
     // An input field is focused: the window should show the on-screen keyboard.
-    bool textInputWanted() const;
+    bool TextInputWanted() const;
 
 private:
     struct Batch {
@@ -59,7 +59,7 @@ private:
 
     World& world_;
     UiSystem* previous_ = nullptr;
-    EventSystem events_;
+    eng::EventSystem events_;
     std::vector<Batch> batches_;
     std::vector<UiDrawItem> drawList_;
     std::vector<Ref<Selectable>> selectables_;

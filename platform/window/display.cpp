@@ -25,10 +25,10 @@ std::unique_ptr<GlRenderBackend> TryGl(const DisplayOptions& o, bool offscreen, 
     so.vsync = o.vsync;
     auto surface = GlSurface::Create(so);
     if (!surface) {
-        why = surface.message();
+        why = surface.Message();
         return nullptr;
     }
-    const BackendKind kind = (*surface)->offscreen() ? BackendKind::Offscreen : BackendKind::Window;
+    const BackendKind kind = (*surface)->Offscreen() ? BackendKind::Offscreen : BackendKind::Window;
     return std::make_unique<GlRenderBackend>(std::move(*surface), kind);
 }
 
@@ -48,8 +48,8 @@ std::unique_ptr<Display> Display::Create(const DisplayOptions& options) {
         gl = TryGl(options, true, why);
     }
     if (gl) {
-        d->description_ = std::string(BackendKindName(gl->kind())) + ": " + gl->surface().description();
-        d->events_ = std::make_unique<WindowEvents>(gl->surface().window(),
+        d->description_ = std::string(BackendKindName(gl->Kind())) + ": " + gl->Surface().Description();
+        d->events_ = std::make_unique<WindowEvents>(gl->Surface().Window(),
                                                     WindowEventsSettings{.multiTouch = options.multiTouch});
         d->backend_ = std::move(gl);
     } else {
@@ -77,7 +77,7 @@ void Display::Attach(World& world) {
     }
     renderer_->Attach(world);
     painter_ = std::make_unique<UiPainter>(*renderer_);
-    Vector2Int s = backend_->surfaceSize();
+    Vector2Int s = backend_->SurfaceSize();
     Input::SetScreenSize({static_cast<float>(s.x), static_cast<float>(s.y)});
 }
 

@@ -40,13 +40,13 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    BackendKind kind() const { return backend_->kind(); }
-    RenderBackend& backend() { return *backend_; }
-    RenderSystem& renderer() { return *renderer_; }
+    BackendKind Kind() const { return backend_->Kind(); }
+    RenderBackend& Backend() { return *backend_; }
+    RenderSystem& Renderer() { return *renderer_; }
     // Null on the null back end.
-    WindowEvents* events() { return events_.get(); }
+    WindowEvents* Events() { return events_.get(); }
     // "GL in a window: OpenGL ES 3.2 Mesa ... (llvmpipe ...)", for the start-up log.
-    const std::string& description() const { return description_; }
+    const std::string& Description() const { return description_; }
 
     // Registers the event pump (order -100) and the render system (order 0) with the world, sets the
     // input's screen size to the surface size, and starts drawing the UI of the current UI system.

@@ -39,11 +39,11 @@ public:
     // Applies one event (PlatformEvents calls it for each pending one; tests may call it directly).
     void Handle(const SDL_Event& e);
 
-    bool multiTouch() const { return settings_.multiTouch; }
+    bool MultiTouch() const { return settings_.multiTouch; }
     void SetMultiTouch(bool on);
     // Raised with the new drawable size in pixels.
-    Event<Vector2Int>& onResized() { return onResized_; }
-    Vector2Int drawableSize() const { return size_; }
+    Event<Vector2Int>& OnResized() { return onResized_; }
+    Vector2Int DrawableSize() const { return size_; }
 
 private:
     Vector2 ToScreen(float windowX, float windowY) const;

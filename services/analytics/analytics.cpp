@@ -85,7 +85,7 @@ void LogFailure(std::string_view what) {
 // Hands a finished event to the plug-in. The caller holds the send lock.
 void SendNow(const std::string& eventName, const std::string& json, Analytics::Provider providers) {
     const std::string names = Analytics::ProviderNames(providers);
-    Nimbet::Proxy::Analytics::logEvent(names, eventName, json);
+    Nimbet::Proxy::Analytics::LogEvent(names, eventName, json);
     eng::Log::Info(std::string(Names::kLogPrefix) + " LogEvent " + names + " " + eventName + " " + json);
 }
 
@@ -195,7 +195,7 @@ void Analytics::Design::UpdateDefaultParams() {
         try {
             Jsoner json;
             AppendDefaults(json);
-            Nimbet::Proxy::Analytics::updateDefaultParams(json.GetJsonAndClear());
+            Nimbet::Proxy::Analytics::UpdateDefaultParams(json.GetJsonAndClear());
         } catch (...) {
             LogFailure("UpdateDefaultParams failed");
         }
@@ -213,13 +213,13 @@ void Analytics::Design::AppendDefaults(Jsoner& json) {
     }
     const std::int32_t sessions = SessionNumberSource ? SessionNumberSource() : 0;
     json.Add(Names::kSessionNumber, sessions);
-    const double now = eng::Time::realtimeSinceStartup();
+    const double now = eng::Time::RealtimeSinceStartup();
     if (!s.startTimeSet) {
         s.startTimeSet = true;
         s.startTime = now;
     }
     json.Add(Names::kSessionTime, static_cast<std::int32_t>(std::max(0.0, std::floor(now - s.startTime))));
-    json.Add(Names::kInternet, Nimbet::Proxy::Ad::isOnline() ? Names::kOnline : Names::kOffline);
+    json.Add(Names::kInternet, Nimbet::Proxy::Ad::IsOnline() ? Names::kOnline : Names::kOffline);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +253,7 @@ void Analytics::Resources::Flush() {
     }
 }
 
-std::size_t Analytics::Resources::pendingCount() {
+std::size_t Analytics::Resources::PendingCount() {
     return State().cache.size();
 }
 
@@ -275,7 +275,7 @@ void Analytics::SetUserProperty(const std::string& key, const std::string& value
     SendGate::Instance().Run([&] {
         try {
             eng::Log::Info(std::string(Names::kLogPrefix) + " SetUserProperty " + key + " : " + value);
-            Nimbet::Proxy::Analytics::setUserProperty(key, value);
+            Nimbet::Proxy::Analytics::SetUserProperty(key, value);
         } catch (...) {
             LogFailure("SetUserProperty " + key + " failed");
         }
@@ -316,8 +316,8 @@ std::vector<std::string> Analytics::Crash::SplitStack(std::string_view stackTrac
     return lines;
 }
 
-std::size_t Analytics::Crash::droppedCount() {
-    return SendGate::Instance().droppedCount();
+std::size_t Analytics::Crash::DroppedCount() {
+    return SendGate::Instance().DroppedCount();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,14 +332,14 @@ void Analytics::Initialize() {
     eng::Log::Info(std::string(Names::kLogPrefix) + " Initialized");
     SendGate::Instance().SetReportSender(&SendReport);
     s.startTimeSet = true;
-    s.startTime = eng::Time::realtimeSinceStartup();
+    s.startTime = eng::Time::RealtimeSinceStartup();
     Loader::AddPreloadAction(Names::kPreloadFetchOrder, &Analytics::PreloadFetch);
     Loader::AddPostloadAction(Names::kPostloadUserPropertiesOrder, &Analytics::PostloadUserProperties);
     s.logSink = eng::Log::AddSink(&Crash::OnLogMessage);
     static_cast<void>(FlushLoop(s.generation));
 }
 
-bool Analytics::initialized() {
+bool Analytics::Initialized() {
     return State().initialized;
 }
 
@@ -356,9 +356,9 @@ eng::Task<> Analytics::PostloadUserProperties() {
     SetUserProperty(std::string(Names::kMarketProperty), std::string(Names::kMarketValue));
     SetUserProperty(std::string(Names::kAppTypeProperty), std::string(Names::kAppTypeValue));
     eng::Log::Info(std::string(Names::kLogPrefix) + " Wait for remote config...");
-    const double start = eng::Time::time();
+    const double start = eng::Time::GetTime();
     while (RemoteConfig::Status() == RemoteConfig::State::Fetching &&
-           eng::Time::time() - start < Names::kRemoteConfigWaitSeconds) {
+           eng::Time::GetTime() - start < Names::kRemoteConfigWaitSeconds) {
         co_await eng::NextFrame{};
     }
 }

@@ -64,36 +64,36 @@ public:
     // "unsupported" and its pair is skipped when the event is built, so write 1.5f, not 1.5.
     class Param {
     public:
-        enum class Kind : std::uint8_t { None, Text, Int, Long, Float, Unsupported };
+        enum class KindType : std::uint8_t { None, Text, Int, Long, Float, Unsupported };
 
         Param() = default;
         Param(std::nullptr_t) {}
-        Param(const char* text) : kind_(text != nullptr ? Kind::Text : Kind::None), text_(text ? text : "") {}
-        Param(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
-        Param(std::string_view text) : kind_(Kind::Text), text_(text) {}
+        Param(const char* text) : kind_(text != nullptr ? KindType::Text : KindType::None), text_(text ? text : "") {}
+        Param(std::string text) : kind_(KindType::Text), text_(std::move(text)) {}
+        Param(std::string_view text) : kind_(KindType::Text), text_(text) {}
         template <class T>
         requires std::is_arithmetic_v<T> Param(T value) {
             if constexpr (std::is_same_v<T, std::int32_t>) {
-                kind_ = Kind::Int;
+                kind_ = KindType::Int;
                 integer_ = value;
             } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, long long>) {
-                kind_ = Kind::Long;
+                kind_ = KindType::Long;
                 integer_ = static_cast<std::int64_t>(value);
             } else if constexpr (std::is_same_v<T, float>) {
-                kind_ = Kind::Float;
+                kind_ = KindType::Float;
                 real_ = value;
             } else {
-                kind_ = Kind::Unsupported;
+                kind_ = KindType::Unsupported;
             }
         }
 
-        Kind kind() const { return kind_; }
-        const std::string& text() const { return text_; }
-        std::int64_t integer() const { return integer_; }
-        float real() const { return real_; }
+        KindType Kind() const { return kind_; }
+        const std::string& Text() const { return text_; }
+        std::int64_t Integer() const { return integer_; }
+        float Real() const { return real_; }
 
     private:
-        Kind kind_ = Kind::None;
+        KindType kind_ = KindType::None;
         std::string text_;
         std::int64_t integer_ = 0;
         float real_ = 0;
@@ -159,7 +159,7 @@ public:
                           Provider providers = Provider::Default);
         // Sends every cached entry and empties the cache (the flush loop's body).
         static void Flush();
-        static std::size_t pendingCount();
+        static std::size_t PendingCount();
     };
 
     struct Crash {
@@ -175,7 +175,7 @@ public:
         static std::vector<std::string> SplitStack(std::string_view stackTrace);
         // Reports dropped because they were raised while a report was sent on the same thread, or
         // because too many were waiting.
-        static std::size_t droppedCount();
+        static std::size_t DroppedCount();
     };
 
     struct Ad {
@@ -197,7 +197,7 @@ public:
         enum class State : std::int32_t { Fetching = 0, Failed = 1, Received = 2 };
         static State Status();
         // Fetches started so far.
-        static std::int32_t tries();
+        static std::int32_t Tries();
 
         // The plug-in's answer to "getRemoteConfigValue"(key, default). An absent service, a null
         // answer or a failing call (logged) gives `defaultValue`.
@@ -228,7 +228,7 @@ public:
     // Start-up phase 3: logs "[Analytics] Initialized", registers preload step 10 and postload step
     // 80 with the loader, hooks the engine log and starts the currency flush loop. Runs once.
     static void Initialize();
-    static bool initialized();
+    static bool Initialized();
     // Adds Initialize to start-up phase 3.
     static void RegisterStartupHooks();
 

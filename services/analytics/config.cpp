@@ -8,7 +8,7 @@
 
 namespace Infrastructure {
 
-DebugModeHooks& Config::hooks() {
+DebugModeHooks& Config::Hooks() {
     static DebugModeHooks* hooks = [] {
         auto* h = new DebugModeHooks();
         eng::RegisterStaticReset([h] { *h = DebugModeHooks(); });
@@ -26,9 +26,9 @@ void Config::SetDebugMode(bool on) {
     prefs.SetInt(RemoteConfigNames::kDebugModeKey, on ? 1 : 0);
     // A switch the tester flips by hand must survive a kill, not only a clean quit.
     if (eng::Result saved = prefs.Save(); !saved) {
-        eng::Log::Warning("[Config] Debug mode not saved: " + saved.message());
+        eng::Log::Warning("[Config] Debug mode not saved: " + saved.Message());
     }
-    const DebugModeHooks& h = hooks();
+    const DebugModeHooks& h = Hooks();
     if (h.setConsoleEnabled) {
         h.setConsoleEnabled(on);
     }
@@ -42,10 +42,10 @@ std::string Config::ConsoleInfoText(std::string_view deviceIdText) {
 }
 
 void Config::OnInitialize() {
-    const DebugModeHooks& h = hooks();
+    const DebugModeHooks& h = Hooks();
     if (h.setConsoleDisplayInfo) {
         h.setConsoleDisplayInfo([](const std::string&) {
-            const DebugModeHooks& current = hooks();
+            const DebugModeHooks& current = Hooks();
             return ConsoleInfoText(current.consoleDeviceIdText ? current.consoleDeviceIdText()
                                                                : Torvik::Core::DeviceId());
         });

@@ -94,7 +94,7 @@ public:
     // "Ver: " + the application's version + "\n" + "Id: " + deviceIdText.
     static std::string ConsoleInfoText(std::string_view deviceIdText);
 
-    static DebugModeHooks& hooks();
+    static DebugModeHooks& Hooks();
 
     // Gives the console its information text and re-applies a stored debug mode to this run.
     void OnInitialize() override;

@@ -117,24 +117,24 @@ void Analytics::Jsoner::AddParams(const Params& params) {
     for (std::size_t i = 0; i < params.size(); i += 2) {
         const Param& key = params[i];
         const Param& value = params[i + 1];
-        if (key.kind() != Param::Kind::Text) {
+        if (key.Kind() != Param::KindType::Text) {
             continue;
         }
-        switch (value.kind()) {
-        case Param::Kind::Text:
-            Add(key.text(), std::string_view(value.text()));
+        switch (value.Kind()) {
+        case Param::KindType::Text:
+            Add(key.Text(), std::string_view(value.Text()));
             break;
-        case Param::Kind::Int:
-            Add(key.text(), static_cast<std::int32_t>(value.integer()));
+        case Param::KindType::Int:
+            Add(key.Text(), static_cast<std::int32_t>(value.Integer()));
             break;
-        case Param::Kind::Long:
-            Add(key.text(), value.integer());
+        case Param::KindType::Long:
+            Add(key.Text(), value.Integer());
             break;
-        case Param::Kind::Float:
-            Add(key.text(), value.real());
+        case Param::KindType::Float:
+            Add(key.Text(), value.Real());
             break;
-        case Param::Kind::None:
-        case Param::Kind::Unsupported:
+        case Param::KindType::None:
+        case Param::KindType::Unsupported:
             break;
         }
     }

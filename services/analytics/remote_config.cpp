@@ -51,7 +51,7 @@ void LogCallFailure(const std::string& key) {
 // The plug-in's answer, or none for an absent service, a null answer or a failing call (logged).
 std::optional<std::string> Ask(const std::string& key, const std::string& defaultText) {
     try {
-        return Nimbet::Proxy::RemoteConfig::getRemoteConfigValue(key, defaultText);
+        return Nimbet::Proxy::RemoteConfig::GetRemoteConfigValue(key, defaultText);
     } catch (...) {
         LogCallFailure(key);
         return std::nullopt;
@@ -64,7 +64,7 @@ Analytics::RemoteConfig::State Analytics::RemoteConfig::Status() {
     return Remote().state;
 }
 
-std::int32_t Analytics::RemoteConfig::tries() {
+std::int32_t Analytics::RemoteConfig::Tries() {
     return Remote().tries;
 }
 
@@ -97,7 +97,7 @@ eng::Task<> Analytics::RemoteConfig::WaitAndFetchRemoteConfig(double delay) {
     Nimbet::Proxy::Events::OnRemoteConfigFailed = &RemoteConfig::OnFailed;
     eng::Log::Info(Prefix() + " FetchRemoteConfig...");
     try {
-        Nimbet::Proxy::RemoteConfig::fetchRemoteConfig();
+        Nimbet::Proxy::RemoteConfig::FetchRemoteConfig();
     } catch (const std::exception& e) {
         eng::Log::Error(Prefix() + " FetchRemoteConfig failed: " + e.what());
     }
@@ -112,7 +112,7 @@ void Analytics::RemoteConfig::OnReceived(const std::string& json) {
         // Straight to the plug-in, without the SetUserProperty log line.
         SendGate::Instance().Run([&] {
             try {
-                Nimbet::Proxy::Analytics::setUserProperty(name + std::string(RemoteConfigNames::kAbTestPropertySuffix),
+                Nimbet::Proxy::Analytics::SetUserProperty(name + std::string(RemoteConfigNames::kAbTestPropertySuffix),
                                                           variant);
             } catch (const std::exception& e) {
                 eng::Log::Error(Prefix() + " setUserProperty failed: " + e.what());

@@ -93,12 +93,12 @@ bool SendGate::HasPending() const {
     return !pending_.empty();
 }
 
-std::size_t SendGate::droppedCount() const {
+std::size_t SendGate::DroppedCount() const {
     std::lock_guard guard(pendingMutex_);
     return dropped_;
 }
 
-std::size_t SendGate::pendingCount() const {
+std::size_t SendGate::PendingCount() const {
     std::lock_guard guard(pendingMutex_);
     return pending_.size();
 }

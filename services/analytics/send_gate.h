@@ -48,8 +48,8 @@ public:
     void DrainIfIdle();
 
     void SetReportSender(ReportSender sender) { sender_ = sender; }
-    std::size_t droppedCount() const;
-    std::size_t pendingCount() const;
+    std::size_t DroppedCount() const;
+    std::size_t PendingCount() const;
     // Forgets queued reports and the dropped count (the world's static reset).
     void Reset();
 

@@ -156,7 +156,7 @@ void Proxy::RegisterStartupHooks() {
 }
 
 Proxy* Proxy::Initialize() {
-    if (Proxy* existing = instance()) {
+    if (Proxy* existing = Instance()) {
         return existing;
     }
     eng::Log::Info(std::string(kLog) + "Initializing Nimbet...");
@@ -192,7 +192,7 @@ Proxy* Proxy::Initialize() {
             }
             if (!services[i]) {
                 eng::Log::Warning(Torvik::CompositeFormat::Format("{0} Error! Can't find field name {1}->{2}",
-                                                                  {kLog, main->name(), kGetters[i]}));
+                                                                  {kLog, main->Name(), kGetters[i]}));
             }
         }
     }
@@ -207,10 +207,10 @@ Proxy* Proxy::Initialize() {
     return proxy;
 }
 
-Proxy* Proxy::instance() {
+Proxy* Proxy::Instance() {
     BridgeState& s = State();
     std::lock_guard lock(s.mutex);
-    return s.instance.get();
+    return s.instance.Get();
 }
 
 void Proxy::Awake() {
@@ -220,7 +220,7 @@ void Proxy::Awake() {
 void Proxy::OnDestroy() {
     BridgeState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.instance.get() == this) {
+    if (s.instance.Get() == this) {
         s.instance = nullptr;
     }
 }
@@ -248,67 +248,67 @@ void Proxy::ReceiveMessage(const std::string& method, const std::string& argumen
 
 // --- Services ---
 
-bool Proxy::Ad::isOnline() {
+bool Proxy::Ad::IsOnline() {
     return CallBool(Service::Ad, "isOnline", {}, true);
 }
 
-bool Proxy::Ad::isReady(const std::string& type) {
+bool Proxy::Ad::IsReady(const std::string& type) {
     return CallBool(Service::Ad, "isReady", {type}, false);
 }
 
-void Proxy::Ad::show(const std::string& type, const std::string& placementName) {
+void Proxy::Ad::Show(const std::string& type, const std::string& placementName) {
     CallService(Service::Ad, "show", {type, placementName});
 }
 
-void Proxy::Ad::hide(const std::string& type) {
+void Proxy::Ad::Hide(const std::string& type) {
     CallService(Service::Ad, "hide", {type});
 }
 
-void Proxy::Ad::showAdMobDebugger() {
+void Proxy::Ad::ShowAdMobDebugger() {
     CallService(Service::Ad, "showAdMobDebugger", {});
 }
 
-void Proxy::Ad::showMaxDebugger() {
+void Proxy::Ad::ShowMaxDebugger() {
     CallService(Service::Ad, "showMaxDebugger", {});
 }
 
-void Proxy::Analytics::logEvent(const std::string& providers, const std::string& eventName,
+void Proxy::Analytics::LogEvent(const std::string& providers, const std::string& eventName,
                                 const std::string& parametersJson) {
     CallService(Service::Analytics, "logEvent", {providers, eventName, parametersJson});
 }
 
-void Proxy::Analytics::setUserProperty(const std::string& key, const std::string& value) {
+void Proxy::Analytics::SetUserProperty(const std::string& key, const std::string& value) {
     CallService(Service::Analytics, "setUserProperty", {key, value});
 }
 
-void Proxy::Analytics::updateDefaultParams(const std::string& parametersJson) {
+void Proxy::Analytics::UpdateDefaultParams(const std::string& parametersJson) {
     CallService(Service::Analytics, "updateDefaultParams", {parametersJson});
 }
 
-void Proxy::RemoteConfig::fetchRemoteConfig() {
+void Proxy::RemoteConfig::FetchRemoteConfig() {
     CallService(Service::RemoteConfig, "fetchRemoteConfig", {});
 }
 
-std::optional<std::string> Proxy::RemoteConfig::getRemoteConfigValue(const std::string& key,
+std::optional<std::string> Proxy::RemoteConfig::GetRemoteConfigValue(const std::string& key,
                                                                      const std::string& defaultText) {
     return CallService(Service::RemoteConfig, "getRemoteConfigValue", {key, defaultText});
 }
 
-void Proxy::Rate::show() {
+void Proxy::Rate::Show() {
     std::shared_ptr<eng::NativeObject> rate = ServiceObject(Service::RateApp);
-    eng::Log::Info(std::string("objectRateApp: ") + (rate ? rate->name() : std::string("null")));
+    eng::Log::Info(std::string("objectRateApp: ") + (rate ? rate->Name() : std::string("null")));
     CallService(Service::RateApp, "show", {});
 }
 
-void Proxy::Sharing::shareText(const std::string& text) {
+void Proxy::Sharing::ShareText(const std::string& text) {
     CallService(Service::Sharing, "shareText", {text});
 }
 
-void Proxy::Sharing::shareFile(const std::string& path, const std::string& text) {
+void Proxy::Sharing::ShareFile(const std::string& path, const std::string& text) {
     CallService(Service::Sharing, "shareFile", {path, text});
 }
 
-void Proxy::Sharing::shareLog() {
+void Proxy::Sharing::ShareLog() {
     CallService(Service::Sharing, "shareLog", {});
 }
 

@@ -22,34 +22,34 @@ public:
     static Proxy* Initialize();
     // Initialize in start-up phase 3, as "Nimbet.Proxy.Initialize".
     static void RegisterStartupHooks();
-    static Proxy* instance();
+    static Proxy* Instance();
 
     struct Ad {
-        static bool isOnline();                       // absent service: true
-        static bool isReady(const std::string& type); // absent service: false
-        static void show(const std::string& type, const std::string& placementName);
-        static void hide(const std::string& type);
-        static void showAdMobDebugger();
-        static void showMaxDebugger();
+        static bool IsOnline();                       // absent service: true
+        static bool IsReady(const std::string& type); // absent service: false
+        static void Show(const std::string& type, const std::string& placementName);
+        static void Hide(const std::string& type);
+        static void ShowAdMobDebugger();
+        static void ShowMaxDebugger();
     };
     struct Analytics {
-        static void logEvent(const std::string& providers, const std::string& eventName,
+        static void LogEvent(const std::string& providers, const std::string& eventName,
                              const std::string& parametersJson);
-        static void setUserProperty(const std::string& key, const std::string& value);
-        static void updateDefaultParams(const std::string& parametersJson);
+        static void SetUserProperty(const std::string& key, const std::string& value);
+        static void UpdateDefaultParams(const std::string& parametersJson);
     };
     struct RemoteConfig {
-        static void fetchRemoteConfig();
+        static void FetchRemoteConfig();
         // Absent service or a null answer: none.
-        static std::optional<std::string> getRemoteConfigValue(const std::string& key, const std::string& defaultText);
+        static std::optional<std::string> GetRemoteConfigValue(const std::string& key, const std::string& defaultText);
     };
     struct Rate {
-        static void show();
+        static void Show();
     };
     struct Sharing {
-        static void shareText(const std::string& text);
-        static void shareFile(const std::string& path, const std::string& text);
-        static void shareLog();
+        static void ShareText(const std::string& text);
+        static void ShareFile(const std::string& path, const std::string& text);
+        static void ShareLog();
     };
 
     // Single-handler events, set by assignment, raised on the main thread.

@@ -96,17 +96,17 @@ void Loader::RemoveOnLoadCompleted(LoadCompletedListener listener) {
     }
 }
 
-bool Loader::loadCompleted() {
+bool Loader::LoadCompleted() {
     return State().completed;
 }
 
-const std::vector<OrderedAction>& Loader::preloadActions() {
+const std::vector<OrderedAction>& Loader::PreloadActions() {
     return State().preload;
 }
-const std::vector<OrderedAction>& Loader::postloadActions() {
+const std::vector<OrderedAction>& Loader::PostloadActions() {
     return State().postload;
 }
-const std::vector<DownloadText>& Loader::downloadTexts() {
+const std::vector<DownloadText>& Loader::DownloadTexts() {
     return State().downloads;
 }
 
@@ -153,7 +153,7 @@ eng::Task<> Loader::RunList(std::vector<OrderedAction>& list, const char* what) 
             LogException(label + " failed", std::current_exception());
             continue;
         }
-        if (!task.valid()) {
+        if (!task.Valid()) {
             continue;
         }
         std::exception_ptr failure;
@@ -193,8 +193,8 @@ eng::Task<> Loader::Download(std::size_t index) {
             ApplyDownloaded(index, text);
         },
         0, 1);
-    const double start = eng::Time::realtimeSinceStartup();
-    while (*waiting && eng::Time::realtimeSinceStartup() - start < kDownloadWaitSeconds) {
+    const double start = eng::Time::RealtimeSinceStartup();
+    while (*waiting && eng::Time::RealtimeSinceStartup() - start < kDownloadWaitSeconds) {
         co_await eng::NextFrame{};
     }
 }

@@ -57,7 +57,7 @@ public:
     // (by itself or by an earlier listener). Removing one already called, already removed or never
     // added does nothing.
     static void RemoveOnLoadCompleted(LoadCompletedListener listener);
-    static bool loadCompleted();
+    static bool LoadCompleted();
 
     // Start-up hooks: phase 2 and phase 4.
     static void OnRuntimeInitializeFirst();
@@ -65,9 +65,9 @@ public:
     // Adds both hooks to the app's start-up phases.
     static void RegisterStartupHooks();
 
-    static const std::vector<OrderedAction>& preloadActions();
-    static const std::vector<OrderedAction>& postloadActions();
-    static const std::vector<DownloadText>& downloadTexts();
+    static const std::vector<OrderedAction>& PreloadActions();
+    static const std::vector<OrderedAction>& PostloadActions();
+    static const std::vector<DownloadText>& DownloadTexts();
 
     void Awake() override;
     void Start() override;

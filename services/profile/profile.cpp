@@ -73,7 +73,7 @@ std::string JoinItem(std::string_view place, std::string_view item) {
 // The stored record; none when nothing usable is stored (a damaged file is moved aside, one that
 // cannot be moved stays and the object storage refuses to save over it).
 std::unique_ptr<Profile::Database> ReadStored() {
-    std::unique_ptr<Profile::Database> record = Profile::data().NewOfSameType();
+    std::unique_ptr<Profile::Database> record = Profile::Data().NewOfSameType();
     const Torvik::StoredRead read = Torvik::PlayerPrefsEx::ReadRecord(
         Profile::kStorageKey, [&](const eng::json::Value& doc) { return record->ReadJson(doc); });
     const std::string prefix(Profile::kLogPrefix);
@@ -98,8 +98,8 @@ std::unique_ptr<Profile::Database> ReadStored() {
 }
 
 eng::Task<> WaitFor(std::shared_ptr<bool> done, double gameSeconds) {
-    const double start = eng::Time::time();
-    while (!*done && eng::Time::time() - start < gameSeconds) {
+    const double start = eng::Time::GetTime();
+    while (!*done && eng::Time::GetTime() - start < gameSeconds) {
         co_await eng::NextFrame{};
     }
 }
@@ -122,7 +122,7 @@ std::unique_ptr<Profile::Database> Profile::Database::NewOfSameType() const {
 
 // --- Record type and access ---
 
-Profile::Database& Profile::data() {
+Profile::Database& Profile::Data() {
     return *State().data;
 }
 
@@ -130,7 +130,7 @@ void Profile::SetDataFactory(std::function<std::unique_ptr<Database>()> factory)
     ProfileState& s = State();
     s.factory = std::move(factory);
     s.data = s.factory();
-    LogInfo("Set data type to " + s.data->typeName());
+    LogInfo("Set data type to " + s.data->TypeName());
 }
 
 void Profile::ReplaceData(std::unique_ptr<Database> record) {
@@ -144,7 +144,7 @@ void Profile::SetSerializer(std::shared_ptr<ISerializer> serializer) {
     State().serializer = std::move(serializer);
 }
 
-Profile::ISerializer* Profile::serializer() {
+Profile::ISerializer* Profile::Serializer() {
     return State().serializer.get();
 }
 
@@ -177,7 +177,7 @@ void Profile::Earn(Torvik::CryptoInt Database::*balance, const char* currency, i
     if (value <= 0) {
         return;
     }
-    Torvik::CryptoInt& b = data().*balance;
+    Torvik::CryptoInt& b = Data().*balance;
     const std::int64_t sum = std::int64_t{b.Value()} + value;
     const int credited = static_cast<int>(std::min<std::int64_t>(sum, std::numeric_limits<int>::max()) - b.Value());
     if (credited <= 0) {
@@ -192,7 +192,7 @@ bool Profile::Spend(Torvik::CryptoInt Database::*balance, const char* currency, 
         eng::Log::Warning(std::string(kLogPrefix) + "Refused a negative spend of " + currency);
         return false;
     }
-    Torvik::CryptoInt& b = data().*balance;
+    Torvik::CryptoInt& b = Data().*balance;
     if (b.Value() < value) {
         return false;
     }
@@ -228,7 +228,7 @@ bool Profile::SpendKeys(int value, std::string_view place, std::string_view item
 // --- Items ---
 
 bool Profile::Items::Exist(std::string_view sku) {
-    for (const Item& item : data().items) {
+    for (const Item& item : Data().items) {
         if (item.sku == sku) {
             return true;
         }
@@ -240,20 +240,20 @@ bool Profile::Items::Add(std::string_view sku) {
     if (Exist(sku)) {
         return false;
     }
-    data().items.push_back(Item{std::string(sku), State().clock()});
+    Data().items.push_back(Item{std::string(sku), State().clock()});
     return true;
 }
 
 // --- Key-value pairs ---
 
 void Profile::SetString(std::string_view key, std::string_view value) {
-    for (KeyValue& kv : data().values) {
+    for (KeyValue& kv : Data().values) {
         if (kv.k == key) {
             kv.v = std::string(value);
             return;
         }
     }
-    data().values.push_back(KeyValue{std::string(key), std::string(value)});
+    Data().values.push_back(KeyValue{std::string(key), std::string(value)});
 }
 
 void Profile::SetInt(std::string_view key, int value) {
@@ -267,7 +267,7 @@ void Profile::SetFloat(std::string_view key, float value) {
 }
 
 std::string Profile::GetString(std::string_view key, std::string_view defaultValue) {
-    for (const KeyValue& kv : data().values) {
+    for (const KeyValue& kv : Data().values) {
         if (kv.k == key) {
             return kv.v;
         }
@@ -276,7 +276,7 @@ std::string Profile::GetString(std::string_view key, std::string_view defaultVal
 }
 
 int Profile::GetInt(std::string_view key, int defaultValue) {
-    for (const KeyValue& kv : data().values) {
+    for (const KeyValue& kv : Data().values) {
         if (kv.k == key) {
             return Torvik::BasicEx::ToInt(std::string_view(kv.v), defaultValue);
         }
@@ -285,7 +285,7 @@ int Profile::GetInt(std::string_view key, int defaultValue) {
 }
 
 float Profile::GetFloat(std::string_view key, float defaultValue) {
-    for (const KeyValue& kv : data().values) {
+    for (const KeyValue& kv : Data().values) {
         if (kv.k == key) {
             return Torvik::BasicEx::ToFloat(std::string_view(kv.v), defaultValue);
         }
@@ -311,11 +311,11 @@ eng::Task<> Profile::Load() {
 
 void Profile::Save() {
     LogInfo("Saving player profile...");
-    const std::string json = data().ToJsonText();
+    const std::string json = Data().ToJsonText();
     if (eng::Result local = Torvik::PlayerPrefsEx::WriteRecord(kStorageKey, json); local) {
         LogInfo("Saved player profile");
     } else {
-        eng::Log::Warning(std::string(kLogPrefix) + "Player profile not saved: " + local.message());
+        eng::Log::Warning(std::string(kLogPrefix) + "Player profile not saved: " + local.Message());
     }
     if (State().serializer) {
         State().serializer->Save(json, [](bool success) {
@@ -342,12 +342,12 @@ void Profile::LoadFromSerializer(std::function<void(bool)> callback) {
     }
     serializer->Load([callback = std::move(callback)](const std::string& json) {
         eng::ResultOf<eng::json::Value> doc = eng::json::Parse(json);
-        if (doc && doc->isObject()) {
-            std::unique_ptr<Database> record = data().NewOfSameType();
+        if (doc && doc->IsObject()) {
+            std::unique_ptr<Database> record = Data().NewOfSameType();
             if (record->ReadJson(*doc)) {
                 ConvertVersion(*record);
                 // A cloud record that has seen fewer sessions is older than the local one.
-                if (record->sessions.Value() >= data().sessions.Value()) {
+                if (record->sessions.Value() >= Data().sessions.Value()) {
                     ReplaceData(std::move(record));
                 }
             } else {
@@ -374,7 +374,7 @@ void Profile::Reset() {
 void Profile::Display() {
     eng::WriteOptions pretty;
     pretty.pretty = true;
-    eng::Log::Info(data().ToJsonText(pretty));
+    eng::Log::Info(Data().ToJsonText(pretty));
 }
 
 // --- Start-up ---
@@ -407,7 +407,7 @@ eng::Task<> Profile::LoadStep() {
     SendUnique("app_loading_profile");
     LogInfo("Loading player profile");
     co_await Load();
-    ++data().sessions;
+    ++Data().sessions;
     LogInfo("Loaded player profile. session: " + std::to_string(Sessions()));
     eng::World& world = eng::World::Current();
     eng::SceneObject* object = world.CreateObject("Profile");
@@ -441,10 +441,10 @@ void Profile::Keeper::Start() {
 eng::Routine Profile::Keeper::Cycle() {
     // This session's count and any version conversion are already in the first snapshot: they reach
     // disk with the next change, pause or quit.
-    std::string snapshot = data().ToJsonText();
+    std::string snapshot = Data().ToJsonText();
     while (SaveInterval > 0) {
         co_await eng::WaitForSecondsRealtime{static_cast<double>(SaveInterval)};
-        std::string now = data().ToJsonText();
+        std::string now = Data().ToJsonText();
         if (now != snapshot) {
             snapshot = std::move(now);
             SaveNow();

@@ -85,7 +85,7 @@ public:
         // Fills the record from a parsed document; missing members keep their values.
         virtual eng::Result ReadJson(const eng::json::Value& value);
         virtual std::unique_ptr<Database> NewOfSameType() const;
-        virtual std::string typeName() const { return "Database"; }
+        virtual std::string TypeName() const { return "Database"; }
     };
 
     // Base of the game's record: all of Database's fields, then Derived's. Derived must declare
@@ -100,7 +100,7 @@ public:
             return eng::ReadValue(value, fields);
         }
         std::unique_ptr<Database> NewOfSameType() const override { return std::make_unique<Derived>(); }
-        std::string typeName() const override;
+        std::string TypeName() const override;
 
     private:
         template <class R>
@@ -137,7 +137,7 @@ public:
         void OnApplicationQuit() override;
 
         // Saves done by this keeper (cycle, pause and quit), for checks that idle writes nothing.
-        int saveCount() const { return saves_; }
+        int SaveCount() const { return saves_; }
 
     private:
         eng::Routine Cycle();
@@ -159,11 +159,11 @@ public:
     // The record as a T, or null when it is not one. Replaced by Load(): do not keep the pointer.
     template <class T>
     static T* GetData() {
-        return dynamic_cast<T*>(&data());
+        return dynamic_cast<T*>(&Data());
     }
-    static Database& data();
+    static Database& Data();
     static void SetSerializer(std::shared_ptr<ISerializer> serializer);
-    static ISerializer* serializer();
+    static ISerializer* Serializer();
 
     // --- Settings and events ---
     static int SaveInterval; // seconds of real time; 0 or less stops the cycle after its current wait
@@ -177,25 +177,25 @@ public:
     static void SetClock(std::function<std::int64_t()> clock);
 
     // --- Counters ---
-    static int Sessions() { return data().sessions; }
-    static void SetSessions(int v) { data().sessions = v; }
-    static int Level() { return data().level; }
-    static void SetLevel(int v) { data().level = v; }
-    static int Score() { return data().score; }
-    static void SetScore(int v) { data().score = v; }
-    static int HighScore() { return data().highScore; }
-    static void SetHighScore(int v) { data().highScore = v; }
-    static int ChallengeLevel() { return data().challengeLevel; }
-    static void SetChallengeLevel(int v) { data().challengeLevel = v; }
-    static int ChallengeScore() { return data().challengeScore; }
-    static void SetChallengeScore(int v) { data().challengeScore = v; }
-    static int ChallengeHighScore() { return data().challengeHighScore; }
-    static void SetChallengeHighScore(int v) { data().challengeHighScore = v; }
-    static bool Instagram() { return data().instagram; }
-    static void SetInstagram(bool v) { data().instagram = v; }
-    static int Gems() { return data().gems; }
-    static int Coins() { return data().coins; }
-    static int Keys() { return data().keys; }
+    static int Sessions() { return Data().sessions; }
+    static void SetSessions(int v) { Data().sessions = v; }
+    static int Level() { return Data().level; }
+    static void SetLevel(int v) { Data().level = v; }
+    static int Score() { return Data().score; }
+    static void SetScore(int v) { Data().score = v; }
+    static int HighScore() { return Data().highScore; }
+    static void SetHighScore(int v) { Data().highScore = v; }
+    static int ChallengeLevel() { return Data().challengeLevel; }
+    static void SetChallengeLevel(int v) { Data().challengeLevel = v; }
+    static int ChallengeScore() { return Data().challengeScore; }
+    static void SetChallengeScore(int v) { Data().challengeScore = v; }
+    static int ChallengeHighScore() { return Data().challengeHighScore; }
+    static void SetChallengeHighScore(int v) { Data().challengeHighScore = v; }
+    static bool Instagram() { return Data().instagram; }
+    static void SetInstagram(bool v) { Data().instagram = v; }
+    static int Gems() { return Data().gems; }
+    static int Coins() { return Data().coins; }
+    static int Keys() { return Data().keys; }
     static bool IsFirstSession() { return Sessions() == 1; }
 
     // --- Currencies ---
@@ -273,7 +273,7 @@ private:
 };
 
 template <class Derived>
-std::string Profile::DatabaseOf<Derived>::typeName() const {
+std::string Profile::DatabaseOf<Derived>::TypeName() const {
     return Torvik::ShortTypeName<Derived>();
 }
 

@@ -17,24 +17,24 @@ TEST_F(AnimatedRenderProperties, AClipFadesTheRendererAndSkipsAnObjectWithoutOne
     auto clip = eng::AnimationClip::FromJson(R"({"name":"Fade",
         "curves":[{"path":"","property":"material.color.a","linear":true,
                    "curve":{"keys":[{"time":0,"value":1},{"time":1,"value":0}]}}]})");
-    ASSERT_TRUE(clip) << clip.message();
+    ASSERT_TRUE(clip) << clip.Message();
 
-    eng::SceneObject* faded = world().CreateObject("faded");
+    eng::SceneObject* faded = World().CreateObject("faded");
     auto* renderer = faded->AddComponent<eng::MeshRenderer>();
     auto* anim = faded->AddComponent<eng::LegacyAnimation>();
     anim->AddClip(*clip);
     ASSERT_TRUE(anim->Play("Fade"));
 
-    eng::SceneObject* bare = world().CreateObject("bare");
+    eng::SceneObject* bare = World().CreateObject("bare");
     auto* bareAnim = bare->AddComponent<eng::LegacyAnimation>();
     bareAnim->AddClip(*clip);
     ASSERT_TRUE(bareAnim->Play("Fade"));
 
     RunFor(0.5, 0.05);
-    EXPECT_NEAR(renderer->material(0)->color().a, 0.5f, 0.06f);
+    EXPECT_NEAR(renderer->Material(0)->Color().a, 0.5f, 0.06f);
     RunFor(0.6, 0.05);
-    EXPECT_NEAR(renderer->material(0)->color().a, 0.0f, 1e-3f);
-    EXPECT_EQ(renderer->material(0)->color().r, 1.0f) << "other channels are left alone";
+    EXPECT_NEAR(renderer->Material(0)->Color().a, 0.0f, 1e-3f);
+    EXPECT_EQ(renderer->Material(0)->Color().r, 1.0f) << "other channels are left alone";
 }
 
 } // namespace

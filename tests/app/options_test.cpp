@@ -13,7 +13,7 @@ namespace {
 TEST(Options, ReadsEverySwitchInBothForms) {
     auto o = ParseOptions({"--headless", "--frames", "60", "--seconds=2.5", "--fixed-dt", "0.02", "--data-dir",
                            "/tmp/d", "--resources=/r", "--seed", "18446744073709551615", "--log-file", "log.txt"});
-    ASSERT_TRUE(o) << o.message();
+    ASSERT_TRUE(o) << o.Message();
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(*o->frames, 60);
     EXPECT_DOUBLE_EQ(*o->seconds, 2.5);
@@ -38,8 +38,8 @@ TEST(Options, RejectsBadInputWithOneLineNamingTheSwitch) {
             joined += std::string(a) + " ";
         }
         EXPECT_FALSE(o) << joined;
-        EXPECT_EQ(o.message().find('\n'), std::string::npos) << o.message();
-        EXPECT_FALSE(o.message().empty()) << joined;
+        EXPECT_EQ(o.Message().find('\n'), std::string::npos) << o.Message();
+        EXPECT_FALSE(o.Message().empty()) << joined;
     }
 }
 

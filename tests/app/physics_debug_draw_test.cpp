@@ -14,27 +14,27 @@ namespace {
 using PhysicsDebugDrawTest = eng::testing::WorldTest;
 
 TEST_F(PhysicsDebugDrawTest, OutlinesAreDrawnOnlyWhileSwitchedOn) {
-    eng::PhysicsWorld physics(world());
+    eng::PhysicsWorld physics(World());
     eng::DisplayOptions options;
     options.headless = true; // the null renderer counts what GL would draw
     auto display = eng::Display::Create(options);
-    display->Attach(world());
-    PhysicsDebugDraw debug(world(), physics, display->renderer());
+    display->Attach(World());
+    PhysicsDebugDraw debug(World(), physics, display->Renderer());
 
-    eng::SceneObject* camera = world().CreateObject("camera");
-    camera->transform().SetPosition({0, 2, -6});
+    eng::SceneObject* camera = World().CreateObject("camera");
+    camera->Transform().SetPosition({0, 2, -6});
     camera->AddComponent<eng::Camera>();
-    world().CreateObject("crate")->AddComponent<eng::BoxCollider>();
+    World().CreateObject("crate")->AddComponent<eng::BoxCollider>();
 
     Step(2);
-    const auto off = display->renderer().stats().triangles;
+    const auto off = display->Renderer().Stats().triangles;
     physics.SetDebugDraw(true);
     Step(2);
-    EXPECT_GT(display->renderer().stats().triangles, off);
+    EXPECT_GT(display->Renderer().Stats().triangles, off);
     physics.SetDebugDraw(false);
     Step(2);
-    EXPECT_EQ(display->renderer().stats().triangles, off);
-    world().ChangeScene("Empty");
+    EXPECT_EQ(display->Renderer().Stats().triangles, off);
+    World().ChangeScene("Empty");
     Step();
 }
 

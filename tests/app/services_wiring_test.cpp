@@ -21,7 +21,7 @@ protected:
         eng::DisplayOptions options;
         options.headless = true; // the null renderer: every capture fails, but is answered
         display_ = eng::Display::Create(options);
-        display_->Attach(world());
+        display_->Attach(World());
     }
     eng::CaptureDone Record(std::string name) {
         return [this, name](const eng::Result& r) { answered_.push_back(name + (r ? " ok" : " failed")); };
@@ -31,32 +31,32 @@ protected:
 };
 
 TEST_F(ServicesWiringTest, EachCaptureIsAnsweredOnceAfterTheNextFrameInOrder) {
-    const auto link = ConnectScreenCapture(display_->renderer());
-    eng::RenderSystem& renderer = display_->renderer();
+    const auto link = ConnectScreenCapture(display_->Renderer());
+    eng::RenderSystem& renderer = display_->Renderer();
     // Someone else's screenshot, due later, must not be taken for one of ours.
     eng::ScreenshotRequest other;
-    other.path = headless().dataDir() / "other.png";
-    other.frame = renderer.framesRendered() + 3;
+    other.path = Headless().DataDir() / "other.png";
+    other.frame = renderer.FramesRendered() + 3;
     renderer.RequestScreenshot(other);
 
-    const auto capture = eng::Device::screenCapture();
-    capture->CaptureNextFrame(headless().dataDir() / "a.png", Record("a"));
-    capture->CaptureNextFrame(headless().dataDir() / "b.png", Record("b"));
+    const auto capture = eng::Device::ScreenCapture();
+    capture->CaptureNextFrame(Headless().DataDir() / "a.png", Record("a"));
+    capture->CaptureNextFrame(Headless().DataDir() / "b.png", Record("b"));
     EXPECT_TRUE(answered_.empty()) << "nothing before the frame is drawn";
     Step();
     EXPECT_EQ(answered_, (std::vector<std::string>{"a failed", "b failed"}));
     Step(3);
     EXPECT_EQ(answered_.size(), 2u);
-    capture->CaptureNextFrame(headless().dataDir() / "c.png", Record("c"));
+    capture->CaptureNextFrame(Headless().DataDir() / "c.png", Record("c"));
     Step();
     EXPECT_EQ(answered_.back(), "c failed");
     EXPECT_EQ(answered_.size(), 3u);
 }
 
 TEST_F(ServicesWiringTest, DroppingTheLinkDisconnectsTheRenderer) {
-    auto link = ConnectScreenCapture(display_->renderer());
+    auto link = ConnectScreenCapture(display_->Renderer());
     link.reset();
-    eng::Device::screenCapture()->CaptureNextFrame(headless().dataDir() / "a.png", Record("a"));
+    eng::Device::ScreenCapture()->CaptureNextFrame(Headless().DataDir() / "a.png", Record("a"));
     EXPECT_EQ(answered_, std::vector<std::string>{"a failed"}) << "answered at once, with no renderer";
     Step();
     EXPECT_EQ(answered_.size(), 1u);

@@ -19,25 +19,25 @@ using StartScene = eng::testing::WorldTest;
 TEST_F(StartScene, LoadsWithItsGameCanvasPlaygroundAndCameraRig) {
     RegisterModules(eng::ComponentRegistry::Global());
     ASSERT_TRUE(eng::Resources::Configure());
-    eng::UiSystem ui(world());
+    eng::UiSystem ui(World());
     Torvik::GameManager::SetCanvas(nullptr);
     auto scene = eng::Resources::LoadScene("Scenes/Game");
-    ASSERT_TRUE(scene.ok()) << scene.message();
-    eng::Canvas* canvas = Torvik::GameManager::canvas();
+    ASSERT_TRUE(scene.IsOk()) << scene.Message();
+    eng::Canvas* canvas = Torvik::GameManager::Canvas();
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->sceneObject().name(), "Canvas");
-    EXPECT_EQ(canvas->renderMode(), eng::RenderMode::ScreenSpaceOverlay);
-    EXPECT_EQ(canvas->referenceResolution(), (eng::Vector2{1080, 1920}));
-    Torvik::Game* game = world().FindObjectOfType<Torvik::Game>();
+    EXPECT_EQ(canvas->SceneObject().Name(), "Canvas");
+    EXPECT_EQ(canvas->RenderMode(), eng::RenderMode::ScreenSpaceOverlay);
+    EXPECT_EQ(canvas->ReferenceResolution(), (eng::Vector2{1080, 1920}));
+    Torvik::Game* game = World().FindObjectOfType<Torvik::Game>();
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(&Torvik::Game::Instance(), game);
-    EXPECT_NE(world().FindObject("Playground"), nullptr);
-    ASSERT_NE(eng::Camera::main(), nullptr);
+    EXPECT_NE(World().FindObject("Playground"), nullptr);
+    ASSERT_NE(eng::Camera::Main(), nullptr);
     // The camera is carried by the rig, which follows the robot.
-    ASSERT_NE(eng::Camera::main()->transform().parent(), nullptr);
-    EXPECT_EQ(eng::Camera::main()->transform().parent()->sceneObject().name(), "Camera Rig");
+    ASSERT_NE(eng::Camera::Main()->Transform().Parent(), nullptr);
+    EXPECT_EQ(eng::Camera::Main()->Transform().Parent()->SceneObject().Name(), "Camera Rig");
     // Scene objects go before the UI system does.
-    world().ChangeScene("Empty");
+    World().ChangeScene("Empty");
     Step();
 }
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path output = argv[2];
     auto list = Torvik::ResourceFiles::Scan(root);
     if (!list) {
-        std::fprintf(stderr, "resource_list: %s\n", list.message().c_str());
+        std::fprintf(stderr, "resource_list: %s\n", list.Message().c_str());
         return 1;
     }
     const std::string text = list->ToJsonText() + "\n";
@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (eng::Result r = eng::CreateDirectories(output.parent_path()); !r) {
-        std::fprintf(stderr, "resource_list: %s\n", r.message().c_str());
+        std::fprintf(stderr, "resource_list: %s\n", r.Message().c_str());
         return 1;
     }
     if (eng::Result r = eng::WriteAllText(output, text); !r) {
-        std::fprintf(stderr, "resource_list: %s\n", r.message().c_str());
+        std::fprintf(stderr, "resource_list: %s\n", r.Message().c_str());
         return 1;
     }
     return 0;

@@ -197,12 +197,12 @@ int main(int argc, char** argv) {
     }
     auto text = eng::ReadAllText(argv[1]);
     if (!text) {
-        std::fprintf(stderr, "sound_synth: %s\n", text.message().c_str());
+        std::fprintf(stderr, "sound_synth: %s\n", text.Message().c_str());
         return 1;
     }
     Recipes recipes;
     if (eng::Result r = eng::FromJson(*text, recipes); !r) {
-        std::fprintf(stderr, "sound_synth: %s: %s\n", argv[1], r.message().c_str());
+        std::fprintf(stderr, "sound_synth: %s: %s\n", argv[1], r.Message().c_str());
         return 1;
     }
     const std::filesystem::path root = argv[2];
@@ -221,11 +221,11 @@ int main(int argc, char** argv) {
             continue;
         }
         if (eng::Result r = eng::CreateDirectories(file.parent_path()); !r) {
-            std::fprintf(stderr, "sound_synth: %s\n", r.message().c_str());
+            std::fprintf(stderr, "sound_synth: %s\n", r.Message().c_str());
             return 1;
         }
         if (eng::Result r = eng::WriteAllBytes(file, wav); !r) {
-            std::fprintf(stderr, "sound_synth: %s\n", r.message().c_str());
+            std::fprintf(stderr, "sound_synth: %s\n", r.Message().c_str());
             return 1;
         }
         ++written;

@@ -47,7 +47,7 @@ inline std::vector<std::uint8_t> Bytes(std::string_view text) {
 class ConfigTest : public eng::testing::WorldTest {
 protected:
     ConfigTest() {
-        resources_ = headless().dataDir().parent_path() / "resources";
+        resources_ = Headless().DataDir().parent_path() / "resources";
         WriteCore(kTestKey, kTestSalt);
         eng::Resources::SetRoot(resources_);
         Torvik::AppInfo info;
@@ -66,9 +66,9 @@ protected:
                                std::string(salt) + R"("}})");
     }
 
-    const std::filesystem::path& dataDir() { return headless().dataDir(); }
-    const std::filesystem::path& cacheDir() { return headless().cacheDir(); }
-    std::filesystem::path DataFile(std::string_view key) { return dataDir() / Torvik::PlayerPrefsEx::FileName(key); }
+    const std::filesystem::path& DataDir() { return Headless().DataDir(); }
+    const std::filesystem::path& CacheDir() { return Headless().CacheDir(); }
+    std::filesystem::path DataFile(std::string_view key) { return DataDir() / Torvik::PlayerPrefsEx::FileName(key); }
 
     // The cipher key computed independently of Core: the key text's bytes, then MD5(salt + salt) in hex.
     static std::vector<std::uint8_t> ExpectedKey() {

@@ -76,7 +76,7 @@ TEST(CoreGameName, TakesTheLastIdentifierPieceElseTheProductNameWithoutSpaces) {
 
 TEST_F(ConfigTest, CoreVersionIsKnownWithoutLoadingTheAsset) {
     EXPECT_EQ(Core::Version, "7.1.9");
-    EXPECT_FALSE(Core::loaded());
+    EXPECT_FALSE(Core::Loaded());
 }
 
 TEST_F(ConfigTest, CoreDerivesItsKeyAndHashesOnceAndForgetsTheTexts) {
@@ -119,7 +119,7 @@ TEST_F(ConfigTest, DeviceIdIsStableForOneSaltAndChangesWithTheSalt) {
 TEST_F(ConfigTest, MachineDeviceIdSurvivesWipingTheAppData) {
     Torvik::AppInfo::Set(Torvik::AppInfo{}); // the machine's own identity
     const std::string before = Core::DeviceId();
-    config_test::WriteFile(dataDir() / "some-file", "x");
+    config_test::WriteFile(DataDir() / "some-file", "x");
     Torvik::PlayerPrefsEx::ClearData();
     Core::ResetForTests();
     EXPECT_EQ(Core::DeviceId(), before);
@@ -127,7 +127,7 @@ TEST_F(ConfigTest, MachineDeviceIdSurvivesWipingTheAppData) {
 }
 
 TEST_F(ConfigTest, MachineDeviceIdUsesTheFirstUsableSourceAndIsAppSpecific) {
-    const auto dir = dataDir() / "ids";
+    const auto dir = DataDir() / "ids";
     config_test::WriteFile(dir / "blank", " \n");
     config_test::WriteFile(dir / "a", "0123456789abcdef0123456789abcdef\n");
     config_test::WriteFile(dir / "b", "fedcba9876543210fedcba9876543210\n");
@@ -154,7 +154,7 @@ TEST_F(ConfigTest, MachineDeviceIdUsesTheFirstUsableSourceAndIsAppSpecific) {
 // The value a machine got before the machine's identity moved into the device layer: a changed
 // derivation would give every player a new device id.
 TEST_F(ConfigTest, TheDeviceIdOfAFixedMachineIdFileIsUnchanged) {
-    const auto file = dataDir() / "ids" / "machine-id";
+    const auto file = DataDir() / "ids" / "machine-id";
     config_test::WriteFile(file, "0123456789abcdef0123456789abcdef\n");
     constexpr const char* kExpected = "c6557dc0b71c4c85403234dad127cb98";
     Torvik::MachineIdSources sources;

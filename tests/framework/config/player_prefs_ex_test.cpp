@@ -111,7 +111,7 @@ TEST_F(ConfigTest, ADamagedFileThrowsFromTheWrappedReaderAndReadsAsTheDefaultFro
     }
     // The damaged files were kept aside for inspection instead of being overwritten by the next save.
     std::size_t aside = 0;
-    for (const fs::path& name : Entries(dataDir())) {
+    for (const fs::path& name : Entries(DataDir())) {
         aside += name.string().find(".corrupt-") != std::string::npos ? 1 : 0;
     }
     EXPECT_GE(aside, 2u);
@@ -128,7 +128,7 @@ RunTimeRead ReadAlpha(std::string_view key) {
     RunTimeRead out;
     out.result = PlayerPrefsEx::ReadRecord(key, [&](const eng::json::Value& doc) {
         const eng::json::Value* alpha = doc.Find("alpha");
-        if (alpha == nullptr || !alpha->isInteger()) {
+        if (alpha == nullptr || !alpha->IsInteger()) {
             return eng::Result::Fail("no integer alpha");
         }
         out.alpha = static_cast<int>(alpha->AsInt64());
@@ -166,7 +166,7 @@ TEST_F(ConfigTest, ARecordOfARunTimeTypeReadsThroughTheSamePathAndDamagedFilesAr
         if (c.outcome == Outcome::MovedAside) {
             ++asideFiles;
             EXPECT_THAT(read.result.problem, HasSubstr("\"record\" is damaged"));
-            EXPECT_EQ(read.result.aside.parent_path(), dataDir());
+            EXPECT_EQ(read.result.aside.parent_path(), DataDir());
             EXPECT_EQ(config_test::ReadFile(read.result.aside), Torvik::Core::Encrypt(config_test::Bytes(*c.plain)));
             EXPECT_FALSE(fs::exists(DataFile("record")));
             ASSERT_TRUE(PlayerPrefsEx::WriteRecord("record", R"({"alpha":1})")) << "the key is free again";
@@ -176,7 +176,7 @@ TEST_F(ConfigTest, ARecordOfARunTimeTypeReadsThroughTheSamePathAndDamagedFilesAr
     }
     // Damaged within the same second, each one keeps its own aside file.
     std::size_t found = 0;
-    for (const fs::path& name : Entries(dataDir())) {
+    for (const fs::path& name : Entries(DataDir())) {
         found += name.string().starts_with(PlayerPrefsEx::FileName("record") + ".corrupt-") ? 1 : 0;
     }
     EXPECT_EQ(found, asideFiles);
@@ -248,7 +248,7 @@ TEST_F(ConfigTest, StoredFilesHoldTheEncipheredJsonTextInDeclaredOrder) {
         }
         return text;
     };
-    ASSERT_TRUE(fs::exists(dataDir() / (PlayerPrefsEx::EncryptName("golden") + ".torvik")));
+    ASSERT_TRUE(fs::exists(DataDir() / (PlayerPrefsEx::EncryptName("golden") + ".torvik")));
     EXPECT_EQ(decipher(config_test::ReadFile(DataFile("golden"))),
               R"({"obj":{"zeta":"robot","alpha":3,"list":[1,2]}})");
     // CryptoInt(10) with k = 5: v = 5 + (10 ^ 5) = 20.
@@ -300,9 +300,9 @@ TEST_F(ConfigTest, AFailedWriteIsLoggedAndLeavesTheOldFileWhole) {
 
 TEST_F(ConfigTest, AWriteIntoAnUnusableDirectoryIsLoggedAndDoesNotThrow) {
     (void)Torvik::Core::Instance();
-    config_test::WriteFile(dataDir() / "blocker", "a file where a directory should be");
+    config_test::WriteFile(DataDir() / "blocker", "a file where a directory should be");
     eng::StorageDirectories::Settings settings;
-    settings.dataDirOverride = (dataDir() / "blocker" / "data").string();
+    settings.dataDirOverride = (DataDir() / "blocker" / "data").string();
     eng::StorageDirectories::Configure(settings);
     eng::LogCapture log;
     EXPECT_NO_THROW(PlayerPrefsEx::SetObject("k", 1));
@@ -317,33 +317,33 @@ TEST_F(ConfigTest, RawPathsThatLeaveTheDataDirectoryAreRefused) {
         EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Can't save the file: "));
         EXPECT_FALSE(PlayerPrefsEx::LoadData(path).has_value());
     }
-    EXPECT_FALSE(fs::exists(dataDir().parent_path() / "escape"));
+    EXPECT_FALSE(fs::exists(DataDir().parent_path() / "escape"));
     PlayerPrefsEx::SaveData("nested/dir/file.bin", {1, 2, 3});
     EXPECT_EQ(PlayerPrefsEx::LoadData("nested/dir/file.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(ConfigTest, ARawFileTooLargeToReadIsNeitherLoadedNorOverwritten) {
-    config_test::WriteFile(dataDir() / "big.bin", "x");
-    fs::resize_file(dataDir() / "big.bin", PlayerPrefsEx::kMaxFileBytes + 1); // sparse
+    config_test::WriteFile(DataDir() / "big.bin", "x");
+    fs::resize_file(DataDir() / "big.bin", PlayerPrefsEx::kMaxFileBytes + 1); // sparse
     EXPECT_FALSE(PlayerPrefsEx::LoadData("big.bin").has_value());
     EXPECT_FALSE(PlayerPrefsEx::SaveData("big.bin", {1})) << "a file too large to read is not overwritten";
-    EXPECT_EQ(fs::file_size(dataDir() / "big.bin"), PlayerPrefsEx::kMaxFileBytes + 1);
+    EXPECT_EQ(fs::file_size(DataDir() / "big.bin"), PlayerPrefsEx::kMaxFileBytes + 1);
 }
 
 TEST_F(ConfigTest, ClearDataEmptiesBothFoldersWithoutFollowingLinks) {
-    const fs::path outside = dataDir().parent_path() / "outside";
+    const fs::path outside = DataDir().parent_path() / "outside";
     config_test::WriteFile(outside / "keep.txt", "keep");
     PlayerPrefsEx::SetObject("profile", 1);
-    config_test::WriteFile(dataDir() / "a" / "b" / "deep.bin", "x");
-    config_test::WriteFile(cacheDir() / "c" / "cached.bin", "y");
-    fs::create_directory_symlink(outside, dataDir() / "link");
+    config_test::WriteFile(DataDir() / "a" / "b" / "deep.bin", "x");
+    config_test::WriteFile(CacheDir() / "c" / "cached.bin", "y");
+    fs::create_directory_symlink(outside, DataDir() / "link");
 
     PlayerPrefsEx::ClearData();
 
-    EXPECT_TRUE(fs::is_directory(dataDir()));
-    EXPECT_TRUE(fs::is_directory(cacheDir()));
-    EXPECT_TRUE(fs::is_empty(cacheDir()));
-    EXPECT_EQ(Entries(dataDir()), (std::vector<fs::path>{"cache"}));
+    EXPECT_TRUE(fs::is_directory(DataDir()));
+    EXPECT_TRUE(fs::is_directory(CacheDir()));
+    EXPECT_TRUE(fs::is_empty(CacheDir()));
+    EXPECT_EQ(Entries(DataDir()), (std::vector<fs::path>{"cache"}));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     EXPECT_EQ(PlayerPrefsEx::GetObject("profile", 0), 0);
 }

@@ -76,7 +76,7 @@ ScriptRun RunScript(const fs::path& out, const std::string& key, const std::stri
 }
 
 TEST_F(ConfigTest, TheReleasePairWrittenByTheBuildIsTheOneCoreUses) {
-    const fs::path out = dataDir().parent_path() / "release";
+    const fs::path out = DataDir().parent_path() / "release";
     const std::string key = R"(release "key" \ text;42)";
     const std::string salt = "release-salt-text";
     const ScriptRun run = RunScript(out, key, salt);
@@ -110,7 +110,7 @@ TEST_F(ConfigTest, TheBuildRefusesADevelopmentOrUnusableReleasePair) {
         {"the same text twice", "release-key-text-long", "release-key-text-long"},
     };
     for (const Case& c : cases) {
-        const fs::path out = dataDir().parent_path() / "refused";
+        const fs::path out = DataDir().parent_path() / "refused";
         const ScriptRun run = RunScript(out, c.key, c.salt);
         if (!run.started) {
             GTEST_SKIP() << "cmake is not on the PATH";

@@ -26,7 +26,7 @@ struct Gameplay : Torvik::StaticConfig<Gameplay> {
 
     void OnInitialize() override {
         ++initializeCount;
-        instanceReadyDuringInitialize = &Instance() == this && DataKey() == name() + std::to_string(version);
+        instanceReadyDuringInitialize = &Instance() == this && DataKey() == Name() + std::to_string(version);
         model = LoadData(Model{});
     }
     static void Save(const Model& m) { SaveData(m); }
@@ -79,7 +79,7 @@ TEST(ShortTypeName, DropsNamespacesAndTemplateArguments) {
 TEST_F(ConfigTest, InstanceLoadsOnceAndInitialisesBeforeReturning) {
     WriteAsset("Gameplay", R"({"speed":2.5,"title":"authored","unknown":true})");
     Gameplay& first = Gameplay::Instance();
-    EXPECT_EQ(first.name(), "Gameplay");
+    EXPECT_EQ(first.Name(), "Gameplay");
     EXPECT_FLOAT_EQ(first.speed, 2.5f);
     EXPECT_EQ(first.title, "authored");
     EXPECT_EQ(first.initializeCount, 1);
@@ -117,7 +117,7 @@ TEST_F(ConfigTest, TwoClassesNamedConfigReadTheirOwnAssetsAndData) {
     WriteAsset("InfrastructureConfig", R"({"level":2})");
     EXPECT_EQ(game_layer::Config::Instance().level, 1);
     EXPECT_EQ(services_layer::Config::Instance().level, 2);
-    EXPECT_EQ(services_layer::Config::Instance().name(), "InfrastructureConfig");
+    EXPECT_EQ(services_layer::Config::Instance().Name(), "InfrastructureConfig");
 
     game_layer::Config::Save(10);
     services_layer::Config::Save(20);
@@ -155,7 +155,7 @@ TEST_F(ConfigTest, AMissingOrBrokenAssetIsLoggedAndItsDefaultsStandIn) {
         Gameplay& config = Gameplay::Instance();
         EXPECT_FLOAT_EQ(config.speed, 1.0f);
         EXPECT_EQ(config.initializeCount, 1);
-        EXPECT_EQ(config.name(), "Gameplay");
+        EXPECT_EQ(config.Name(), "Gameplay");
         EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Configs/Gameplay"));
     }
     EXPECT_EQ(Gameplay::Instance().title, "kept"); // readable fields of a partly broken asset are kept

@@ -45,7 +45,7 @@ TEST(CompositeFormat, FormatsPlaceholdersAlignmentNumbersAndBraces) {
     };
     for (const Case& c : cases) {
         auto r = CompositeFormat::TryFormat(c.format, c.args);
-        ASSERT_TRUE(r.ok()) << c.format << ": " << r.message();
+        ASSERT_TRUE(r.IsOk()) << c.format << ": " << r.Message();
         EXPECT_EQ(*r, c.expected) << c.format;
     }
 }
@@ -64,7 +64,7 @@ TEST(CompositeFormat, KeepsFaultyPlaceholdersAsWrittenAndWarns) {
         {"{{0}", {}, "{0}"}, // "{{" is a brace, then a stray '}'
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(CompositeFormat::TryFormat(c.format, c.args).ok()) << c.format;
+        EXPECT_FALSE(CompositeFormat::TryFormat(c.format, c.args).IsOk()) << c.format;
         eng::LogCapture log;
         EXPECT_EQ(CompositeFormat::Format(c.format, c.args), c.expected) << c.format;
         EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u) << c.format;

@@ -31,23 +31,23 @@ TEST_F(VibrationTest, DoesNothingWhenDisabledOrWithoutAVibrator) {
     auto device = Install();
     Vibration::SetEnabled(false);
     Vibration::Vibrate(100);
-    EXPECT_TRUE(device->calls().empty());
+    EXPECT_TRUE(device->Calls().empty());
 
     Vibration::SetEnabled(true);
     auto none = Install({.hasVibrator = false});
     Vibration::Vibrate(100);
-    EXPECT_TRUE(none->calls().empty());
+    EXPECT_TRUE(none->Calls().empty());
     EXPECT_FALSE(Vibration::HasVibrator());
 }
 
 TEST_F(VibrationTest, ClampsTheAmplitudeOfAOneShot) {
     auto device = Install();
     Vibration::Vibrate(50, 400, true);
-    ASSERT_EQ(device->calls().size(), 2u);
-    EXPECT_EQ(device->calls()[0].kind, Call::Cancel);
-    EXPECT_EQ(device->calls()[1].kind, Call::OneShot);
-    EXPECT_EQ(device->calls()[1].amplitude, 255);
-    EXPECT_EQ(device->calls()[1].milliseconds, 50);
+    ASSERT_EQ(device->Calls().size(), 2u);
+    EXPECT_EQ(device->Calls()[0].kind, Call::Cancel);
+    EXPECT_EQ(device->Calls()[1].kind, Call::OneShot);
+    EXPECT_EQ(device->Calls()[1].amplitude, 255);
+    EXPECT_EQ(device->Calls()[1].milliseconds, 50);
 }
 
 TEST_F(VibrationTest, UsesTheDurationPathBelowApiLevel26OrWithoutAmplitude) {
@@ -56,9 +56,9 @@ TEST_F(VibrationTest, UsesTheDurationPathBelowApiLevel26OrWithoutAmplitude) {
         auto device = Install(s);
         EXPECT_FALSE(Vibration::HasAmplfire());
         Vibration::Vibrate(150, 80, false);
-        ASSERT_EQ(device->calls().size(), 1u);
-        EXPECT_EQ(device->calls()[0].kind, Call::Vibrate);
-        EXPECT_EQ(device->calls()[0].milliseconds, 150);
+        ASSERT_EQ(device->Calls().size(), 1u);
+        EXPECT_EQ(device->Calls()[0].kind, Call::Vibrate);
+        EXPECT_EQ(device->Calls()[0].milliseconds, 150);
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(VibrationTest, UsesTheDevicesVibratorUnlessReplaced) {
     Vibration::SetDevice(nullptr);
     Vibration::Vibrate(150);
     EXPECT_TRUE(log.Contains("[Vibration] vibrate 150 ms"));
-    EXPECT_EQ(dynamic_cast<RecordingVibrator&>(*eng::Device::vibrator()).calls().size(), 1u);
+    EXPECT_EQ(dynamic_cast<RecordingVibrator&>(*eng::Device::Vibrator()).Calls().size(), 1u);
 }
 
 class AddressTest : public eng::testing::WorldTest {
@@ -117,7 +117,7 @@ TEST(Addresses, GoToTheDevicesOpenerOnlyWhenAcceptedAndReportItsFailure) {
     eng::LogCapture log;
     EXPECT_FALSE(Torvik::SocialAndSharing::OpenAddress("file:///etc/passwd"));
     EXPECT_FALSE(Torvik::SocialAndSharing::OpenAddress("https://example.org/x"));
-    EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://example.org/x"});
+    EXPECT_EQ(opener->Opened(), std::vector<std::string>{"https://example.org/x"});
     EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "Could not open https://example.org/x"));
 }
 

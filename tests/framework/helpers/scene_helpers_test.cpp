@@ -16,99 +16,99 @@ struct Marker : eng::Component {
 class SceneHelpers : public eng::testing::WorldTest {
 protected:
     eng::SceneObject* Child(eng::SceneObject* parent, const char* name) {
-        return world().CreateObject(name, &parent->transform());
+        return World().CreateObject(name, &parent->Transform());
     }
 };
 
 TEST_F(SceneHelpers, SetActiveChildLeavesOnlyThatChildActive) {
-    eng::SceneObject* box = world().CreateObject("Box");
+    eng::SceneObject* box = World().CreateObject("Box");
     for (const char* n : {"a", "b", "c", "d"}) {
         Child(box, n);
     }
-    TX::SetActiveChild(&box->transform(), 2);
+    TX::SetActiveChild(&box->Transform(), 2);
     std::vector<bool> active;
-    for (const auto& c : box->children()) {
-        active.push_back(c->activeSelf());
+    for (const auto& c : box->Children()) {
+        active.push_back(c->ActiveSelf());
     }
     EXPECT_EQ(active, (std::vector<bool>{false, false, true, false}));
-    TX::SetActiveChild(&box->transform(), 9);
-    EXPECT_FALSE(box->children()[2]->activeSelf());
-    TX::SetChilderenActive(&box->transform(), true);
-    EXPECT_TRUE(box->children()[0]->activeSelf() && box->children()[3]->activeSelf());
+    TX::SetActiveChild(&box->Transform(), 9);
+    EXPECT_FALSE(box->Children()[2]->ActiveSelf());
+    TX::SetChilderenActive(&box->Transform(), true);
+    EXPECT_TRUE(box->Children()[0]->ActiveSelf() && box->Children()[3]->ActiveSelf());
     EXPECT_EQ(TX::SetActiveChild(nullptr, 0), nullptr);
 }
 
 TEST_F(SceneHelpers, FindRecursivePrefersDirectChildrenThenSearchesInOrder) {
-    eng::SceneObject* root = world().CreateObject("Root");
+    eng::SceneObject* root = World().CreateObject("Root");
     eng::SceneObject* first = Child(root, "First");
     eng::SceneObject* deep = Child(first, "Target");
     eng::SceneObject* direct = Child(root, "Target");
-    EXPECT_EQ(TX::FindRecursive(&root->transform(), "Target"), &direct->transform());
+    EXPECT_EQ(TX::FindRecursive(&root->Transform(), "Target"), &direct->Transform());
 
     direct->SetActive(false);
-    EXPECT_EQ(TX::FindRecursive(&root->transform(), "Target", true), &deep->transform());
-    EXPECT_EQ(TX::FindRecursive(&root->transform(), "Target", false), &direct->transform());
-    EXPECT_EQ(TX::FindRecursive(&root->transform(), "Nobody"), nullptr);
+    EXPECT_EQ(TX::FindRecursive(&root->Transform(), "Target", true), &deep->Transform());
+    EXPECT_EQ(TX::FindRecursive(&root->Transform(), "Target", false), &direct->Transform());
+    EXPECT_EQ(TX::FindRecursive(&root->Transform(), "Nobody"), nullptr);
 }
 
 TEST_F(SceneHelpers, FindsComponentsUpwardsIncludingInactiveNodesWhenAsked) {
-    eng::SceneObject* top = world().CreateObject("Top");
+    eng::SceneObject* top = World().CreateObject("Top");
     top->AddComponent<Marker>()->value = 1;
     eng::SceneObject* leaf = Child(Child(top, "Mid"), "Leaf");
     top->SetActive(false);
-    EXPECT_EQ(TX::GetComponentInParent<Marker>(&leaf->transform(), false), nullptr);
-    ASSERT_NE(TX::GetComponentInParent<Marker>(&leaf->transform(), true), nullptr);
-    EXPECT_EQ(TX::GetComponentInParent<Marker>(&leaf->transform(), true)->value, 1);
+    EXPECT_EQ(TX::GetComponentInParent<Marker>(&leaf->Transform(), false), nullptr);
+    ASSERT_NE(TX::GetComponentInParent<Marker>(&leaf->Transform(), true), nullptr);
+    EXPECT_EQ(TX::GetComponentInParent<Marker>(&leaf->Transform(), true)->value, 1);
 }
 
 TEST_F(SceneHelpers, GetChildLooksOnTheChildThenBelowIt) {
-    eng::SceneObject* root = world().CreateObject("Root");
+    eng::SceneObject* root = World().CreateObject("Root");
     Child(root, "Empty");
     eng::SceneObject* holder = Child(root, "Holder");
     Child(holder, "Deep")->AddComponent<Marker>()->value = 7;
-    EXPECT_EQ(TX::GetChild<Marker>(&root->transform(), 0), nullptr);
-    ASSERT_NE(TX::GetChild<Marker>(&root->transform(), 1), nullptr);
-    EXPECT_EQ(TX::GetChild<Marker>(&root->transform(), 1)->value, 7);
-    EXPECT_EQ(TX::GetChild<Marker>(&root->transform(), 5), nullptr);
+    EXPECT_EQ(TX::GetChild<Marker>(&root->Transform(), 0), nullptr);
+    ASSERT_NE(TX::GetChild<Marker>(&root->Transform(), 1), nullptr);
+    EXPECT_EQ(TX::GetChild<Marker>(&root->Transform(), 1)->value, 7);
+    EXPECT_EQ(TX::GetChild<Marker>(&root->Transform(), 5), nullptr);
 }
 
 TEST_F(SceneHelpers, WorldScaleMultipliesLocalScalesToTheRoot) {
-    eng::SceneObject* a = world().CreateObject("A");
-    a->transform().SetLocalScale({2, 3, 4});
+    eng::SceneObject* a = World().CreateObject("A");
+    a->Transform().SetLocalScale({2, 3, 4});
     eng::SceneObject* b = Child(a, "B");
-    b->transform().SetLocalScale({0.5f, 2, 1});
-    const eng::Vector3 s = TX::GetWorldScale(&b->transform());
+    b->Transform().SetLocalScale({0.5f, 2, 1});
+    const eng::Vector3 s = TX::GetWorldScale(&b->Transform());
     EXPECT_FLOAT_EQ(s.x, 1);
     EXPECT_FLOAT_EQ(s.y, 6);
     EXPECT_FLOAT_EQ(s.z, 4);
 }
 
 TEST_F(SceneHelpers, CloneKeepsTheNameAndPlacesTheCopyUnderTheSourcesParent) {
-    eng::SceneObject* parent = world().CreateObject("Parent");
+    eng::SceneObject* parent = World().CreateObject("Parent");
     eng::SceneObject* source = Child(parent, "Source");
-    source->transform().SetLocalPosition({1, 2, 3});
+    source->Transform().SetLocalPosition({1, 2, 3});
     Child(source, "Part");
 
     eng::SceneObject* copy = Torvik::SceneObjectEx::Clone(source, true, true);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->name(), "Source");
-    EXPECT_EQ(copy->parent(), parent);
-    EXPECT_EQ(copy->transform().localPosition().y, 2);
-    EXPECT_EQ(copy->children().size(), 1u);
+    EXPECT_EQ(copy->Name(), "Source");
+    EXPECT_EQ(copy->Parent(), parent);
+    EXPECT_EQ(copy->Transform().LocalPosition().y, 2);
+    EXPECT_EQ(copy->Children().size(), 1u);
 
     eng::SceneObject* root = Torvik::SceneObjectEx::Clone(source, false, true);
-    EXPECT_EQ(root->parent(), nullptr);
+    EXPECT_EQ(root->Parent(), nullptr);
     EXPECT_EQ(Torvik::SceneObjectEx::Clone(static_cast<eng::SceneObject*>(nullptr)), nullptr);
 }
 
 TEST_F(SceneHelpers, DestroyNowDetachesAndDeactivatesAtOnce) {
-    eng::SceneObject* parent = world().CreateObject("Parent");
+    eng::SceneObject* parent = World().CreateObject("Parent");
     eng::SceneObject* child = Child(parent, "Child");
     eng::Ref<eng::SceneObject> ref = child;
     Torvik::SceneObjectEx::DestroyNow(child);
-    EXPECT_TRUE(parent->children().empty());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(parent->Children().empty());
+    EXPECT_FALSE(child->ActiveInHierarchy());
     Step();
     EXPECT_FALSE(ref);
 }

@@ -43,14 +43,14 @@ class OrthoCamera : public eng::Behaviour, public eng::CanvasCamera {
 public:
     float pixelsPerUnit = 100;
     Vector3 WorldToScreenPoint(Vector3 world) const override {
-        const Vector3 p = transform().position();
-        const Vector2 half = eng::Input::screenSize() * 0.5f;
+        const Vector3 p = Transform().Position();
+        const Vector2 half = eng::Input::ScreenSize() * 0.5f;
         return {(world.x - p.x) * pixelsPerUnit + half.x, (world.y - p.y) * pixelsPerUnit + half.y, world.z - p.z};
     }
     eng::Ray ScreenPointToRay(Vector2 screen) const override {
-        const Vector3 p = transform().position();
-        const Vector2 offset = (screen - eng::Input::screenSize() * 0.5f) / pixelsPerUnit;
-        return eng::Ray({p.x + offset.x, p.y + offset.y, p.z}, Vector3::forward());
+        const Vector3 p = Transform().Position();
+        const Vector2 offset = (screen - eng::Input::ScreenSize() * 0.5f) / pixelsPerUnit;
+        return eng::Ray({p.x + offset.x, p.y + offset.y, p.z}, Vector3::Forward());
     }
 };
 
@@ -59,35 +59,35 @@ class UiHelpers : public eng::testing::WorldTest {
 protected:
     UiHelpers() {
         eng::Input::SetScreenSize({1080, 1920});
-        ui_ = std::make_unique<eng::UiSystem>(world());
+        ui_ = std::make_unique<eng::UiSystem>(World());
     }
     ~UiHelpers() override { ui_.reset(); }
 
     eng::Canvas* MakeCanvas(eng::RenderMode mode = eng::RenderMode::ScreenSpaceOverlay) {
-        auto* canvas = world().CreateObject("Canvas")->AddComponent<eng::Canvas>();
+        auto* canvas = World().CreateObject("Canvas")->AddComponent<eng::Canvas>();
         canvas->SetRenderMode(mode);
         return canvas;
     }
     // A rectangle placed by its bottom left corner in the parent's rectangle (measured from the
     // parent's bottom left), pivot at that corner.
     eng::RectTransform* MakeBox(const char* name, eng::Component* parent, eng::Rect r) {
-        eng::SceneObject* o = world().CreateObject(name, &parent->transform());
+        eng::SceneObject* o = World().CreateObject(name, &parent->Transform());
         auto* rt = o->AddComponent<eng::RectTransform>();
         rt->SetAnchors({0, 0}, {0, 0});
         rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition(r.position());
-        rt->SetSizeDelta(r.size());
+        rt->SetAnchoredPosition(r.Position());
+        rt->SetSizeDelta(r.Size());
         return rt;
     }
     OrthoCamera* MakeCamera(const char* tag, Vector3 position, float pixelsPerUnit = 100) {
-        eng::SceneObject* o = world().CreateObject("Camera");
+        eng::SceneObject* o = World().CreateObject("Camera");
         o->SetTag(tag);
-        o->transform().SetPosition(position);
+        o->Transform().SetPosition(position);
         auto* camera = o->AddComponent<OrthoCamera>();
         camera->pixelsPerUnit = pixelsPerUnit;
         return camera;
     }
-    eng::UiSystem& ui() { return *ui_; }
+    eng::UiSystem& Ui() { return *ui_; }
     void DropUi() { ui_.reset(); }
 
 private:
@@ -100,26 +100,26 @@ TEST_F(UiHelpers, CopyValuesFromCopiesTheRectangleButNotThePivot) {
     source->SetAnchors({0, 0.25f}, {1, 0.75f});
     source->SetSizeDelta({-40, 30});
     TX::SetAnchordPosition(source, {12, -8, 5});
-    source->transform().SetLocalScale({2, 2, 1});
+    source->Transform().SetLocalScale({2, 2, 1});
     eng::RectTransform* target = MakeBox("Target", canvas, {300, 300, 50, 50});
     target->SetPivot({0.5f, 0.5f});
 
-    EXPECT_EQ(TX::CopyValuesFrom(&target->transform(), &source->transform()), &target->transform());
-    EXPECT_EQ(target->anchorMin(), (Vector2{0, 0.25f}));
-    EXPECT_EQ(target->anchorMax(), (Vector2{1, 0.75f}));
-    EXPECT_EQ(target->sizeDelta(), (Vector2{-40, 30}));
+    EXPECT_EQ(TX::CopyValuesFrom(&target->Transform(), &source->Transform()), &target->Transform());
+    EXPECT_EQ(target->AnchorMin(), (Vector2{0, 0.25f}));
+    EXPECT_EQ(target->AnchorMax(), (Vector2{1, 0.75f}));
+    EXPECT_EQ(target->SizeDelta(), (Vector2{-40, 30}));
     EXPECT_EQ(TX::GetAnchordPosition(target), (Vector3{12, -8, 5}));
-    EXPECT_EQ(target->pivot(), (Vector2{0.5f, 0.5f}));
-    EXPECT_EQ(target->transform().localScale(), (Vector3{2, 2, 1}));
+    EXPECT_EQ(target->Pivot(), (Vector2{0.5f, 0.5f}));
+    EXPECT_EQ(target->Transform().LocalScale(), (Vector3{2, 2, 1}));
     // Layout placed the copy by its own pivot: the band's centre (the canvas centre) plus the offset.
-    ExpectNear(target->transform().localPosition().xy(), {12, -8});
+    ExpectNear(target->Transform().LocalPosition().Xy(), {12, -8});
 
     // A plain node takes the local pose only.
-    eng::SceneObject* plain = world().CreateObject("Plain");
-    TX::CopyValuesFrom(&plain->transform(), &source->transform());
-    EXPECT_EQ(plain->transform().localPosition().z, 5);
-    EXPECT_EQ(TX::AsRectTransform(&plain->transform()), nullptr);
-    EXPECT_EQ(TX::AsRectTransform(&target->transform()), target);
+    eng::SceneObject* plain = World().CreateObject("Plain");
+    TX::CopyValuesFrom(&plain->Transform(), &source->Transform());
+    EXPECT_EQ(plain->Transform().LocalPosition().z, 5);
+    EXPECT_EQ(TX::AsRectTransform(&plain->Transform()), nullptr);
+    EXPECT_EQ(TX::AsRectTransform(&target->Transform()), target);
 }
 
 TEST_F(UiHelpers, AnchoredSettersKeepTheAnchorsAndChain) {
@@ -128,18 +128,18 @@ TEST_F(UiHelpers, AnchoredSettersKeepTheAnchorsAndChain) {
     bar->SetAnchors({0, 0}, {1, 0}); // stretched across the 1080-wide canvas
 
     TX::SetAnchordPositionY(TX::SetAnchordPosition(TX::SetAnchordSize(bar, {500, 80}), {10, 20, 3}), -5);
-    EXPECT_EQ(bar->anchorMin(), (Vector2{0, 0}));
-    EXPECT_EQ(bar->anchorMax(), (Vector2{1, 0}));
-    ExpectNear(bar->rect().size(), {500, 80});
-    ExpectNear(bar->sizeDelta(), {500 - 1080, 80});
+    EXPECT_EQ(bar->AnchorMin(), (Vector2{0, 0}));
+    EXPECT_EQ(bar->AnchorMax(), (Vector2{1, 0}));
+    ExpectNear(bar->Rect().Size(), {500, 80});
+    ExpectNear(bar->SizeDelta(), {500 - 1080, 80});
     EXPECT_EQ(TX::GetAnchordPosition(bar), (Vector3{10, -5, 3}));
 
     TX::SetAnchordHeight(bar, 120);
-    ExpectNear(bar->rect().size(), {500, 120});
+    ExpectNear(bar->Rect().Size(), {500, 120});
 
     EXPECT_EQ(TX::SetAnchordSize(nullptr, {1, 1}), nullptr);
     EXPECT_EQ(TX::SetAnchordPositionY(nullptr, 1), nullptr);
-    EXPECT_EQ(TX::GetAnchordPosition(nullptr), Vector3::zero());
+    EXPECT_EQ(TX::GetAnchordPosition(nullptr), Vector3::Zero());
 }
 
 TEST_F(UiHelpers, LocalPointToLocalPointMapsTheCentreIntoAnotherRectangle) {
@@ -147,12 +147,12 @@ TEST_F(UiHelpers, LocalPointToLocalPointMapsTheCentreIntoAnotherRectangle) {
     canvas->SetScaleFactor(2); // the canvas is 540 x 960 units
     eng::RectTransform* from = MakeBox("From", canvas, {100, 200, 50, 80});
     eng::RectTransform* holder = MakeBox("Holder", canvas, {400, 300, 200, 200});
-    holder->transform().SetLocalScale({0.5f, 0.5f, 1});
+    holder->Transform().SetLocalScale({0.5f, 0.5f, 1});
     eng::RectTransform* to = MakeBox("To", holder, {20, 40, 10, 10});
 
     // The centre (125, 240) in canvas units; `to` sits at (400 + 10, 300 + 20) at half scale.
     ExpectNear(TX::LocalPointToLocalPointInRectangle(from, to, nullptr), {(125 - 410) * 2.0f, (240 - 320) * 2.0f});
-    EXPECT_EQ(TX::LocalPointToLocalPointInRectangle(from, nullptr, nullptr), Vector2::zero());
+    EXPECT_EQ(TX::LocalPointToLocalPointInRectangle(from, nullptr, nullptr), Vector2::Zero());
 }
 
 struct WorldPointCase {
@@ -176,7 +176,7 @@ TEST_P(WorldPointToLocalPointTest, ProjectsThroughTheCameraAndConvertsPerCanvasM
     OrthoCamera* other = MakeCamera("Untagged", {0, 0, -10}, 50);
     eng::Canvas* canvas = MakeCanvas(c.boxCanvas);
     canvas->SetWorldCamera(main);
-    eng::RectTransform* box = world().CreateObject("Box", &canvas->transform())->AddComponent<eng::RectTransform>();
+    eng::RectTransform* box = World().CreateObject("Box", &canvas->Transform())->AddComponent<eng::RectTransform>();
     eng::Canvas* overlay = c.passOtherOverlay ? MakeCanvas() : nullptr;
 
     const Vector2 local = TX::WorldPointToLocalPoint(box, {1, 2, 0}, c.passCamera ? other : nullptr, overlay);
@@ -199,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UiHelpers, WithoutAnyCameraWorldPointsReadAsPixelsButTheRectConversionGivesZero) {
     eng::Canvas* canvas = MakeCanvas();
-    eng::RectTransform* box = world().CreateObject("Box", &canvas->transform())->AddComponent<eng::RectTransform>();
+    eng::RectTransform* box = World().CreateObject("Box", &canvas->Transform())->AddComponent<eng::RectTransform>();
     EXPECT_EQ(TX::MainCamera(), nullptr);
     ExpectNear(TX::WorldPointToLocalPoint(box, {640, 1160, 0}), {100, 200});
-    EXPECT_EQ(EM::ConvertWordPosToRectPos({1, 2, 0}, box), Vector2::zero());
+    EXPECT_EQ(EM::ConvertWordPosToRectPos({1, 2, 0}, box), Vector2::Zero());
 
     MakeCamera("Untagged", {0, 0, -10});
     ExpectNear(EM::ConvertWordPosToRectPos({1, 2, 0}, box), {100, 200});
@@ -214,7 +214,7 @@ TEST_F(UiHelpers, MainCameraPrefersTheTaggedActiveCamera) {
     EXPECT_EQ(TX::MainCamera(), tagged);
     tagged->SetEnabled(false);
     EXPECT_EQ(TX::MainCamera(), first);
-    first->sceneObject().SetActive(false);
+    first->SceneObject().SetActive(false);
     EXPECT_EQ(TX::MainCamera(), nullptr);
 }
 
@@ -254,19 +254,19 @@ TEST(TextEx, FitAlignmentSwapsLeftAndRightOfTextMeshes) {
 }
 
 TEST_F(UiHelpers, FitAlignmentChangesAUiText) {
-    auto* text = world().CreateObject("Label")->AddComponent<eng::Text>();
+    auto* text = World().CreateObject("Label")->AddComponent<eng::Text>();
     text->SetAlignment(eng::TextAnchor::MiddleLeft);
     EXPECT_EQ(Torvik::TextEx::FitAlignment(text, true), text);
-    EXPECT_EQ(text->alignment(), eng::TextAnchor::MiddleRight);
+    EXPECT_EQ(text->Alignment(), eng::TextAnchor::MiddleRight);
     EXPECT_EQ(Torvik::TextEx::FitAlignment(static_cast<eng::Text*>(nullptr), true), nullptr);
 }
 
 class ButtonHelpers : public UiHelpers {
 protected:
     ButtonHelpers() {
-        button = MakeBox("Button", MakeCanvas(), {0, 0, 200, 80})->sceneObject().AddComponent<eng::Button>();
-        eng::SceneObject* frame = world().CreateObject("Frame", &button->transform());
-        label = world().CreateObject("Label", &frame->transform())->AddComponent<eng::Text>();
+        button = MakeBox("Button", MakeCanvas(), {0, 0, 200, 80})->SceneObject().AddComponent<eng::Button>();
+        eng::SceneObject* frame = World().CreateObject("Frame", &button->Transform());
+        label = World().CreateObject("Label", &frame->Transform())->AddComponent<eng::Text>();
         frame->SetActive(false); // a label under a hidden node still counts
     }
     eng::Button* button = nullptr;
@@ -280,22 +280,22 @@ TEST_F(ButtonHelpers, SetInteractableFadesThroughOneCanvasGroup) {
     button->SetColors(colors);
 
     EXPECT_EQ(Torvik::ButtonEx::SetInteractable(button, false), button);
-    EXPECT_FALSE(button->interactable());
+    EXPECT_FALSE(button->Interactable());
     EXPECT_FALSE(button->IsInteractable());
-    EXPECT_FLOAT_EQ(eng::CanvasGroup::EffectiveAlpha(label->sceneObject()), 0.3f);
+    EXPECT_FLOAT_EQ(eng::CanvasGroup::EffectiveAlpha(label->SceneObject()), 0.3f);
 
     Torvik::ButtonEx::SetInteractable(button, true);
     EXPECT_TRUE(button->IsInteractable());
-    EXPECT_EQ(button->sceneObject().GetComponents<eng::CanvasGroup>().size(), 1u);
-    EXPECT_FLOAT_EQ(button->sceneObject().GetComponent<eng::CanvasGroup>()->alpha(), 0.9f);
+    EXPECT_EQ(button->SceneObject().GetComponents<eng::CanvasGroup>().size(), 1u);
+    EXPECT_FLOAT_EQ(button->SceneObject().GetComponent<eng::CanvasGroup>()->Alpha(), 0.9f);
     EXPECT_EQ(Torvik::ButtonEx::SetInteractable(nullptr, true), nullptr);
 }
 
 TEST_F(ButtonHelpers, SetTextWritesTheFirstLabelBelowTheButton) {
     EXPECT_EQ(Torvik::ButtonEx::SetText(button, "Play"), button);
-    EXPECT_EQ(label->text(), "Play");
+    EXPECT_EQ(label->GetText(), "Play");
 
-    auto* bare = world().CreateObject("Bare")->AddComponent<eng::Button>();
+    auto* bare = World().CreateObject("Bare")->AddComponent<eng::Button>();
     EXPECT_EQ(Torvik::ButtonEx::SetText(bare, "x"), bare);
     EXPECT_EQ(Torvik::ButtonEx::SetText(nullptr, "x"), nullptr);
 }
@@ -329,7 +329,7 @@ TEST_F(ButtonHelpers, SetFormattedTextFormatsTheLabelWithItsOwnText) {
         label->SetText(c.format);
         eng::LogCapture log;
         EXPECT_EQ(EM::SetFormattedText(button, c.args), button);
-        EXPECT_EQ(label->text(), c.expected.value_or(c.format)) << c.format;
+        EXPECT_EQ(label->GetText(), c.expected.value_or(c.format)) << c.format;
         EXPECT_EQ(log.Count(eng::LogLevel::Warning), c.expected ? 0u : 1u) << c.format;
     }
     EXPECT_EQ(EM::SetFormattedText(nullptr, {"a"}), nullptr);
@@ -339,8 +339,8 @@ class PointerEventHelpers : public UiHelpers {
 protected:
     PointerEventHelpers() {
         eng::Canvas* canvas = MakeCanvas();
-        back = MakeBox("Back", canvas, {0, 0, 400, 400})->sceneObject().AddComponent<eng::Image>();
-        front = MakeBox("Front", canvas, {100, 100, 100, 100})->sceneObject().AddComponent<eng::Image>();
+        back = MakeBox("Back", canvas, {0, 0, 400, 400})->SceneObject().AddComponent<eng::Image>();
+        front = MakeBox("Front", canvas, {100, 100, 100, 100})->SceneObject().AddComponent<eng::Image>();
     }
     void MovePointer(Vector2 to) {
         eng::Input::QueuePointer({0, eng::PointerPhase::Move, to});
@@ -357,20 +357,20 @@ TEST_F(PointerEventHelpers, FillsPositionMovementAndTheTopmostHit) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data, &*cached);
     EXPECT_EQ(data->position, (Vector2{150, 150}));
-    EXPECT_EQ(data->delta, Vector2::zero());
+    EXPECT_EQ(data->delta, Vector2::Zero());
     EXPECT_EQ(data->button, eng::PointerButton::Left);
-    EXPECT_EQ(data->pointerEnter.get(), &front->sceneObject());
+    EXPECT_EQ(data->pointerEnter.Get(), &front->SceneObject());
     data->Use();
 
     MovePointer({300, 120});
-    data = Torvik::PointerEventEx::GetEventData(&ui().eventSystem(), cached);
+    data = Torvik::PointerEventEx::GetEventData(&Ui().EventSystem(), cached);
     EXPECT_EQ(data->delta, (Vector2{150, -30}));
-    EXPECT_EQ(data->pointerEnter.get(), &back->sceneObject());
-    EXPECT_FALSE(data->used());
+    EXPECT_EQ(data->pointerEnter.Get(), &back->SceneObject());
+    EXPECT_FALSE(data->Used());
 
     MovePointer({700, 700});
     data = Torvik::PointerEventEx::GetEventData(nullptr, cached);
-    EXPECT_EQ(data->pointerEnter.get(), nullptr);
+    EXPECT_EQ(data->pointerEnter.Get(), nullptr);
     EXPECT_EQ(data->enterEventCamera, nullptr);
 }
 

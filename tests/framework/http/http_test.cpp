@@ -30,7 +30,7 @@ struct Outcome {
     std::int64_t textFrame = -1;
     std::int64_t bodyFrame = -1;
     double gameTimeAtEnd = -1;
-    bool finished() const { return textCalls > 0 && bodyCalls > 0; }
+    bool Finished() const { return textCalls > 0 && bodyCalls > 0; }
 };
 
 class HttpTest : public eng::testing::WorldTest {
@@ -42,14 +42,14 @@ protected:
             ++out.textCalls;
             out.textStatus = s;
             out.text = text;
-            out.textFrame = eng::Time::frameCount();
+            out.textFrame = eng::Time::FrameCount();
         };
         r->onCompleted = [&out](Status s, std::shared_ptr<const Http::Body> body) {
             ++out.bodyCalls;
             out.bodyStatus = s;
             out.body = std::move(body);
-            out.bodyFrame = eng::Time::frameCount();
-            out.gameTimeAtEnd = eng::Time::time();
+            out.bodyFrame = eng::Time::FrameCount();
+            out.gameTimeAtEnd = eng::Time::GetTime();
         };
         return r;
     }
@@ -81,9 +81,9 @@ protected:
 
 TEST_F(HttpTest, CreatesOnePersistentInternetObject) {
     Http* first = Http::Initialize();
-    EXPECT_EQ(first, Http::instance());
-    EXPECT_EQ(first->sceneObject().name(), "Internet");
-    EXPECT_TRUE(first->sceneObject().scene()->persistent());
+    EXPECT_EQ(first, Http::Instance());
+    EXPECT_EQ(first->SceneObject().Name(), "Internet");
+    EXPECT_TRUE(first->SceneObject().Scene()->Persistent());
 }
 
 struct ReplyCase {
@@ -99,8 +99,8 @@ TEST_P(HttpReplyTest, MapsTheReplyToOneCallOfEachCallback) {
     const ReplyCase& c = GetParam();
     Outcome out;
     auto r = Request(server.Url(c.path), out);
-    Http::instance()->Download(r);
-    ASSERT_TRUE(PumpUntil([&] { return out.finished(); }));
+    Http::Instance()->Download(r);
+    ASSERT_TRUE(PumpUntil([&] { return out.Finished(); }));
     Settle();
 
     EXPECT_EQ(out.textCalls, 1);
@@ -111,13 +111,13 @@ TEST_P(HttpReplyTest, MapsTheReplyToOneCallOfEachCallback) {
     EXPECT_EQ(out.text, c.text);
     if (c.bytes) {
         ASSERT_NE(out.body, nullptr);
-        EXPECT_EQ(out.body->text(), *c.bytes);
+        EXPECT_EQ(out.body->Text(), *c.bytes);
     } else {
         EXPECT_EQ(out.body, nullptr);
     }
     // Both callbacks run in the frame the attempt finished.
     EXPECT_EQ(out.textFrame, out.bodyFrame);
-    EXPECT_EQ(server.hits(c.path), 1);
+    EXPECT_EQ(server.Hits(c.path), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, HttpReplyTest,
@@ -134,8 +134,8 @@ TEST_F(HttpTest, RetriesARefusedConnectionOneGameSecondApartAndReportsOnce) {
     Outcome out;
     auto r = Request("http://127.0.0.1:" + std::to_string(eng::testing::LoopbackServer::ClosedPort()) + "/x", out);
     r->efforts = 3;
-    Http::instance()->Download(r);
-    ASSERT_TRUE(PumpUntil([&] { return out.finished(); }, 0.05));
+    Http::Instance()->Download(r);
+    ASSERT_TRUE(PumpUntil([&] { return out.Finished(); }, 0.05));
     Settle();
 
     EXPECT_EQ(out.textCalls, 1);
@@ -156,18 +156,18 @@ TEST_F(HttpTest, RetryWaitsOnGameTimeAndStallsWhilePaused) {
     Outcome out;
     auto r = Request(server.Url("/flaky"), out);
     r->efforts = 2;
-    Http::instance()->Download(r);
-    ASSERT_TRUE(PumpUntil([&] { return server.hits("/flaky") == 1 && r->status == Status::ServerError; }));
+    Http::Instance()->Download(r);
+    ASSERT_TRUE(PumpUntil([&] { return server.Hits("/flaky") == 1 && r->status == Status::ServerError; }));
     eng::Time::SetTimeScale(0);
     Settle(40); // four seconds of real time, no game time
-    EXPECT_EQ(server.hits("/flaky"), 1);
+    EXPECT_EQ(server.Hits("/flaky"), 1);
     EXPECT_EQ(out.textCalls, 0);
 
     eng::Time::SetTimeScale(1);
-    ASSERT_TRUE(PumpUntil([&] { return out.finished(); }));
+    ASSERT_TRUE(PumpUntil([&] { return out.Finished(); }));
     EXPECT_EQ(out.textStatus, Status::Done);
     EXPECT_EQ(out.text, "recovered");
-    EXPECT_EQ(server.hits("/flaky"), 2);
+    EXPECT_EQ(server.Hits("/flaky"), 2);
 }
 
 TEST_F(HttpTest, NoEffortsStillMakesOneAttemptAndCallsBack) {
@@ -175,31 +175,31 @@ TEST_F(HttpTest, NoEffortsStillMakesOneAttemptAndCallsBack) {
         Outcome out;
         auto r = Request(server.Url("/ok"), out);
         r->efforts = efforts;
-        Http::instance()->Download(r);
-        ASSERT_TRUE(PumpUntil([&] { return out.finished(); })) << efforts;
+        Http::Instance()->Download(r);
+        ASSERT_TRUE(PumpUntil([&] { return out.Finished(); })) << efforts;
         EXPECT_EQ(out.textStatus, Status::Done);
         EXPECT_EQ(out.text, "hello");
     }
-    EXPECT_EQ(server.hits("/ok"), 2);
+    EXPECT_EQ(server.Hits("/ok"), 2);
 }
 
 TEST_F(HttpTest, TimeoutCountsRealTimeAndReportsANetworkError) {
     Outcome out;
     auto r = Request(server.Url("/slow"), out);
     r->timeout = 1;
-    Http::instance()->Download(r);
-    ASSERT_TRUE(PumpUntil([&] { return server.hits("/slow") == 1; }, 0.001));
+    Http::Instance()->Download(r);
+    ASSERT_TRUE(PumpUntil([&] { return server.Hits("/slow") == 1; }, 0.001));
     eng::Time::SetTimeScale(0); // the time-out does not depend on the game clock
-    ASSERT_TRUE(PumpUntil([&] { return out.finished(); }, 0.1));
+    ASSERT_TRUE(PumpUntil([&] { return out.Finished(); }, 0.1));
     EXPECT_EQ(out.textStatus, Status::NetworkError);
     EXPECT_EQ(out.body, nullptr);
-    EXPECT_EQ(Http::instance()->activeTransfers(), 0u);
+    EXPECT_EQ(Http::Instance()->ActiveTransfers(), 0u);
 }
 
 TEST_F(HttpTest, TimeoutZeroWaitsWithoutLimit) {
     Outcome out;
     auto r = Request(server.Url("/slow"), out);
-    Http::instance()->Download(r);
+    Http::Instance()->Download(r);
     Settle(100); // ten seconds on the frame clock
     EXPECT_EQ(out.textCalls, 0);
     EXPECT_EQ(r->status, Status::Downloading);
@@ -249,8 +249,8 @@ TEST_F(HttpTest, LogsNoCredentialsFromHeadersOrQuery) {
     Outcome out;
     auto r = Request(server.Url("/ok?user=ada&access_token=abc123"), out);
     r->header = Http::Headers{{"Authorization", "Bearer s3cr3t"}, {"X-Trace", "visible"}};
-    Http::instance()->Download(r);
-    ASSERT_TRUE(PumpUntil([&] { return out.finished(); }));
+    Http::Instance()->Download(r);
+    ASSERT_TRUE(PumpUntil([&] { return out.Finished(); }));
     EXPECT_EQ(out.textStatus, Status::Done);
 
     std::string all;
@@ -272,7 +272,7 @@ TEST_F(HttpTest, AThrowingCallbackDoesNotStopTheOtherOne) {
     r->url = server.Url("/ok");
     r->onCompletedText = [](Status, const std::optional<std::string>&) { throw std::runtime_error("boom"); };
     r->onCompleted = [&](Status, std::shared_ptr<const Http::Body>) { bodySeen = true; };
-    Http::instance()->Download(r);
+    Http::Instance()->Download(r);
     ASSERT_TRUE(PumpUntil([&] { return bodySeen; }));
     EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "boom"));
 }

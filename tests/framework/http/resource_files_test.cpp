@@ -83,7 +83,7 @@ protected:
         }
         return nullptr;
     }
-    std::filesystem::path root = headless().dataDir() / "tree";
+    std::filesystem::path root = Headless().DataDir() / "tree";
 };
 
 TEST_F(ResourceFilesScan, DerivesFoldersTagsAndUniqueIdsFromTheTree) {
@@ -97,7 +97,7 @@ TEST_F(ResourceFilesScan, DerivesFoldersTagsAndUniqueIdsFromTheTree) {
     Touch("Top.json");
 
     auto scanned = ResourceFiles::Scan(root);
-    ASSERT_TRUE(scanned) << scanned.message();
+    ASSERT_TRUE(scanned) << scanned.Message();
     const ResourceFiles& l = *scanned;
     EXPECT_EQ(l.files.size(), 5u);
     EXPECT_EQ(Get(l, "Configs/ResourceFiles"), nullptr);
@@ -127,7 +127,7 @@ TEST_F(ResourceFilesScan, RefusesANumberUsedTwiceInOneFolder) {
     Touch("Levels/Bonus_1.json");
     auto scanned = ResourceFiles::Scan(root);
     ASSERT_FALSE(scanned);
-    EXPECT_NE(scanned.message().find("id 1"), std::string::npos) << scanned.message();
+    EXPECT_NE(scanned.Message().find("id 1"), std::string::npos) << scanned.Message();
 }
 
 TEST_F(ResourceFilesScan, WrittenListReadsBackAsTheAsset) {

@@ -46,15 +46,15 @@ struct Pose {
 
 // The element's anchored position, local scale and canvas-group alpha.
 inline Pose PoseOf(const Torvik::UiShowHide& element) {
-    const eng::SceneObject& object = element.sceneObject();
-    const eng::Vector2 p = object.GetComponent<eng::RectTransform>()->anchoredPosition();
-    return Pose{{p.x, p.y, 0}, object.transform().localScale(), element.canvasGroup()->alpha()};
+    const eng::SceneObject& object = element.SceneObject();
+    const eng::Vector2 p = object.GetComponent<eng::RectTransform>()->AnchoredPosition();
+    return Pose{{p.x, p.y, 0}, object.Transform().LocalScale(), element.CanvasGroup()->Alpha()};
 }
 
 class MotionTest : public eng::testing::WorldTest {
 protected:
     MotionTest() {
-        root_ = headless().dataDir().parent_path() / "resources";
+        root_ = Headless().DataDir().parent_path() / "resources";
         WriteResource("Configs/UiShowHideConfig.json", kTestPresets);
         eng::Resources::SetRoot(root_);
     }
@@ -70,7 +70,7 @@ protected:
     Torvik::UiShowHide* MakeElement(const std::string& name, eng::Transform* parent,
                                     const std::function<void(Torvik::UiShowHide&)>& author = {},
                                     eng::Vector2 anchored = {0, 0}) {
-        eng::SceneObject* object = world().CreateObject(name, parent);
+        eng::SceneObject* object = World().CreateObject(name, parent);
         object->SetActive(false);
         object->AddComponent<eng::RectTransform>()->SetAnchoredPosition(anchored);
         object->AddComponent<eng::CanvasGroup>();
@@ -82,7 +82,7 @@ protected:
         return element;
     }
 
-    eng::SceneObject* MakeParent(const std::string& name) { return world().CreateObject(name); }
+    eng::SceneObject* MakeParent(const std::string& name) { return World().CreateObject(name); }
 
     void Frames(int count) { Step(count, kFrame); }
 

@@ -33,18 +33,18 @@ const Pose kEnd{{610, 20, 0}, {2, 2, 1}, 0};
 
 TEST_F(MotionTest, ShowMovesFromTheStartPoseToTheAuthoredPoseInOneSecond) {
     UiShowHide* e = MakeElement("Panel", nullptr, SlideUpFadeIn, kAuthoredAt);
-    EXPECT_FALSE(e->canvasGroup()->blocksRaycasts());
+    EXPECT_FALSE(e->CanvasGroup()->BlocksRaycasts());
 
     e->Show(0);
     Frames(1); // the show starts; its motion advances from the next frame
-    EXPECT_TRUE(e->canvasGroup()->blocksRaycasts());
+    EXPECT_TRUE(e->CanvasGroup()->BlocksRaycasts());
     ExpectPose(*e, kStart);
 
     Frames(4);
     ExpectPose(*e, Pose{{10, -280, 0}, {0.75f, 0.75f, 1}, 0.5f});
     Frames(4);
     ExpectPose(*e, kAuthored);
-    EXPECT_GE(e->timer(), 1.0f);
+    EXPECT_GE(e->Timer(), 1.0f);
 }
 
 TEST_F(MotionTest, HideBeforeAnyShowReturnsZeroAndKeepsTheStartPose) {
@@ -52,7 +52,7 @@ TEST_F(MotionTest, HideBeforeAnyShowReturnsZeroAndKeepsTheStartPose) {
     ExpectPose(*e, kStart);
 
     EXPECT_EQ(e->Hide(0.3f), 0.0f);
-    EXPECT_FALSE(e->hasScheduledAction());
+    EXPECT_FALSE(e->HasScheduledAction());
     Frames(12);
     ExpectPose(*e, kStart);
 }
@@ -62,11 +62,11 @@ TEST_F(MotionTest, ASecondShowChangesNothing) {
     e->Show(0.5f);
     Frames(2);
     e->Show(0);
-    EXPECT_FLOAT_EQ(e->delayTime(), 0.25f); // the first show's delay keeps running
+    EXPECT_FLOAT_EQ(e->DelayTime(), 0.25f); // the first show's delay keeps running
 
     Frames(2 + 8);
     ExpectPose(*e, kAuthored);
-    EXPECT_TRUE(e->isShowing());
+    EXPECT_TRUE(e->IsShowing());
 }
 
 TEST_F(MotionTest, HideDuringTheShowDelayCancelsTheShowAndLeavesFromTheStartPose) {
@@ -80,15 +80,15 @@ TEST_F(MotionTest, HideDuringTheShowDelayCancelsTheShowAndLeavesFromTheStartPose
     e->Show(0);
     Frames(2);
     EXPECT_FLOAT_EQ(e->Hide(0), 0.5f);
-    EXPECT_FALSE(e->canvasGroup()->blocksRaycasts());
+    EXPECT_FALSE(e->CanvasGroup()->BlocksRaycasts());
 
     Frames(1);
-    ExpectNear(e->current().position, kStart.position, "hide starts at");
+    ExpectNear(e->Current().position, kStart.position, "hide starts at");
     Frames(4);
     ExpectPose(*e, Pose{{310, -280, 0}, {1.25f, 1.25f, 1}, 0}); // halfway from start to end
     Frames(12);
     ExpectPose(*e, kEnd);
-    EXPECT_FALSE(e->hasScheduledAction());
+    EXPECT_FALSE(e->HasScheduledAction());
 }
 
 TEST_F(MotionTest, AWaitingHideStartsFromWhereTheElementIsWhenItsDelayEnds) {
@@ -99,7 +99,7 @@ TEST_F(MotionTest, AWaitingHideStartsFromWhereTheElementIsWhenItsDelayEnds) {
 
     Frames(2); // the show goes on to 0.75 while the hide waits
     const Pose atHideStart{{10, -130, 0}, {0.875f, 0.875f, 1}, 0.75f};
-    ExpectNear(e->current().position, atHideStart.position, "hide starts at");
+    ExpectNear(e->Current().position, atHideStart.position, "hide starts at");
     ExpectPose(*e, atHideStart);
     Frames(8);
     ExpectPose(*e, kEnd);
@@ -110,7 +110,7 @@ TEST_F(MotionTest, HideAllReturnsTheLongestDelayPlusHalfAMotion) {
     std::vector<UiShowHide*> elements;
     for (float delay : {0.0f, 0.2f, 0.4f}) {
         elements.push_back(
-            MakeElement("Item", &screen->transform(), [delay](UiShowHide& u) { u.hideConfig.delay = delay; }));
+            MakeElement("Item", &screen->Transform(), [delay](UiShowHide& u) { u.hideConfig.delay = delay; }));
     }
     UiShowHide* outside = MakeElement("Elsewhere", nullptr, [](UiShowHide& u) { u.hideConfig.delay = 3; });
     UiShowHide::ShowAll(*screen);
@@ -118,9 +118,9 @@ TEST_F(MotionTest, HideAllReturnsTheLongestDelayPlusHalfAMotion) {
 
     EXPECT_NEAR(UiShowHide::HideAll(*screen), 0.9f, 1e-6f);
     for (UiShowHide* e : elements) {
-        EXPECT_FALSE(e->isShowing());
+        EXPECT_FALSE(e->IsShowing());
     }
-    EXPECT_TRUE(outside->isShowing());
+    EXPECT_TRUE(outside->IsShowing());
     EXPECT_EQ(UiShowHide::HideAll(*screen), 0.0f); // nothing left to hide
 }
 
@@ -162,7 +162,7 @@ TEST_F(MotionTest, AnElementWithAMissingPresetShowsWithItsOwnMotionAndDelay) {
         kAuthoredAt);
     ExpectPose(*e, kStart);
     e->Show(0.125f);
-    EXPECT_FLOAT_EQ(e->delayTime(), 0.375f);
+    EXPECT_FLOAT_EQ(e->DelayTime(), 0.375f);
 }
 
 TEST_F(MotionTest, ACurveEndingAtOnePointTwoOvershootsPositionAndScaleButNotAlpha) {
@@ -171,7 +171,7 @@ TEST_F(MotionTest, ACurveEndingAtOnePointTwoOvershootsPositionAndScaleButNotAlph
         [](UiShowHide& u) {
             SlideUpFadeIn(u);
             u.startConfig.curve = eng::AnimationCurve::Linear(0, 0, 1, 1.2f);
-            u.sceneObject().GetComponent<eng::CanvasGroup>()->SetAlpha(0.5f);
+            u.SceneObject().GetComponent<eng::CanvasGroup>()->SetAlpha(0.5f);
         },
         kAuthoredAt);
     e->Show(0);
@@ -185,7 +185,7 @@ TEST_F(MotionTest, MotionTakesOneSecondOfUnscaledTimeWhileTheGameIsPaused) {
     UiShowHide* e = MakeElement("Panel", nullptr, SlideUpFadeIn, kAuthoredAt);
     e->Show(0);
     Frames(1 + 7);
-    EXPECT_EQ(eng::Time::deltaTime(), 0.0f);
+    EXPECT_EQ(eng::Time::DeltaTime(), 0.0f);
     EXPECT_NEAR(PoseOf(*e).position.y, -580 + 600 * 0.875f, 1e-3f);
     Frames(1);
     ExpectPose(*e, kAuthored);
@@ -201,7 +201,7 @@ TEST_F(MotionTest, AnElementShowingItselfInsideAShowingParentIsShownOnce) {
     UiShowHide* parent =
         MakeElement("Panel", nullptr, [](UiShowHide& u) { u.autoShow = UiShowHide::AutoShow::ThisAndChildren; });
     UiShowHide* child = MakeElement(
-        "Button", &parent->transform(),
+        "Button", &parent->Transform(),
         [](UiShowHide& u) {
             SlideUpFadeIn(u);
             u.autoShow = UiShowHide::AutoShow::This;
@@ -209,34 +209,34 @@ TEST_F(MotionTest, AnElementShowingItselfInsideAShowingParentIsShownOnce) {
         kAuthoredAt);
 
     Frames(1 + 8 + 1);
-    EXPECT_TRUE(parent->isShowing());
-    EXPECT_TRUE(child->isShowing());
+    EXPECT_TRUE(parent->IsShowing());
+    EXPECT_TRUE(child->IsShowing());
     ExpectPose(*child, kAuthored);
     // One hide takes both away: neither was toggled back by a second show.
-    EXPECT_FLOAT_EQ(UiShowHide::HideAll(parent->sceneObject()), 0.5f);
-    EXPECT_FALSE(child->isShowing());
+    EXPECT_FLOAT_EQ(UiShowHide::HideAll(parent->SceneObject()), 0.5f);
+    EXPECT_FALSE(child->IsShowing());
 }
 
 TEST_F(MotionTest, GroupOperationsSkipInactiveElementsAndFollowActivationOrder) {
     eng::SceneObject* screen = MakeParent("Screen");
-    UiShowHide* a = MakeElement("A", &screen->transform());
-    UiShowHide* b = MakeElement("B", &screen->transform());
-    UiShowHide* c = MakeElement("C", &screen->transform(), [](UiShowHide& u) { u.hideConfig.delay = 5; });
-    EXPECT_EQ(UiShowHide::all(), (std::vector<UiShowHide*>{a, b, c}));
+    UiShowHide* a = MakeElement("A", &screen->Transform());
+    UiShowHide* b = MakeElement("B", &screen->Transform());
+    UiShowHide* c = MakeElement("C", &screen->Transform(), [](UiShowHide& u) { u.hideConfig.delay = 5; });
+    EXPECT_EQ(UiShowHide::All(), (std::vector<UiShowHide*>{a, b, c}));
 
-    a->sceneObject().SetActive(false);
+    a->SceneObject().SetActive(false);
     UiShowHide::ShowAll(*screen);
-    EXPECT_FALSE(a->isShowing());
-    EXPECT_TRUE(b->isShowing());
+    EXPECT_FALSE(a->IsShowing());
+    EXPECT_TRUE(b->IsShowing());
     Frames(10);
 
-    c->sceneObject().SetActive(false);
+    c->SceneObject().SetActive(false);
     EXPECT_FLOAT_EQ(UiShowHide::HideAll(*screen), 0.5f); // c's 5 s delay does not count
-    EXPECT_TRUE(c->isShowing());                         // and it keeps its state while inactive
+    EXPECT_TRUE(c->IsShowing());                         // and it keeps its state while inactive
 
-    c->sceneObject().SetActive(true);
-    a->sceneObject().SetActive(true);
-    EXPECT_EQ(UiShowHide::all(), (std::vector<UiShowHide*>{b, c, a}));
+    c->SceneObject().SetActive(true);
+    a->SceneObject().SetActive(true);
+    EXPECT_EQ(UiShowHide::All(), (std::vector<UiShowHide*>{b, c, a}));
 }
 
 TEST_F(MotionTest, AnInstantiatedElementSitsInItsStartPoseBeforeTheFirstFrame) {
@@ -256,34 +256,34 @@ TEST_F(MotionTest, AnInstantiatedElementSitsInItsStartPoseBeforeTheFirstFrame) {
     const auto* root = panel->GetComponent<UiShowHide>();
     ASSERT_NE(root, nullptr);
     ExpectPose(*root, Pose{{0, -300, 0}, {0.5f, 0.5f, 1}, 0});
-    EXPECT_FALSE(root->canvasGroup()->blocksRaycasts());
+    EXPECT_FALSE(root->CanvasGroup()->BlocksRaycasts());
 
     // Without a canvas group of its own the element gets one, and the preset's alpha applies.
-    const auto* title = panel->transform().Find("Title")->sceneObject().GetComponent<UiShowHide>();
+    const auto* title = panel->Transform().Find("Title")->SceneObject().GetComponent<UiShowHide>();
     ASSERT_NE(title, nullptr);
-    ASSERT_NE(title->sceneObject().GetComponent<eng::CanvasGroup>(), nullptr);
-    EXPECT_EQ(title->canvasGroup()->alpha(), 0.0f);
+    ASSERT_NE(title->SceneObject().GetComponent<eng::CanvasGroup>(), nullptr);
+    EXPECT_EQ(title->CanvasGroup()->Alpha(), 0.0f);
 }
 
 TEST_F(MotionTest, TheAnimatorIsSwitchedOnOnlyWhenAShowEnds) {
-    eng::SceneObject* object = world().CreateObject("Badge");
+    eng::SceneObject* object = World().CreateObject("Badge");
     object->SetActive(false);
     object->AddComponent<eng::RectTransform>();
     auto* animator = object->AddComponent<Animator>();
-    ASSERT_EQ(animator->typeName(), "Animator");
+    ASSERT_EQ(animator->TypeName(), "Animator");
     animator->SetEnabled(false);
     auto* e = object->AddComponent<UiShowHide>();
     object->SetActive(true);
-    ASSERT_EQ(e->animator(), animator);
+    ASSERT_EQ(e->Animator(), animator);
 
     e->Show(0);
     Frames(1 + 7);
-    EXPECT_FALSE(animator->enabled());
+    EXPECT_FALSE(animator->Enabled());
     Frames(1);
-    EXPECT_TRUE(animator->enabled());
+    EXPECT_TRUE(animator->Enabled());
 
     e->Hide(0);
-    EXPECT_FALSE(animator->enabled());
+    EXPECT_FALSE(animator->Enabled());
 
     // A hide that waits while a show is still moving keeps the animator off when that show ends.
     Frames(10);
@@ -291,20 +291,20 @@ TEST_F(MotionTest, TheAnimatorIsSwitchedOnOnlyWhenAShowEnds) {
     Frames(1 + 4);
     e->Hide(1);
     Frames(8);
-    EXPECT_FALSE(animator->enabled());
+    EXPECT_FALSE(animator->Enabled());
 }
 
 TEST_F(MotionTest, VisibleReadsInteractableAndWritingItShowsOrHides) {
     UiShowHide* e = MakeElement("Panel", nullptr);
-    EXPECT_TRUE(e->visible());
-    e->canvasGroup()->SetInteractable(false);
-    EXPECT_FALSE(e->visible());
+    EXPECT_TRUE(e->Visible());
+    e->CanvasGroup()->SetInteractable(false);
+    EXPECT_FALSE(e->Visible());
 
     e->SetVisible(true);
-    EXPECT_TRUE(e->isShowing());
-    EXPECT_FALSE(e->visible()); // Show does not touch interactable
+    EXPECT_TRUE(e->IsShowing());
+    EXPECT_FALSE(e->Visible()); // Show does not touch interactable
     e->SetVisible(false);
-    EXPECT_FALSE(e->isShowing());
+    EXPECT_FALSE(e->IsShowing());
 }
 
 } // namespace

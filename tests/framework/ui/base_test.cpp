@@ -13,7 +13,7 @@ struct Caller : Torvik::Base {};
 
 class BaseTest : public eng::testing::WorldTest {
 protected:
-    Caller* caller = world().CreateObject("Caller")->AddComponent<Caller>();
+    Caller* caller = World().CreateObject("Caller")->AddComponent<Caller>();
     int calls = 0;
     void Call(float seconds) {
         caller->DelayCall(seconds, [this] { ++calls; });
@@ -54,39 +54,39 @@ TEST_F(BaseTest, DelayCallIsDroppedByDeactivationButNotByDisabling) {
 
     caller->SetEnabled(true);
     Call(0.1f);
-    caller->sceneObject().SetActive(false);
+    caller->SceneObject().SetActive(false);
     Step();
-    caller->sceneObject().SetActive(true);
+    caller->SceneObject().SetActive(true);
     RunFor(0.5);
     EXPECT_EQ(calls, 1) << "deactivation dropped the wait";
 
     Call(0.1f);
-    world().Destroy(&caller->sceneObject());
+    World().Destroy(&caller->SceneObject());
     RunFor(0.5);
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(BaseTest, VisibilityIsTheObjectsOwnActiveFlagAndRectanglesMayBeAbsent) {
-    EXPECT_TRUE(caller->visible());
-    EXPECT_EQ(caller->rectTransform(), nullptr);
-    EXPECT_EQ(caller->parentRectTransform(), nullptr);
+    EXPECT_TRUE(caller->Visible());
+    EXPECT_EQ(caller->RectTransform(), nullptr);
+    EXPECT_EQ(caller->ParentRectTransform(), nullptr);
 
-    eng::SceneObject* parent = world().CreateObject("Parent");
+    eng::SceneObject* parent = World().CreateObject("Parent");
     auto* parentRect = parent->AddComponent<eng::RectTransform>();
-    caller->transform().SetParent(&parent->transform(), false);
-    auto* ownRect = caller->sceneObject().AddComponent<eng::RectTransform>();
-    EXPECT_EQ(caller->rectTransform(), ownRect);
-    EXPECT_EQ(caller->parentRectTransform(), parentRect);
+    caller->Transform().SetParent(&parent->Transform(), false);
+    auto* ownRect = caller->SceneObject().AddComponent<eng::RectTransform>();
+    EXPECT_EQ(caller->RectTransform(), ownRect);
+    EXPECT_EQ(caller->ParentRectTransform(), parentRect);
 
     parent->SetActive(false);
-    EXPECT_TRUE(caller->visible()) << "its own flag, not the hierarchy's";
+    EXPECT_TRUE(caller->Visible()) << "its own flag, not the hierarchy's";
     caller->SetVisible(false);
-    EXPECT_FALSE(caller->sceneObject().activeSelf());
+    EXPECT_FALSE(caller->SceneObject().ActiveSelf());
 }
 
 TEST_F(BaseTest, DestroyScriptRemovesOnlyTheComponentAfterItsDelay) {
     const eng::Ref<Caller> ref(caller);
-    const eng::Ref<eng::SceneObject> object(&caller->sceneObject());
+    const eng::Ref<eng::SceneObject> object(&caller->SceneObject());
     caller->DestroyScript(0.5f);
     RunFor(0.4);
     EXPECT_TRUE(ref);

@@ -22,7 +22,7 @@ using Torvik::GameState;
 
 std::vector<std::string> History() {
     std::vector<std::string> names;
-    for (const auto& t : GameManager::typeStack()) {
+    for (const auto& t : GameManager::TypeStack()) {
         names.push_back(t.name);
     }
     return names;
@@ -52,11 +52,11 @@ TEST_F(GameManagerHistory, BackFromTheSecondStateRebuildsTheFirstAsANewObject) {
     const eng::Ref<State_B> bRef(b);
     GameManager::Back(b);
 
-    GameState* rebuilt = GameManager::currentState();
+    GameState* rebuilt = GameManager::CurrentState();
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_NE(dynamic_cast<State_A*>(rebuilt), nullptr);
-    EXPECT_NE(eng::Ref<GameState>(rebuilt).id(), firstRef.id()) << "a new object, not the old one revived";
-    EXPECT_EQ(rebuilt->sceneObject().name(), "State_A");
+    EXPECT_NE(eng::Ref<GameState>(rebuilt).Id(), firstRef.Id()) << "a new object, not the old one revived";
+    EXPECT_EQ(rebuilt->SceneObject().Name(), "State_A");
     EXPECT_EQ(backs.screens, std::vector<GameState*>{rebuilt});
     EXPECT_EQ(History(), std::vector<std::string>{"State_A"});
     EXPECT_EQ(b->preCloseCalls, 1);
@@ -81,7 +81,7 @@ TEST_F(GameManagerHistory, OpeningTheTopTypeAgainKeepsOneEntryAndDestroysTheOldS
     EXPECT_EQ(firstRef->preCloseCalls, 1);
     RunFor(0.2);
     EXPECT_FALSE(firstRef);
-    EXPECT_EQ(GameManager::currentState(), second);
+    EXPECT_EQ(GameManager::CurrentState(), second);
 }
 
 TEST_F(GameManagerHistory, BackWithOneStateClosesNothingButRaisesTheEvent) {
@@ -89,7 +89,7 @@ TEST_F(GameManagerHistory, BackWithOneStateClosesNothingButRaisesTheEvent) {
     EventLog backs(GameManager::OnBackButton());
     GameManager::Back(a);
     Step();
-    EXPECT_EQ(GameManager::currentState(), a);
+    EXPECT_EQ(GameManager::CurrentState(), a);
     EXPECT_EQ(a->preCloseCalls, 0);
     EXPECT_EQ(backs.screens, std::vector<GameState*>{a});
 }
@@ -100,7 +100,7 @@ TEST_F(GameManagerHistory, BackOnAScreenTheManagerDoesNotKnowIsIgnored) {
     GameManager::OpenState<State_B>(false);
     EventLog backs(GameManager::OnBackButton());
     Step();
-    ASSERT_NE(eng::Ref<State_A>(closing).get(), nullptr) << "still hiding";
+    ASSERT_NE(eng::Ref<State_A>(closing).Get(), nullptr) << "still hiding";
     GameManager::Back(closing);
     GameManager::Back(nullptr);
     EXPECT_TRUE(backs.screens.empty());
@@ -108,13 +108,13 @@ TEST_F(GameManagerHistory, BackOnAScreenTheManagerDoesNotKnowIsIgnored) {
 }
 
 TEST_F(GameManagerHistory, IsEmptyOnlyWithoutStatesPopupsAndHistory) {
-    EXPECT_TRUE(GameManager::isEmpty());
+    EXPECT_TRUE(GameManager::IsEmpty());
     GameManager::OpenPopup<Popup_A>();
-    EXPECT_FALSE(GameManager::isEmpty());
+    EXPECT_FALSE(GameManager::IsEmpty());
     GameManager::ClosePopup(true);
-    EXPECT_TRUE(GameManager::isEmpty());
+    EXPECT_TRUE(GameManager::IsEmpty());
     GameManager::OpenState<State_A>(false);
-    EXPECT_FALSE(GameManager::isEmpty());
+    EXPECT_FALSE(GameManager::IsEmpty());
 }
 
 using GameManagerPopups = UiTest;
@@ -127,28 +127,28 @@ TEST_F(GameManagerPopups, TheBackKeyWithTwoPopupsRunsOnlyTheTopOnesBack) {
     Popup_B* top = GameManager::OpenPopup<Popup_B>();
     ASSERT_NE(bottom, nullptr);
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(GameManager::currentPopup(), top);
+    EXPECT_EQ(GameManager::CurrentPopup(), top);
 
     // An ordinary late update runs after the manager's: it already sees the popup closed.
     struct LateWatcher : eng::Behaviour {
         bool sawTopClosed = false;
         eng::Ref<GameState> watched;
         void LateUpdate() override {
-            sawTopClosed = eng::Input::backKeyDown() && GameManager::currentPopup() != watched.get();
+            sawTopClosed = eng::Input::BackKeyDown() && GameManager::CurrentPopup() != watched.Get();
         }
     };
     // Created before the manager, so only the execution order can put the manager first.
-    world().Destroy(world().FindObject("Game"));
-    auto* watcher = world().CreateObject("Watcher")->AddComponent<LateWatcher>();
+    World().Destroy(World().FindObject("Game"));
+    auto* watcher = World().CreateObject("Watcher")->AddComponent<LateWatcher>();
     watcher->watched = top;
-    world().CreateObject("Game")->AddComponent<Torvik::GameManager>();
+    World().CreateObject("Game")->AddComponent<Torvik::GameManager>();
     Step();
 
     PressBack();
     EXPECT_EQ(top->backCalls, 1);
     EXPECT_EQ(bottom->backCalls, 0);
     EXPECT_EQ(state->backCalls, 0);
-    EXPECT_EQ(GameManager::stateStack(), std::vector<GameState*>{bottom});
+    EXPECT_EQ(GameManager::StateStack(), std::vector<GameState*>{bottom});
     EXPECT_TRUE(watcher->sawTopClosed);
 
     PressBack();
@@ -165,12 +165,12 @@ TEST_F(GameManagerPopups, ClosePopupCountsWhatStaysOpen) {
     Popup_C* c = GameManager::OpenPopup<Popup_C>();
     EXPECT_EQ(GameManager::ClosePopup(false), 2);
     EXPECT_EQ(c->preCloseCalls, 1);
-    EXPECT_EQ(GameManager::stateStack(), (std::vector<GameState*>{b, a}));
+    EXPECT_EQ(GameManager::StateStack(), (std::vector<GameState*>{b, a}));
     EXPECT_EQ(GameManager::ClosePopup(true), 0);
     EXPECT_EQ(a->preCloseCalls, 1);
     EXPECT_EQ(b->preCloseCalls, 1);
     EXPECT_EQ(c->preCloseCalls, 1);
-    EXPECT_EQ(GameManager::currentPopup(), nullptr);
+    EXPECT_EQ(GameManager::CurrentPopup(), nullptr);
 }
 
 TEST_F(GameManagerPopups, ClosingFromTheMiddleKeepsTheTopOnTop) {
@@ -180,16 +180,16 @@ TEST_F(GameManagerPopups, ClosingFromTheMiddleKeepsTheTopOnTop) {
     EXPECT_TRUE(GameManager::ClosePopup(b));
     EXPECT_FALSE(GameManager::ClosePopup(b)) << "no longer open";
     EXPECT_EQ(b->preCloseCalls, 1);
-    EXPECT_EQ(GameManager::stateStack(), (std::vector<GameState*>{c, a}));
-    EXPECT_EQ(GameManager::currentPopup(), c);
+    EXPECT_EQ(GameManager::StateStack(), (std::vector<GameState*>{c, a}));
+    EXPECT_EQ(GameManager::CurrentPopup(), c);
 }
 
 TEST_F(GameManagerPopups, PopupsDestroyedBehindTheManagersBackLeaveTheStack) {
     Popup_A* a = GameManager::OpenPopup<Popup_A>();
     Popup_B* b = GameManager::OpenPopup<Popup_B>();
-    world().Destroy(&b->sceneObject());
+    World().Destroy(&b->SceneObject());
     Step();
-    EXPECT_EQ(GameManager::currentPopup(), a);
+    EXPECT_EQ(GameManager::CurrentPopup(), a);
     EXPECT_EQ(GameManager::ClosePopup(true), 0);
 }
 
@@ -200,7 +200,7 @@ TEST_F(GameManagerPopups, APopupFromATemplateAtHandIsOpenedLikeOneByName) {
     EXPECT_EQ(GameManager::OpenPopup<Popup_A>(popupTemplate.get()), nullptr) << "its root carries no Popup_A";
     Popup_B* b = GameManager::OpenPopup<Popup_B>(popupTemplate.get());
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(GameManager::stateStack(), std::vector<GameState*>{b});
+    EXPECT_EQ(GameManager::StateStack(), std::vector<GameState*>{b});
 }
 
 using GameManagerFailures = UiTest;
@@ -218,10 +218,10 @@ TEST_F(GameManagerFailures, MissingTemplatesLogTheirOwnMessagesAndChangeNothing)
     EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "game could not find State_Missing"));
     EXPECT_FALSE(log.Contains("GameManager could not find"));
 
-    EXPECT_EQ(GameManager::currentState(), a);
+    EXPECT_EQ(GameManager::CurrentState(), a);
     EXPECT_EQ(a->preCloseCalls, 0);
     EXPECT_EQ(History(), std::vector<std::string>{"State_A"});
-    EXPECT_EQ(GameManager::stateStack(), std::vector<GameState*>{p});
+    EXPECT_EQ(GameManager::StateStack(), std::vector<GameState*>{p});
     EXPECT_TRUE(opens.screens.empty());
 }
 
@@ -241,44 +241,44 @@ TEST_F(GameManagerFailures, AThrowingBackSubscriberReachesTheCaller) {
     eng::Subscription thrower =
         GameManager::OnBackButton().Subscribe([](GameState*) { throw std::runtime_error("bad back"); });
     EXPECT_THROW(GameManager::Back(p), std::runtime_error);
-    EXPECT_EQ(GameManager::currentPopup(), nullptr) << "the popup closed before the event";
+    EXPECT_EQ(GameManager::CurrentPopup(), nullptr) << "the popup closed before the event";
 }
 
 using GameManagerAttach = UiTest;
 
 TEST_F(GameManagerAttach, AScreenWithoutACanvasGoesUnderTheGameCanvasKeepingItsLocalLayout) {
-    eng::Canvas* canvas = GameManager::canvas();
+    eng::Canvas* canvas = GameManager::Canvas();
     ASSERT_NE(canvas, nullptr) << "GameCanvas registered it";
-    canvas->transform().SetLocalPosition({270, 480, 0});
-    canvas->transform().SetLocalScale({2, 2, 2});
+    canvas->Transform().SetLocalPosition({270, 480, 0});
+    canvas->Transform().SetLocalScale({2, 2, 2});
     State_A* a = GameManager::OpenState<State_A>(true);
     ASSERT_NE(a, nullptr);
-    const eng::Transform& t = a->transform();
-    EXPECT_EQ(t.parent(), &canvas->transform());
-    EXPECT_EQ(t.localPosition(), (eng::Vector3{30, 40, 5}));
-    EXPECT_EQ(t.localScale(), (eng::Vector3{0.5f, 0.5f, 1}));
-    EXPECT_EQ(a->rectTransform()->anchoredPosition(), (eng::Vector2{30, 40}));
+    const eng::Transform& t = a->Transform();
+    EXPECT_EQ(t.Parent(), &canvas->Transform());
+    EXPECT_EQ(t.LocalPosition(), (eng::Vector3{30, 40, 5}));
+    EXPECT_EQ(t.LocalScale(), (eng::Vector3{0.5f, 0.5f, 1}));
+    EXPECT_EQ(a->RectTransform()->AnchoredPosition(), (eng::Vector2{30, 40}));
 
     // A live screen placed elsewhere moves under the canvas the same way.
     Popup_A* p = GameManager::OpenPopup<Popup_A>();
-    p->transform().SetParent(nullptr, false);
+    p->Transform().SetParent(nullptr, false);
     GameManager::AttachState(p);
-    EXPECT_EQ(p->transform().parent(), &canvas->transform());
-    EXPECT_EQ(p->transform().localPosition(), (eng::Vector3{30, 40, 5}));
+    EXPECT_EQ(p->Transform().Parent(), &canvas->Transform());
+    EXPECT_EQ(p->Transform().LocalPosition(), (eng::Vector3{30, 40, 5}));
 }
 
 TEST_F(GameManagerAttach, ScreensAreLeftAloneWithoutAGameCanvasOrWithoutARectangle) {
-    world().Destroy(world().FindObject("Canvas"));
+    World().Destroy(World().FindObject("Canvas"));
     Step();
-    EXPECT_EQ(GameManager::canvas(), nullptr);
+    EXPECT_EQ(GameManager::Canvas(), nullptr);
     State_A* a = GameManager::OpenState<State_A>(true);
-    EXPECT_EQ(a->transform().parent(), nullptr);
+    EXPECT_EQ(a->Transform().Parent(), nullptr);
 
-    GameManager::SetCanvas(world().CreateObject("Other")->AddComponent<eng::Canvas>());
+    GameManager::SetCanvas(World().CreateObject("Other")->AddComponent<eng::Canvas>());
     Write("States/Popup_C.json", R"({"root": {"name": "Popup_C", "components": [{"type": "Popup_C"}]}})");
     Popup_C* c = GameManager::OpenPopup<Popup_C>();
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->transform().parent(), nullptr) << "not a UI element";
+    EXPECT_EQ(c->Transform().Parent(), nullptr) << "not a UI element";
 }
 
 struct FakeCamera final : eng::Behaviour, eng::CanvasCamera {
@@ -291,14 +291,14 @@ struct FakeCamera final : eng::Behaviour, eng::CanvasCamera {
 TEST_F(GameManagerAttach, ACameraCanvasOfItsOwnGetsTheMainCamera) {
     Write("States/Popup_C.json", R"({"root": {"name": "Popup_C", "components": [
         {"type": "RectTransform"}, {"type": "Canvas", "fields": {"renderMode": 1}}, {"type": "Popup_C"}]}})");
-    eng::SceneObject* cameraObject = world().CreateObject("Main Camera");
+    eng::SceneObject* cameraObject = World().CreateObject("Main Camera");
     cameraObject->SetTag("MainCamera");
     auto* camera = cameraObject->AddComponent<FakeCamera>();
 
     Popup_C* c = GameManager::OpenPopup<Popup_C>();
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->transform().parent(), nullptr) << "it has a canvas of its own";
-    EXPECT_EQ(c->sceneObject().GetComponent<eng::Canvas>()->worldCamera().get(), camera);
+    EXPECT_EQ(c->Transform().Parent(), nullptr) << "it has a canvas of its own";
+    EXPECT_EQ(c->SceneObject().GetComponent<eng::Canvas>()->WorldCamera().Get(), camera);
 }
 
 } // namespace

@@ -18,14 +18,14 @@ using Torvik::PopupQueue;
 using PopupQueueTest = UiTest;
 
 TEST_F(PopupQueueTest, FirstUseCreatesAPersistentRunner) {
-    EXPECT_EQ(world().FindObject("PopupQueue"), nullptr);
-    EXPECT_TRUE(PopupQueue::commands().empty());
-    eng::SceneObject* runner = world().FindObject("PopupQueue");
+    EXPECT_EQ(World().FindObject("PopupQueue"), nullptr);
+    EXPECT_TRUE(PopupQueue::Commands().empty());
+    eng::SceneObject* runner = World().FindObject("PopupQueue");
     ASSERT_NE(runner, nullptr);
     EXPECT_NE(runner->GetComponent<Torvik::PopupQueueRunner>(), nullptr);
-    world().ChangeScene("Next");
+    World().ChangeScene("Next");
     Step();
-    EXPECT_EQ(world().FindObject("PopupQueue"), runner);
+    EXPECT_EQ(World().FindObject("PopupQueue"), runner);
 }
 
 TEST_F(PopupQueueTest, CommandsRunOneAtATimeAndOnlyWhileNoPopupIsOpen) {
@@ -42,7 +42,7 @@ TEST_F(PopupQueueTest, CommandsRunOneAtATimeAndOnlyWhileNoPopupIsOpen) {
     GameManager::ClosePopup(true);
     Step();
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
-    EXPECT_TRUE(PopupQueue::commands().empty());
+    EXPECT_TRUE(PopupQueue::Commands().empty());
 }
 
 TEST_F(PopupQueueTest, ADelayCountsOnlyGameTimeOfFramesWithoutAPopup) {

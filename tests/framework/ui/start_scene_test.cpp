@@ -13,7 +13,7 @@ using Torvik::GameManager;
 // Reads the game canvas in its creation, as any ordinary component of the scene may.
 struct CanvasReader : eng::Behaviour {
     eng::Canvas* seen = nullptr;
-    void Awake() override { seen = GameManager::canvas(); }
+    void Awake() override { seen = GameManager::Canvas(); }
 };
 
 using StartScene = UiTest;
@@ -27,9 +27,9 @@ TEST_F(StartScene, TheGameCanvasIsKnownBeforeOrdinaryComponentsAreCreated) {
     GameManager::SetCanvas(nullptr);
     eng::SceneObject* holder = eng::Resources::Instantiate("States/Order");
     ASSERT_NE(holder, nullptr);
-    auto* reader = holder->transform().Find("Reader")->sceneObject().GetComponent<CanvasReader>();
+    auto* reader = holder->Transform().Find("Reader")->SceneObject().GetComponent<CanvasReader>();
     EXPECT_NE(reader->seen, nullptr);
-    EXPECT_EQ(reader->seen, GameManager::canvas());
+    EXPECT_EQ(reader->seen, GameManager::Canvas());
 }
 
 } // namespace

@@ -62,7 +62,7 @@ class State_Missing final : public CountingScreen {}; // no template
 class UiTest : public eng::testing::WorldTest {
 protected:
     UiTest() {
-        root_ = headless().dataDir().parent_path() / "resources";
+        root_ = Headless().DataDir().parent_path() / "resources";
         std::filesystem::create_directories(root_);
         eng::Resources::ResetForTests();
         eng::Resources::SetRoot(root_);
@@ -79,11 +79,11 @@ protected:
             WriteScreen(name);
         }
 
-        eng::SceneObject* canvas = world().CreateObject("Canvas");
+        eng::SceneObject* canvas = World().CreateObject("Canvas");
         canvas->AddComponent<eng::RectTransform>();
         canvas->AddComponent<eng::Canvas>();
         canvas->AddComponent<Torvik::GameCanvas>();
-        world().CreateObject("Game")->AddComponent<Torvik::GameManager>();
+        World().CreateObject("Game")->AddComponent<Torvik::GameManager>();
     }
     ~UiTest() override { eng::Resources::ResetForTests(); }
 
@@ -122,7 +122,7 @@ protected:
         Step();
     }
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& Root() const { return root_; }
 
 private:
     std::filesystem::path root_;

@@ -99,7 +99,7 @@ TEST_F(ConfigTest, AFreshStaticRecordVibratesSeventyMillisecondsEach) {
 
 TEST_F(ConfigTest, ThePackagedAssetLoadsWithoutErrorsAndNamesEveryReferenceRecord) {
     auto document = Torvik::StaticConfigBase::LoadAssetDocument("Config");
-    ASSERT_TRUE(document.ok()) << document.message();
+    ASSERT_TRUE(document.IsOk()) << document.Message();
     const eng::json::Value& root = *document;
     const eng::json::Value* statics = root.Find("staticModel");
     ASSERT_NE(statics, nullptr);
@@ -125,8 +125,8 @@ TEST_F(ConfigTest, ThePackagedTuningIsPlayable) {
     EXPECT_GT(robot.generalSpeed, 0);
     EXPECT_GT(robot.frontCameraSpeed, 0);
     EXPECT_GT(robot.playerKickingForce, 0);
-    EXPECT_GT(s.moneyCollector.collectCurveY.length(), 0);
-    EXPECT_GT(s.moneyCollector.spawnCurveY.length(), 0);
+    EXPECT_GT(s.moneyCollector.collectCurveY.Length(), 0);
+    EXPECT_GT(s.moneyCollector.spawnCurveY.Length(), 0);
     EXPECT_LE(s.moneyCollector.minMaxHieght.x, s.moneyCollector.minMaxHieght.y);
 
     bool fallback = false;

@@ -26,9 +26,9 @@ protected:
         EXPECT_TRUE(eng::Resources::Configure());
         Orra::Profile::Initialize();
     }
-    Game& CreateGame() { return *world().CreateObject("Game")->AddComponent<Game>(); }
+    Game& CreateGame() { return *World().CreateObject("Game")->AddComponent<Game>(); }
     std::string EventJson(const std::string& name) {
-        auto events = plugin().Events(name);
+        auto events = Plugin().Events(name);
         return events.empty() ? std::string() : events.back().json;
     }
 };
@@ -61,11 +61,11 @@ TEST_F(GameTest, RemoteValuesReplaceTheGameplaySwitchesInMemoryOnly) {
     } intervals[] = {{"0", 0, 10000}, {"-3", 0, 10000},     {"abc", 0, 10000},
                      {"7", 0, 7},     {std::nullopt, 5, 5}, {std::nullopt, 0, 10000}};
     for (const auto& c : intervals) {
-        script().values.clear();
+        Script().values.clear();
         if (c.interval) {
             for (const char* key :
                  {"midgame_interstitial_interval", "endgame_interstitial_interval", "interstitial_min_level"}) {
-                script().values[key] = *c.interval;
+                Script().values[key] = *c.interval;
             }
         }
         Orra::Model::Gameplay& gameplay = Orra::Config::Gameplay();
@@ -83,16 +83,16 @@ TEST_F(GameTest, RemoteValuesReplaceTheGameplaySwitchesInMemoryOnly) {
         bool after;
     } coins[] = {{"1", false, true}, {"2", true, false}, {std::nullopt, true, true}, {std::nullopt, false, false}};
     for (const auto& c : coins) {
-        script().values.clear();
+        Script().values.clear();
         if (c.noCoin) {
-            script().values["no_coin"] = *c.noCoin;
+            Script().values["no_coin"] = *c.noCoin;
         }
         Orra::Config::Gameplay().rcNoCoin = c.before;
         Game::ApplyRemoteValues();
         EXPECT_EQ(Orra::Config::Gameplay().rcNoCoin, c.after) << c.noCoin.value_or("(missing)");
     }
 
-    script().values = {{"active_modes", "auto"}};
+    Script().values = {{"active_modes", "auto"}};
     Orra::Config::Gameplay().autoMode = false;
     Game::ApplyRemoteValues();
     EXPECT_EQ(Orra::Config::Gameplay().rcActiveModes, 1);
@@ -105,18 +105,18 @@ TEST_F(GameTest, TheMainMenuOpensOneHundredMillisecondsAfterLoadingThenEventsCar
     StartAll();
     double openedAt = -1;
     Game::openMainMenu = [&] {
-        openedAt = eng::Time::realtimeSinceStartup();
+        openedAt = eng::Time::RealtimeSinceStartup();
         // Built while the menu opens: the game's defaults are not installed yet.
         Infrastructure::Analytics::Design::NewEvent(Infrastructure::Analytics::Provider::Default, "menu_opening", true);
         return true;
     };
     Game& game = CreateGame();
-    const double start = eng::Time::realtimeSinceStartup();
+    const double start = eng::Time::RealtimeSinceStartup();
     game.StartRoutine(game.LoadCompleted());
     EXPECT_TRUE(Infrastructure::Ad::Banner());
 
     Step(9, 0.01);
-    EXPECT_LT(openedAt, 0) << "opened after " << eng::Time::realtimeSinceStartup() - start << " s";
+    EXPECT_LT(openedAt, 0) << "opened after " << eng::Time::RealtimeSinceStartup() - start << " s";
     Step(3, 0.01);
     ASSERT_GE(openedAt, 0);
     EXPECT_GE(openedAt - start, 0.1 - 1e-9);
@@ -152,7 +152,7 @@ TEST_F(GameTest, DebugModeKeepsBannersOffWhenLoadingCompletes) {
 
 TEST_F(GameTest, AFirstSessionOwnsAndWearsSkinZeroAndOpensOnlyTheFirstChallenge) {
     StartAll();
-    script().values = {{"default_mode", "auto"}};
+    Script().values = {{"default_mode", "auto"}};
     CreateGame();
     Step();
     Infrastructure::Profile::OnFirstSession().Invoke();
@@ -162,11 +162,11 @@ TEST_F(GameTest, AFirstSessionOwnsAndWearsSkinZeroAndOpensOnlyTheFirstChallenge)
     EXPECT_EQ(Infrastructure::Profile::ChallengeLevel(), 0);
     EXPECT_EQ(Orra::Profile::CurrentChallengeLevel(), -1);
     EXPECT_TRUE(Orra::Config::Gameplay().autoMode);
-    ASSERT_EQ(plugin().Events("unlock_skin").size(), 1u);
-    ASSERT_EQ(plugin().Events("use_skin").size(), 1u);
-    EXPECT_EQ(plugin().Events("unlock_skin")[0].json.find(R"({"skin_id":0)"), 0u);
+    ASSERT_EQ(Plugin().Events("unlock_skin").size(), 1u);
+    ASSERT_EQ(Plugin().Events("use_skin").size(), 1u);
+    EXPECT_EQ(Plugin().Events("unlock_skin")[0].json.find(R"({"skin_id":0)"), 0u);
 
-    script().values = {{"default_mode", "manual"}};
+    Script().values = {{"default_mode", "manual"}};
     Game::OnFirstSession();
     EXPECT_FALSE(Orra::Config::Gameplay().autoMode);
 }
@@ -187,9 +187,9 @@ TEST_F(GameTest, TheSavedProfileDeciphersToTheBaseFieldsFollowedByTheGamesInDecl
 
 TEST_F(GameTest, TheInstanceIsTheSceneGameOrANewObjectNamedGame) {
     Game& made = Game::Instance();
-    EXPECT_EQ(made.sceneObject().name(), "Game");
+    EXPECT_EQ(made.SceneObject().Name(), "Game");
     EXPECT_EQ(&Game::Instance(), &made);
-    world().Destroy(&made.sceneObject());
+    World().Destroy(&made.SceneObject());
     Step();
     Game& found = CreateGame();
     EXPECT_EQ(&Game::Instance(), &found);

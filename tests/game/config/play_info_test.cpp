@@ -83,9 +83,9 @@ TEST_F(PlayInfoTest, ResetGivesFreshRecordsAndDropsEveryHookAndSlot) {
     PlayInfo::player.hasGun = true;
     PlayInfo::earnedReward.coins = 40;
     int calls = 0;
-    eng::Subscription endLevel = PlayInfo::onEndLevel().Subscribe([&] { ++calls; });
-    eng::Subscription enemyDied = PlayInfo::onEnemyDied().Subscribe([&] { ++calls; });
-    eng::Subscription cleanliness = PlayInfo::onCleanlinessChanged().Subscribe([&] { ++calls; });
+    eng::Subscription endLevel = PlayInfo::OnEndLevel().Subscribe([&] { ++calls; });
+    eng::Subscription enemyDied = PlayInfo::OnEnemyDied().Subscribe([&] { ++calls; });
+    eng::Subscription cleanliness = PlayInfo::OnCleanlinessChanged().Subscribe([&] { ++calls; });
     PlayInfo::onLeave = [](std::function<void(bool)>) {};
     PlayInfo::onLosing = [](std::function<void(bool)>) {};
     PlayInfo::onLosed = [](std::function<void()>) {};
@@ -99,29 +99,29 @@ TEST_F(PlayInfoTest, ResetGivesFreshRecordsAndDropsEveryHookAndSlot) {
     EXPECT_EQ(PlayInfo::level.enemyVisionFactor, 1);
     EXPECT_FALSE(PlayInfo::player.hasGun);
     EXPECT_EQ(PlayInfo::earnedReward.coins, 0);
-    PlayInfo::onEndLevel().Invoke();
-    PlayInfo::onEnemyDied().Invoke();
-    PlayInfo::onCleanlinessChanged().Invoke();
+    PlayInfo::OnEndLevel().Invoke();
+    PlayInfo::OnEnemyDied().Invoke();
+    PlayInfo::OnCleanlinessChanged().Invoke();
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(endLevel.connected());
+    EXPECT_FALSE(endLevel.Connected());
     EXPECT_FALSE(PlayInfo::onLeave || PlayInfo::onLosing || PlayInfo::onLosed || PlayInfo::onWin);
 
     // What subscribes after the reset (the robot, the elevator, the playing screen) stays.
-    eng::Subscription later = PlayInfo::onEndLevel().Subscribe([&] { ++calls; });
-    PlayInfo::onEndLevel().Invoke();
+    eng::Subscription later = PlayInfo::OnEndLevel().Subscribe([&] { ++calls; });
+    PlayInfo::OnEndLevel().Invoke();
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PlayInfoTest, ResettingTheStaticsResetsThePlayInformation) {
     PlayInfo::level.number = 9;
     PlayInfo::onWin = [](std::function<void()>) {};
-    PlayInfo::onEnemyDied().SubscribeForever([] {});
+    PlayInfo::OnEnemyDied().SubscribeForever([] {});
 
     eng::World::ResetStatics();
 
     EXPECT_EQ(PlayInfo::level.number, 0);
     EXPECT_FALSE(PlayInfo::onWin);
-    EXPECT_TRUE(PlayInfo::onEnemyDied().empty());
+    EXPECT_TRUE(PlayInfo::OnEnemyDied().empty());
 }
 
 // --- Physics layers ---

@@ -28,7 +28,7 @@ protected:
 
     // Events sent so far, optionally only those of one name.
     std::vector<Infrastructure::testing::SentEvent> Events(const std::string& name = {}) {
-        return plugin().Events(name);
+        return Plugin().Events(name);
     }
 };
 

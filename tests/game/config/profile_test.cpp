@@ -44,7 +44,7 @@ TEST(GameProfileRegistration, DataThrowsUntilTheStartUpHookRegistersTheRecordAnd
 
     Profile::Initialize(); // a second registration would replace the record by a fresh one
     EXPECT_EQ(Profile::CurrentLevel(), 6);
-    EXPECT_EQ(Base::data().typeName(), "ProfileModel");
+    EXPECT_EQ(Base::Data().TypeName(), "ProfileModel");
 }
 
 TEST(GameProfileRegistration, ResettingTheStaticsAllowsRegisteringAgain) {
@@ -105,8 +105,8 @@ TEST_F(GameProfileTest, UnlockingAnOwnedSkinStillLogsTheEventButAddsNothing) {
 
     EXPECT_TRUE(Profile::HasSkin(4));
     EXPECT_FALSE(Profile::HasSkin(40));
-    ASSERT_EQ(Base::data().items.size(), 1u);
-    EXPECT_EQ(Base::data().items[0].sku, "Skin_4");
+    ASSERT_EQ(Base::Data().items.size(), 1u);
+    EXPECT_EQ(Base::Data().items[0].sku, "Skin_4");
     const auto events = Events("unlock_skin");
     ASSERT_EQ(events.size(), 2u);
     for (const auto& e : events) {
@@ -265,7 +265,7 @@ TEST_F(GameProfileTest, AProtectedCounterChangedInTheStoredTextReadsZero) {
 TEST_F(GameProfileTest, TheCampaignLevelIsTheBaseRecordsCounter) {
     EXPECT_EQ(Profile::CampaignLevel(), 1);
     Profile::SetCampaignLevel(4);
-    EXPECT_EQ(Base::data().campainLevel, 4);
+    EXPECT_EQ(Base::Data().campainLevel, 4);
 }
 
 } // namespace

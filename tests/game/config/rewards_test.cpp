@@ -98,7 +98,7 @@ TEST_F(RewardsTest, TheFirstAvailableRewardSkipsOwnedSkinsAndWrapsAroundOnce) {
         {{Coin(50), Coin(60), Coin(70)}, {}, -1, "coin 70"}, // a wrapped stored position
     };
     for (const FirstAvailableCase& c : cases) {
-        Infrastructure::Profile::data().items.clear();
+        Infrastructure::Profile::Data().items.clear();
         Own(c.owned);
         const std::optional<Reward> found = Rewards::GetFirstAvailableReward(c.list, c.index);
         EXPECT_EQ(found ? std::optional<std::string>(Describe(*found)) : std::nullopt, c.expected)
@@ -129,7 +129,7 @@ TEST_F(RewardsTest, DailyRewardsFollowTheSequenceAndMoveThePositionOncePerCall) 
         {"no days", sequence, {}, 1, 0, {}, 1},
     };
     for (const DailyCase& c : cases) {
-        Infrastructure::Profile::data().items.clear();
+        Infrastructure::Profile::Data().items.clear();
         Own(c.owned);
         Orra::Config::Rewards().dailyRewards = c.sequence;
         Profile::SetDailyAwardIndex(c.index);

@@ -15,7 +15,7 @@ namespace {
 class AnimationAssetsTest : public WorldTest {
 protected:
     AnimationAssetsTest() {
-        root_ = headless().dataDir() / "resources";
+        root_ = Headless().DataDir() / "resources";
         Write("Animations/Robot/Walk.json", R"({"name": "Walk", "length": 1, "wrapMode": 2,
             "curves": [{"path": "Arm", "property": "localPosition.x", "curve": {"keys": [{"time": 0, "value": 3}]}}]})");
         Write("Animations/Robot.json",
@@ -24,8 +24,8 @@ protected:
         animation::Register(ComponentRegistry::Global());
     }
     void Write(const std::string& path, std::string_view text) {
-        EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).ok());
-        EXPECT_TRUE(WriteAllText(root_ / path, text).ok());
+        EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).IsOk());
+        EXPECT_TRUE(WriteAllText(root_ / path, text).IsOk());
     }
     std::filesystem::path root_;
 };
@@ -39,20 +39,20 @@ TEST_F(AnimationAssetsTest, TemplatesNameControllersAndClipsByResourcePath) {
     ASSERT_NE(robot, nullptr);
     auto* animator = robot->GetComponent<Animator>();
     ASSERT_NE(animator, nullptr);
-    ASSERT_NE(animator->controller(), nullptr);
-    EXPECT_FLOAT_EQ(animator->speed(), 2.0f);
+    ASSERT_NE(animator->Controller(), nullptr);
+    EXPECT_FLOAT_EQ(animator->Speed(), 2.0f);
     EXPECT_TRUE(animator->IsInState("Walk"));
     Step();
-    EXPECT_FLOAT_EQ(robot->transform().Find("Arm")->localPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(robot->Transform().Find("Arm")->LocalPosition().x, 3.0f);
     auto* legacy = robot->GetComponent<LegacyAnimation>();
     ASSERT_NE(legacy, nullptr);
-    EXPECT_EQ(legacy->defaultClip(), "Walk");
+    EXPECT_EQ(legacy->DefaultClip(), "Walk");
     EXPECT_TRUE(legacy->IsPlaying("Walk")); // played automatically on Start
 }
 
 TEST_F(AnimationAssetsTest, ControllerWithAMissingClipFailsToLoad) {
     Write("Animations/Broken.json", R"({"states": [{"name": "A", "clip": "Animations/Nope"}]})");
-    EXPECT_FALSE(Resources::TryLoad<AnimatorController>("Animations/Broken").ok());
+    EXPECT_FALSE(Resources::TryLoad<AnimatorController>("Animations/Broken").IsOk());
 }
 
 } // namespace

@@ -37,14 +37,14 @@ TEST(AnimationClip, ReadsJsonAndTakesItsLengthFromTheLastKeyOrEvent) {
         "curves":[{"path":"Legs","property":"localEulerAngles.x","linear":true,
                    "curve":{"keys":[{"time":0,"value":-20},{"time":0.5,"value":20},{"time":0.75,"value":-20}]}}],
         "events":[{"time":1.25,"function":"Step","intParameter":3}]})");
-    ASSERT_TRUE(clip.ok()) << clip.message();
-    EXPECT_EQ((*clip)->name(), "Walk");
-    EXPECT_EQ((*clip)->wrapMode(), WrapMode::Loop);
-    EXPECT_FLOAT_EQ((*clip)->length(), 1.25f);
-    ASSERT_EQ((*clip)->events().size(), 1u);
-    EXPECT_EQ((*clip)->events()[0].args.intParameter, 3);
+    ASSERT_TRUE(clip.IsOk()) << clip.Message();
+    EXPECT_EQ((*clip)->Name(), "Walk");
+    EXPECT_EQ((*clip)->WrapMode(), WrapMode::Loop);
+    EXPECT_FLOAT_EQ((*clip)->Length(), 1.25f);
+    ASSERT_EQ((*clip)->Events().size(), 1u);
+    EXPECT_EQ((*clip)->Events()[0].args.intParameter, 3);
     // Linear keys: halfway between -20 and 20 is 0.
-    EXPECT_NEAR((*clip)->curves()[0].curve.Evaluate(0.25f), 0.0f, 1e-4f);
+    EXPECT_NEAR((*clip)->Curves()[0].curve.Evaluate(0.25f), 0.0f, 1e-4f);
 }
 
 TEST(AnimationClip, RefusesBadClips) {
@@ -57,7 +57,7 @@ TEST(AnimationClip, RefusesBadClips) {
         R"({"curves":"none"})",
     };
     for (const char* json : cases) {
-        EXPECT_FALSE(AnimationClip::FromJson(json).ok()) << json;
+        EXPECT_FALSE(AnimationClip::FromJson(json).IsOk()) << json;
     }
 }
 

@@ -29,7 +29,7 @@ public:
         }
         return false;
     }
-    int count(std::string_view name) const {
+    int Count(std::string_view name) const {
         int n = 0;
         for (const auto& c : calls) {
             n += c == name ? 1 : 0;
@@ -47,7 +47,7 @@ inline AnimationClipPtr HoldClip(const std::string& name, const std::string& pat
     d.wrapMode = wrap;
     d.curves.push_back({path, property, false, AnimationCurve::Constant(0, length, value)});
     auto clip = AnimationClip::Create(d);
-    EXPECT_TRUE(clip.ok()) << clip.message();
+    EXPECT_TRUE(clip.IsOk()) << clip.Message();
     return *clip;
 }
 
@@ -55,10 +55,10 @@ class RobotTest : public WorldTest {
 protected:
     RobotTest() {
         robot = CreateObject("Robot");
-        body = CreateObject("Body", &robot->transform());
-        arm = CreateObject("Arm", &body->transform());
-        legs = CreateObject("Legs", &robot->transform());
-        arm->transform().SetLocalPosition({1, 2, 3});
+        body = CreateObject("Body", &robot->Transform());
+        arm = CreateObject("Arm", &body->Transform());
+        legs = CreateObject("Legs", &robot->Transform());
+        arm->Transform().SetLocalPosition({1, 2, 3});
     }
     SceneObject* robot;
     SceneObject* body;

@@ -42,12 +42,12 @@ class AnimatorTest : public RobotTest {
 protected:
     AnimatorTest() {
         auto controller = AnimatorController::FromJson(kRobotController);
-        EXPECT_TRUE(controller.ok()) << controller.message();
+        EXPECT_TRUE(controller.IsOk()) << controller.Message();
         animator = robot->AddComponent<Animator>();
         animator->SetController(*controller);
         recorder = robot->AddComponent<EventRecorder>();
     }
-    float armX() const { return arm->transform().localPosition().x; }
+    float ArmX() const { return arm->Transform().LocalPosition().x; }
     Animator* animator;
     EventRecorder* recorder;
 };
@@ -60,7 +60,7 @@ TEST_F(AnimatorTest, TransitionFiresOnItsTriggerAndConsumesIt) {
     EXPECT_TRUE(animator->GetBool("Go"));
     animator->Advance(0.125f);
     EXPECT_TRUE(animator->IsInState("Walk"));
-    EXPECT_FLOAT_EQ(armX(), 10.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 10.0f);
     EXPECT_FALSE(animator->GetBool("Go"));
     EXPECT_TRUE(animator->GetBool("Other"));
 }
@@ -71,14 +71,14 @@ TEST_F(AnimatorTest, ExitTimeAndCrossFadeGiveTheBlendedPoseAtTheMidpoint) {
     EXPECT_FALSE(animator->IsInTransition());
     animator->Advance(0.5f); // one full pass: the exit time is reached
     EXPECT_TRUE(animator->IsInTransition());
-    EXPECT_EQ(animator->nextStateName(), "Idle");
-    EXPECT_FLOAT_EQ(armX(), 10.0f);
+    EXPECT_EQ(animator->NextStateName(), "Idle");
+    EXPECT_FLOAT_EQ(ArmX(), 10.0f);
     animator->Advance(0.25f); // half of the 0.5 s cross-fade
-    EXPECT_FLOAT_EQ(armX(), 5.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 5.0f);
     animator->Advance(0.25f);
     EXPECT_FALSE(animator->IsInTransition());
     EXPECT_TRUE(animator->IsInState("Idle"));
-    EXPECT_FLOAT_EQ(armX(), 0.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 0.0f);
 }
 
 TEST_F(AnimatorTest, EventCallsItsMethodOncePerLoop) {
@@ -88,7 +88,7 @@ TEST_F(AnimatorTest, EventCallsItsMethodOncePerLoop) {
     for (int i = 0; i < 20; ++i) {
         animator->Advance(0.125f); // 2.5 s into Attack
     }
-    EXPECT_EQ(recorder->count("Kick"), 3);
+    EXPECT_EQ(recorder->Count("Kick"), 3);
     ASSERT_FALSE(recorder->args.empty());
     EXPECT_FLOAT_EQ(recorder->args[0].floatParameter, 2.5f);
 }
@@ -117,20 +117,20 @@ TEST_F(AnimatorTest, EventDoesNotFireWhenTheClipIsCutBeforeIt) {
         for (int i = 0; i < 6; ++i) {
             animator->Advance(0.125f);
         }
-        EXPECT_EQ(recorder->count("Kick"), 0) << c.how;
+        EXPECT_EQ(recorder->Count("Kick"), 0) << c.how;
         animator->SetBool("killing", false);
         animator->ResetTrigger("Go");
     }
 }
 
 TEST_F(AnimatorTest, ClipOnAChildPathMovesOnlyThatChild) {
-    body->transform().SetLocalPosition({7, 0, 0});
+    body->Transform().SetLocalPosition({7, 0, 0});
     animator->Play("Walk");
-    EXPECT_FLOAT_EQ(armX(), 10.0f);
-    EXPECT_FLOAT_EQ(arm->transform().localPosition().y, 2.0f); // other components are left alone
-    EXPECT_FLOAT_EQ(body->transform().localPosition().x, 7.0f);
-    EXPECT_EQ(robot->transform().localPosition(), Vector3::zero());
-    EXPECT_EQ(legs->transform().localPosition(), Vector3::zero());
+    EXPECT_FLOAT_EQ(ArmX(), 10.0f);
+    EXPECT_FLOAT_EQ(arm->Transform().LocalPosition().y, 2.0f); // other components are left alone
+    EXPECT_FLOAT_EQ(body->Transform().LocalPosition().x, 7.0f);
+    EXPECT_EQ(robot->Transform().LocalPosition(), Vector3::Zero());
+    EXPECT_EQ(legs->Transform().LocalPosition(), Vector3::Zero());
 }
 
 TEST_F(AnimatorTest, AnyStateTransitionTakesPriorityButDoesNotRestartItself) {
@@ -138,27 +138,27 @@ TEST_F(AnimatorTest, AnyStateTransitionTakesPriorityButDoesNotRestartItself) {
     animator->SetTrigger("Go");
     animator->Advance(0.125f);
     EXPECT_TRUE(animator->IsInState("Death"));
-    const float t = animator->normalizedTime();
+    const float t = animator->NormalizedTime();
     animator->Advance(0.125f);
     EXPECT_TRUE(animator->IsInState("Death"));
-    EXPECT_GT(animator->normalizedTime(), t);
+    EXPECT_GT(animator->NormalizedTime(), t);
     EXPECT_TRUE(animator->GetBool("Go")); // never consumed
 }
 
 TEST_F(AnimatorTest, DisabledAnimatorNeitherAdvancesNorWrites) {
     animator->Play("Walk");
     Step(3);
-    const float before = animator->normalizedTime();
+    const float before = animator->NormalizedTime();
     EXPECT_GT(before, 0.0f);
     animator->SetEnabled(false);
-    arm->transform().SetLocalPosition({-1, 0, 0});
+    arm->Transform().SetLocalPosition({-1, 0, 0});
     Step(3);
-    EXPECT_FLOAT_EQ(animator->normalizedTime(), before);
-    EXPECT_FLOAT_EQ(armX(), -1.0f);
+    EXPECT_FLOAT_EQ(animator->NormalizedTime(), before);
+    EXPECT_FLOAT_EQ(ArmX(), -1.0f);
     animator->SetEnabled(true);
     Step();
-    EXPECT_GT(animator->normalizedTime(), before);
-    EXPECT_FLOAT_EQ(armX(), 10.0f);
+    EXPECT_GT(animator->NormalizedTime(), before);
+    EXPECT_FLOAT_EQ(ArmX(), 10.0f);
 }
 
 TEST_F(AnimatorTest, UnknownParametersAndUnhandledEventsWarnOnce) {
@@ -196,7 +196,7 @@ TEST(AnimatorController, RefusesInconsistentMachines) {
         {"duplicate state", R"({"states":[{"name":"A"},{"name":"A"}]})"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(AnimatorController::FromJson(c.json).ok()) << c.what;
+        EXPECT_FALSE(AnimatorController::FromJson(c.json).IsOk()) << c.what;
     }
 }
 
@@ -208,23 +208,23 @@ TEST(AnimatorController, ResolvesClipsItDoesNotHoldThroughTheResolver) {
             ++asked;
             return name == "Robot/Walk" ? walk : nullptr;
         });
-    ASSERT_TRUE(controller.ok()) << controller.message();
+    ASSERT_TRUE(controller.IsOk()) << controller.Message();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ((*controller)->states()[0].clip, walk);
+    EXPECT_EQ((*controller)->States()[0].clip, walk);
 }
 
 class PoseTest : public RobotTest {};
 
 TEST_F(PoseTest, EulerCurveOnOneAxisKeepsTheAuthoredOtherAxes) {
-    legs->transform().SetLocalEulerAngles({0, 90, 0});
+    legs->Transform().SetLocalEulerAngles({0, 90, 0});
     auto anim = legs->AddComponent<Animator>();
     auto controller = AnimatorController::FromJson(R"({"states":[{"name":"Swing","clip":"Swing"}],
         "clips":[{"name":"Swing","length":1,"wrapMode":2,
                   "curves":[{"path":"","property":"localEulerAngles.x","curve":{"keys":[{"time":0,"value":30}]}}]}]})");
-    ASSERT_TRUE(controller.ok()) << controller.message();
+    ASSERT_TRUE(controller.IsOk()) << controller.Message();
     anim->SetController(*controller);
     anim->Advance(0.1f);
-    EXPECT_TRUE(Quaternion::ApproximatelyEqual(legs->transform().localRotation(), Quaternion::Euler(30, 90, 0), 0.01f));
+    EXPECT_TRUE(Quaternion::ApproximatelyEqual(legs->Transform().LocalRotation(), Quaternion::Euler(30, 90, 0), 0.01f));
 }
 
 TEST_F(PoseTest, ActiveFlagAndRegisteredPropertiesFollowTheirCurves) {
@@ -245,11 +245,11 @@ TEST_F(PoseTest, ActiveFlagAndRegisteredPropertiesFollowTheirCurves) {
                   "curves":[{"path":"Legs","property":"active","curve":{"keys":[{"time":0,"value":0}]}},
                             {"path":"Body/Arm","property":"test.gauge","linear":true,
                              "curve":{"keys":[{"time":0,"value":0},{"time":1,"value":1}]}}]}]})");
-    ASSERT_TRUE(controller.ok()) << controller.message();
+    ASSERT_TRUE(controller.IsOk()) << controller.Message();
     auto anim = robot->AddComponent<Animator>();
     anim->SetController(*controller);
     anim->Advance(0.5f);
-    EXPECT_FALSE(legs->activeSelf());
+    EXPECT_FALSE(legs->ActiveSelf());
     EXPECT_FLOAT_EQ(gauge->level, 0.5f);
 }
 

@@ -15,8 +15,8 @@ namespace {
 AnimatorControllerPtr LoadContent(const char* file) {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "content" / file;
     auto controller = AnimatorController::Load(path.string());
-    EXPECT_TRUE(controller.ok()) << controller.message();
-    return controller.ok() ? *controller : nullptr;
+    EXPECT_TRUE(controller.IsOk()) << controller.Message();
+    return controller.IsOk() ? *controller : nullptr;
 }
 
 class ContentTest : public WorldTest {
@@ -25,7 +25,7 @@ protected:
     SceneObject* Model(std::initializer_list<const char*> parts) {
         SceneObject* root = CreateObject("Model");
         for (const char* part : parts) {
-            CreateObject(part, &root->transform());
+            CreateObject(part, &root->Transform());
         }
         return root;
     }
@@ -48,8 +48,8 @@ TEST_F(ContentTest, EnemyStatesFollowTheIntegerAndFireKickAndWeaponShoot) {
         Run(*animator, 1.0f);
         EXPECT_TRUE(animator->IsInState(states[state])) << state;
     }
-    EXPECT_EQ(recorder->count("Kick"), 2);        // two strikes of 0.5 s in one second
-    EXPECT_EQ(recorder->count("WeaponShoot"), 1); // one shot of the 0.8 s aim
+    EXPECT_EQ(recorder->Count("Kick"), 2);        // two strikes of 0.5 s in one second
+    EXPECT_EQ(recorder->Count("WeaponShoot"), 1); // one shot of the 0.8 s aim
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
 }
 
@@ -68,12 +68,12 @@ TEST_F(ContentTest, RobotSwitchesModesAndTogglesItsGun) {
     animator->SetTrigger("GunTrigger");
     Run(*animator, 0.5f);
     EXPECT_TRUE(animator->IsInState("GunOut"));
-    EXPECT_TRUE(gun->activeSelf());
-    EXPECT_NEAR(gun->transform().localScale().x, 1.0f, 1e-4f);
+    EXPECT_TRUE(gun->ActiveSelf());
+    EXPECT_NEAR(gun->Transform().LocalScale().x, 1.0f, 1e-4f);
     animator->SetBool("killing", false);
     animator->SetTrigger("GunTrigger");
     Run(*animator, 0.6f);
-    EXPECT_FALSE(gun->activeSelf());
+    EXPECT_FALSE(gun->ActiveSelf());
     EXPECT_TRUE(animator->IsInState("Cleaner")); // GunIn leaves at its end
     EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
 }
@@ -83,14 +83,14 @@ TEST_F(ContentTest, ElevatorDoorsToggleOnTheirTrigger) {
     auto* animator = elevator->AddComponent<Animator>();
     animator->SetController(LoadContent("elevator_controller.json"));
     Run(*animator, 1.0f);
-    const float closed = elevator->FindChild("DoorR")->transform().localPosition().x;
+    const float closed = elevator->FindChild("DoorR")->Transform().LocalPosition().x;
     animator->SetTrigger("switch_door");
     Run(*animator, 1.0f);
     EXPECT_TRUE(animator->IsInState("Open"));
-    EXPECT_GT(elevator->FindChild("DoorR")->transform().localPosition().x, closed + 0.5f);
+    EXPECT_GT(elevator->FindChild("DoorR")->Transform().LocalPosition().x, closed + 0.5f);
     animator->SetTrigger("switch_door");
     Run(*animator, 1.0f);
-    EXPECT_FLOAT_EQ(elevator->FindChild("DoorR")->transform().localPosition().x, closed);
+    EXPECT_FLOAT_EQ(elevator->FindChild("DoorR")->Transform().LocalPosition().x, closed);
 }
 
 } // namespace

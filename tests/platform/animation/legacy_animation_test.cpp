@@ -15,7 +15,7 @@ protected:
         anim->AddClip(HoldClip("High", "Body/Arm", "localPosition.x", 10));
         anim->AddClip(HoldClip("Pop", "Body/Arm", "localPosition.x", 4, 0.5f, WrapMode::Once));
     }
-    float armX() const { return arm->transform().localPosition().x; }
+    float ArmX() const { return arm->Transform().LocalPosition().x; }
     LegacyAnimation* anim;
 };
 
@@ -24,10 +24,10 @@ TEST_F(LegacyAnimationTest, CrossFadeBlendsTwoClips) {
     anim->Advance(0.125f);
     ASSERT_TRUE(anim->CrossFade("High", 1.0f));
     anim->Advance(0.5f);
-    EXPECT_FLOAT_EQ(armX(), 5.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 5.0f);
     EXPECT_TRUE(anim->IsPlaying("Low"));
     anim->Advance(0.5f);
-    EXPECT_FLOAT_EQ(armX(), 10.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 10.0f);
     anim->Advance(0.125f);
     EXPECT_FALSE(anim->IsPlaying("Low"));
     EXPECT_TRUE(anim->IsPlaying("High"));
@@ -37,23 +37,23 @@ TEST_F(LegacyAnimationTest, OnceClipStopsAtItsEndAndPlayStopsTheOthers) {
     anim->Play("High");
     anim->Play("Pop");
     EXPECT_FALSE(anim->IsPlaying("High"));
-    EXPECT_FLOAT_EQ(armX(), 4.0f);
+    EXPECT_FLOAT_EQ(ArmX(), 4.0f);
     anim->Advance(0.25f);
-    EXPECT_TRUE(anim->isPlaying());
+    EXPECT_TRUE(anim->IsPlaying());
     anim->Advance(0.25f);
-    EXPECT_FALSE(anim->isPlaying());
-    EXPECT_FLOAT_EQ(armX(), 4.0f); // the last pose stays
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_FLOAT_EQ(ArmX(), 4.0f); // the last pose stays
 }
 
 TEST_F(LegacyAnimationTest, StopRewindAndUnknownNames) {
     anim->Play("High");
     anim->Advance(0.25f);
-    EXPECT_DOUBLE_EQ(anim->state("High")->time, 0.25);
+    EXPECT_DOUBLE_EQ(anim->State("High")->time, 0.25);
     anim->Rewind();
-    EXPECT_DOUBLE_EQ(anim->state("High")->time, 0.0);
+    EXPECT_DOUBLE_EQ(anim->State("High")->time, 0.0);
     EXPECT_TRUE(anim->IsPlaying("High"));
     anim->Stop();
-    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_FALSE(anim->IsPlaying());
     EXPECT_FALSE(anim->Play("Nope"));
     EXPECT_FALSE(anim->CrossFade("Nope"));
 }
@@ -68,13 +68,13 @@ TEST_F(LegacyAnimationTest, PlaysItsDefaultClipAutomaticallyAndFiresEvents) {
     auto* recorder = key->AddComponent<EventRecorder>();
     auto* spin = key->AddComponent<LegacyAnimation>();
     spin->AddClip(*AnimationClip::Create(d));
-    EXPECT_EQ(spin->defaultClip(), "Spin");
+    EXPECT_EQ(spin->DefaultClip(), "Spin");
     Step(1, 0.125); // Start plays the default clip
     EXPECT_TRUE(spin->IsPlaying("Spin"));
     for (int i = 0; i < 16; ++i) {
         spin->Advance(0.125f);
     }
-    EXPECT_EQ(recorder->count("Kick"), 2);
+    EXPECT_EQ(recorder->Count("Kick"), 2);
 }
 
 } // namespace

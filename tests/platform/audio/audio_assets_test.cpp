@@ -13,17 +13,17 @@ namespace {
 class AudioAssetsTest : public AudioTest {
 protected:
     AudioAssetsTest() {
-        root_ = headless().dataDir() / "resources";
+        root_ = Headless().DataDir() / "resources";
         Write("Configs/AudioMixer.json", kTestMixer);
         auto wav = EncodeWav16(std::vector<float>(4800, 0.5f), 1, kRate);
-        EXPECT_TRUE(CreateDirectories(root_ / "Sounds").ok());
-        EXPECT_TRUE(WriteAllBytes(root_ / "Sounds/Hum.wav", wav).ok());
+        EXPECT_TRUE(CreateDirectories(root_ / "Sounds").IsOk());
+        EXPECT_TRUE(WriteAllBytes(root_ / "Sounds/Hum.wav", wav).IsOk());
         Resources::SetRoot(root_);
         audio::Register(ComponentRegistry::Global());
     }
     void Write(const std::string& path, std::string_view text) {
-        EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).ok());
-        EXPECT_TRUE(WriteAllText(root_ / path, text).ok());
+        EXPECT_TRUE(CreateDirectories((root_ / path).parent_path()).IsOk());
+        EXPECT_TRUE(WriteAllText(root_ / path, text).IsOk());
     }
     std::filesystem::path root_;
 };
@@ -37,10 +37,10 @@ TEST_F(AudioAssetsTest, TemplateSourcePlaysItsClipThroughItsGroup) {
     ASSERT_NE(speaker, nullptr);
     auto* source = speaker->GetComponent<AudioSource>();
     ASSERT_NE(source, nullptr);
-    ASSERT_NE(source->clip(), nullptr);
-    EXPECT_EQ(source->clip()->frames(), 4800);
-    EXPECT_EQ(source->outputAudioMixerGroup().path(), "Master/Music");
-    EXPECT_TRUE(source->isPlaying());
+    ASSERT_NE(source->Clip(), nullptr);
+    EXPECT_EQ(source->Clip()->Frames(), 4800);
+    EXPECT_EQ(source->OutputAudioMixerGroup().Path(), "Master/Music");
+    EXPECT_TRUE(source->IsPlaying());
     auto mixer = Resources::Load<AudioMixer>("Configs/AudioMixer");
     ASSERT_NE(mixer, nullptr);
     mixer->SetFloat("MusicVolume", -80.0f);
@@ -52,7 +52,7 @@ TEST_F(AudioAssetsTest, TemplateSourcePlaysItsClipThroughItsGroup) {
 TEST_F(AudioAssetsTest, ADamagedClipLogsOneErrorAndPlaysSilence) {
     auto wav = EncodeWav16(std::vector<float>(4800, 0.5f), 1, kRate);
     wav.resize(wav.size() / 2); // a download cut half-way
-    ASSERT_TRUE(WriteAllBytes(root_ / "Sounds/Cut.wav", wav).ok());
+    ASSERT_TRUE(WriteAllBytes(root_ / "Sounds/Cut.wav", wav).IsOk());
     Write("Speaker.json", R"({"root": {"name": "Speaker", "components": [
         {"type": "AudioListener"},
         {"type": "AudioSource", "fields": {"loop": true, "playOnAwake": true, "clip": {"asset": "Sounds/Cut"}}}]}})");
@@ -60,15 +60,15 @@ TEST_F(AudioAssetsTest, ADamagedClipLogsOneErrorAndPlaysSilence) {
     SceneObject* speaker = Resources::Instantiate("Speaker");
     ASSERT_NE(speaker, nullptr);
     auto* source = speaker->GetComponent<AudioSource>();
-    ASSERT_NE(source->clip(), nullptr);
-    EXPECT_EQ(source->clip()->frames(), 0);
-    EXPECT_EQ(source->clip()->name(), "Sounds/Cut");
+    ASSERT_NE(source->Clip(), nullptr);
+    EXPECT_EQ(source->Clip()->Frames(), 0);
+    EXPECT_EQ(source->Clip()->Name(), "Sounds/Cut");
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Cut.wav"));
-    source->PlayOneShot(source->clip());
+    source->PlayOneShot(source->Clip());
     EXPECT_EQ(PullOne(), 0.0f);
     // Cached like any clip: asking again neither reads nor logs again.
-    EXPECT_EQ(Resources::Load<AudioClip>("Sounds/Cut"), source->clip());
+    EXPECT_EQ(Resources::Load<AudioClip>("Sounds/Cut"), source->Clip());
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
@@ -78,7 +78,7 @@ TEST_F(AudioAssetsTest, UnknownGroupWarnsAndLeavesTheSourceUngrouped) {
     LogCapture log;
     SceneObject* speaker = Resources::Instantiate("Speaker");
     ASSERT_NE(speaker, nullptr);
-    EXPECT_FALSE(speaker->GetComponent<AudioSource>()->outputAudioMixerGroup().valid());
+    EXPECT_FALSE(speaker->GetComponent<AudioSource>()->OutputAudioMixerGroup().Valid());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nope"));
 }
 

@@ -15,7 +15,7 @@
 
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
-extern "C" __attribute__((used)) const char* __asan_default_options() {
+extern "C" __attribute__((used)) const char* AsanDefaultOptions() {
     return "allocator_may_return_null=0:max_allocation_size_mb=512";
 }
 
@@ -80,13 +80,13 @@ TEST(AudioClip, DecodesWavItWroteAtItsOwnRateAndChannels) {
     const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f, 0.25f, -1.0f};
     auto wav = EncodeWav16(samples, 2, 22050);
     auto clip = AudioClip::Decode(wav, "pair");
-    ASSERT_TRUE(clip.ok()) << clip.message();
-    EXPECT_EQ((*clip)->channels(), 2);
-    EXPECT_EQ((*clip)->sampleRate(), 22050);
-    EXPECT_EQ((*clip)->frames(), 3);
-    ASSERT_EQ((*clip)->samples().size(), samples.size());
+    ASSERT_TRUE(clip.IsOk()) << clip.Message();
+    EXPECT_EQ((*clip)->Channels(), 2);
+    EXPECT_EQ((*clip)->SampleRate(), 22050);
+    EXPECT_EQ((*clip)->Frames(), 3);
+    ASSERT_EQ((*clip)->Samples().size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_NEAR((*clip)->samples()[i], samples[i], 1.0f / 32000.0f) << i;
+        EXPECT_NEAR((*clip)->Samples()[i], samples[i], 1.0f / 32000.0f) << i;
     }
 }
 
@@ -94,7 +94,7 @@ TEST(AudioClip, DamagedWavIsRefusedBeforeAnythingIsSizedFromIt) {
     for (const DamagedWav& wav : DamagedWavs()) {
         auto clip = DecodeAudioClip(wav.bytes);
         ASSERT_FALSE(clip) << wav.what;
-        EXPECT_NE(clip.message().find(wav.reason), std::string::npos) << wav.what << ": " << clip.message();
+        EXPECT_NE(clip.Message().find(wav.reason), std::string::npos) << wav.what << ": " << clip.Message();
     }
 }
 
@@ -107,22 +107,22 @@ TEST(AudioClip, WellFormedWavLayoutsDecode) {
         wav.insert(wav.begin() + kDataTag, extra.begin(), extra.end());
         Reseal(wav);
         auto clip = DecodeAudioClip(wav);
-        ASSERT_TRUE(clip) << clip.message();
-        ASSERT_EQ((*clip)->frames(), 3);
+        ASSERT_TRUE(clip) << clip.Message();
+        ASSERT_EQ((*clip)->Frames(), 3);
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            EXPECT_NEAR((*clip)->samples()[i], samples[i], 1.0f / 32000.0f) << i;
+            EXPECT_NEAR((*clip)->Samples()[i], samples[i], 1.0f / 32000.0f) << i;
         }
     }
     // Three channels keep the first two, frame by frame.
     {
         const std::vector<float> frames = {0.1f, 0.2f, 0.3f, -0.1f, -0.2f, -0.3f};
         auto clip = DecodeAudioClip(EncodeWav16(frames, 3, 44100));
-        ASSERT_TRUE(clip) << clip.message();
-        EXPECT_EQ((*clip)->channels(), 2);
-        ASSERT_EQ((*clip)->samples().size(), 4u);
+        ASSERT_TRUE(clip) << clip.Message();
+        EXPECT_EQ((*clip)->Channels(), 2);
+        ASSERT_EQ((*clip)->Samples().size(), 4u);
         const float kept[] = {0.1f, 0.2f, -0.1f, -0.2f};
         for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_NEAR((*clip)->samples()[i], kept[i], 1.0f / 32000.0f) << i;
+            EXPECT_NEAR((*clip)->Samples()[i], kept[i], 1.0f / 32000.0f) << i;
         }
     }
     // 32-bit float data: values beyond [-1, 1] are clamped and non-finite ones read silence, so that
@@ -141,45 +141,45 @@ TEST(AudioClip, WellFormedWavLayoutsDecode) {
         std::memcpy(wav.data() + kHeader, values, sizeof(values));
         Reseal(wav);
         auto clip = DecodeAudioClip(wav);
-        ASSERT_TRUE(clip) << clip.message();
-        ASSERT_EQ((*clip)->samples().size(), 5u);
+        ASSERT_TRUE(clip) << clip.Message();
+        ASSERT_EQ((*clip)->Samples().size(), 5u);
         for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ((*clip)->samples()[i], expected[i]) << i;
+            EXPECT_EQ((*clip)->Samples()[i], expected[i]) << i;
         }
     }
 }
 
 TEST(AudioClip, RefusesDataThatIsNeitherWavNorOgg) {
     const std::vector<std::uint8_t> junk = {'R', 'I', 'F', 'F', 1, 2, 3};
-    EXPECT_FALSE(AudioClip::Decode(junk, "short riff").ok());
+    EXPECT_FALSE(AudioClip::Decode(junk, "short riff").IsOk());
     const std::vector<std::uint8_t> fakeOgg = {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0};
-    EXPECT_FALSE(AudioClip::Decode(fakeOgg, "fake ogg").ok());
+    EXPECT_FALSE(AudioClip::Decode(fakeOgg, "fake ogg").IsOk());
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-    EXPECT_FALSE(AudioClip::Decode(text, "text").ok());
-    EXPECT_FALSE(AudioClip::Load("/nonexistent/dir/clip.wav").ok());
+    EXPECT_FALSE(AudioClip::Decode(text, "text").IsOk());
+    EXPECT_FALSE(AudioClip::Load("/nonexistent/dir/clip.wav").IsOk());
 }
 
 class AudioClipFiles : public WorldTest {};
 
 TEST_F(AudioClipFiles, LoadsAFileAndNamesTheClipAfterIt) {
-    const auto path = headless().dataDir() / "Beep.wav";
+    const auto path = Headless().DataDir() / "Beep.wav";
     auto wav = EncodeWav16(std::vector<float>(480, 0.5f), 1, 48000);
-    ASSERT_TRUE(WriteAllBytes(path, wav).ok());
+    ASSERT_TRUE(WriteAllBytes(path, wav).IsOk());
     auto clip = AudioClip::Load(path.string());
-    ASSERT_TRUE(clip.ok()) << clip.message();
-    EXPECT_EQ((*clip)->name(), "Beep");
-    EXPECT_FLOAT_EQ((*clip)->length(), 0.01f);
+    ASSERT_TRUE(clip.IsOk()) << clip.Message();
+    EXPECT_EQ((*clip)->Name(), "Beep");
+    EXPECT_FLOAT_EQ((*clip)->Length(), 0.01f);
 }
 
 TEST_F(AudioClipFiles, ADamagedFileLoadsAsASilentClipAfterOneErrorNamingIt) {
     for (const DamagedWav& wav : DamagedWavs()) {
-        const auto path = headless().dataDir() / "Broken.wav";
-        ASSERT_TRUE(WriteAllBytes(path, wav.bytes).ok());
+        const auto path = Headless().DataDir() / "Broken.wav";
+        ASSERT_TRUE(WriteAllBytes(path, wav.bytes).IsOk());
         LogCapture log;
         auto clip = AudioClip::Load(path.string());
-        ASSERT_TRUE(clip) << wav.what << ": " << clip.message();
-        EXPECT_EQ((*clip)->name(), "Broken");
-        EXPECT_EQ((*clip)->frames(), 0) << wav.what;
+        ASSERT_TRUE(clip) << wav.what << ": " << clip.Message();
+        EXPECT_EQ((*clip)->Name(), "Broken");
+        EXPECT_EQ((*clip)->Frames(), 0) << wav.what;
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << wav.what;
         EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << wav.what;
         EXPECT_TRUE(log.Contains(LogLevel::Error, path.string())) << wav.what;
@@ -192,7 +192,7 @@ TEST_F(AudioClipFiles, MissingDriverFallsBackToTheNullDeviceWithOneWarning) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     LogCapture log;
     auto device = OpenAudioDevice({});
-    EXPECT_FALSE(device->audible());
+    EXPECT_FALSE(device->Audible());
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
     device->Close();
     if (before) {
@@ -205,8 +205,8 @@ TEST_F(AudioClipFiles, MissingDriverFallsBackToTheNullDeviceWithOneWarning) {
 TEST_F(AudioClipFiles, DummyDriverOpensARealDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto device = OpenAudioDevice({});
-    EXPECT_TRUE(device->audible());
-    EXPECT_GT(device->sampleRate(), 0);
+    EXPECT_TRUE(device->Audible());
+    EXPECT_GT(device->SampleRate(), 0);
     device->Close();
 }
 

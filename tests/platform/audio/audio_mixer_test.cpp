@@ -42,26 +42,26 @@ TEST(AudioMixer, RefusesMalformedTrees) {
         {"wrong member type", R"({"groups":[{"name":"Master","volume":"loud"}]})"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(AudioMixer::FromJson(c.json).ok()) << c.what;
+        EXPECT_FALSE(AudioMixer::FromJson(c.json).IsOk()) << c.what;
     }
 }
 
 TEST(AudioMixer, ResolvesParentsDeclaredAfterTheirChildren) {
     auto mixer = AudioMixer::FromJson(
         R"({"groups":[{"name":"Hits","parent":"Master/VFX"},{"name":"VFX","parent":"Master","volume":-6.0206},{"name":"Master"}]})");
-    ASSERT_TRUE(mixer.ok()) << mixer.message();
+    ASSERT_TRUE(mixer.IsOk()) << mixer.Message();
     auto hits = (*mixer)->FindMatchingGroups("Hits");
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].path(), "Master/VFX/Hits");
-    EXPECT_NEAR(hits[0].gain(), 0.5f, 1e-4f);
+    EXPECT_EQ(hits[0].Path(), "Master/VFX/Hits");
+    EXPECT_NEAR(hits[0].Gain(), 0.5f, 1e-4f);
 }
 
 TEST(AudioMixer, FindsGroupsByWholePathSegments) {
     auto mixer = AudioMixer::FromJson(kTestMixer);
-    ASSERT_TRUE(mixer.ok());
+    ASSERT_TRUE(mixer.IsOk());
     auto music = (*mixer)->FindMatchingGroups("Music");
     ASSERT_EQ(music.size(), 1u);
-    EXPECT_EQ(music[0].path(), "Master/Music");
+    EXPECT_EQ(music[0].Path(), "Master/Music");
     EXPECT_EQ((*mixer)->FindMatchingGroups("Master").size(), 1u);
     EXPECT_EQ((*mixer)->FindMatchingGroups("VFX/MusicBox").size(), 1u);
     EXPECT_TRUE((*mixer)->FindMatchingGroups("usic").empty());
@@ -117,7 +117,7 @@ TEST_F(MixerLevels, SnapshotTransitionIsHalfwayAtHalfItsTime) {
     source->Play();
     ASSERT_TRUE(mixer->TransitionTo("Quiet", 1.0f));
     // Unscaled time: a paused game still blends.
-    world().time().timeScale = 0.0f;
+    World().Time().timeScale = 0.0f;
     RunFor(0.5, 0.05);
     float db = 0;
     ASSERT_TRUE(mixer->GetFloat("MusicVolume", db));
@@ -136,10 +136,10 @@ TEST_F(MixerLevels, TransitionOfZeroSecondsJumpsAndUnknownSnapshotChangesNothing
     EXPECT_FLOAT_EQ(db, -20.0f);
     EXPECT_FALSE(mixer->TransitionTo("Nope", 1.0f));
     EXPECT_FALSE(mixer->HasSnapshot("Nope"));
-    EXPECT_FALSE(mixer->FindSnapshot("Nope").valid());
+    EXPECT_FALSE(mixer->FindSnapshot("Nope").Valid());
     // A snapshot passed on as text finds itself again.
     const AudioMixerSnapshot loud = mixer->FindSnapshot("Loud");
-    ASSERT_TRUE(loud.valid());
+    ASSERT_TRUE(loud.Valid());
     EXPECT_TRUE(mixer->FindSnapshot(loud.ToString()).TransitionTo(0.0f));
     mixer->GetFloat("MusicVolume", db);
     EXPECT_FLOAT_EQ(db, 0.0f);
@@ -166,7 +166,7 @@ TEST_F(MixerLevels, SnapshotSendsUnlistedParametersToTheirAuthoredVolume) {
     auto mixer = AudioMixer::FromJson(R"({"groups":[{"name":"Master"},{"name":"UI","parent":"Master","volume":-3}],
         "exposed":[{"name":"UIVolume","group":"Master/UI"}],
         "snapshots":[{"name":"Muted","values":{"UIVolume":-80}},{"name":"Plain","values":{}}]})");
-    ASSERT_TRUE(mixer.ok());
+    ASSERT_TRUE(mixer.IsOk());
     float db = 0;
     (*mixer)->GetFloat("UIVolume", db);
     EXPECT_FLOAT_EQ(db, -3.0f);

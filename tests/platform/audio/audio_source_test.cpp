@@ -30,7 +30,7 @@ TEST_F(AudioSourceTest, PitchSetAfterAOneShotRetunesIt) {
     EXPECT_FLOAT_EQ(out[10], 20.0f / 1000.0f);
     EXPECT_FLOAT_EQ(out[499], 998.0f / 1000.0f);
     EXPECT_EQ(out[500], 0.0f); // 1000 clip frames at two per output frame
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, PitchChangeAppliesToEveryVoiceStillPlaying) {
@@ -51,11 +51,11 @@ TEST_F(AudioSourceTest, StoppedSourceEndsAllItsVoices) {
     source->SetLoop(true);
     source->Play();
     source->PlayOneShot(ConstantClip(0.5f));
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     EXPECT_FLOAT_EQ(PullOne(), 1.0f);
     source->Stop();
-    EXPECT_FALSE(source->isPlaying());
-    EXPECT_EQ(audio().mixer().voiceCount(), 0);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(Audio().Mixer().VoiceCount(), 0);
     EXPECT_EQ(PullOne(), 0.0f);
 }
 
@@ -101,10 +101,10 @@ TEST_F(AudioSourceTest, LoopingGoesOnUntilLoopIsTurnedOff) {
     source->SetLoop(true);
     source->Play();
     PullLeft(1000);
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     source->SetLoop(false);
     PullLeft(100);
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, PauseHoldsThePositionAndReportsNotPlaying) {
@@ -113,10 +113,10 @@ TEST_F(AudioSourceTest, PauseHoldsThePositionAndReportsNotPlaying) {
     source->Play();
     PullLeft(100);
     source->Pause();
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(PullOne(), 0.0f);
     source->UnPause();
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     EXPECT_FLOAT_EQ(PullOne(), 100.0f / 1000.0f);
 }
 
@@ -125,10 +125,10 @@ TEST_F(AudioSourceTest, ApplicationPauseSilencesButKeepsSourcesPlaying) {
     source->SetClip(RampClip(1000));
     source->Play();
     PullLeft(10);
-    world().SendApplicationPause(true);
-    EXPECT_TRUE(source->isPlaying());
+    World().SendApplicationPause(true);
+    EXPECT_TRUE(source->IsPlaying());
     EXPECT_EQ(PullOne(), 0.0f);
-    world().SendApplicationPause(false);
+    World().SendApplicationPause(false);
     EXPECT_FLOAT_EQ(PullOne(), 10.0f / 1000.0f);
 }
 
@@ -141,22 +141,22 @@ TEST_F(AudioSourceTest, DestroyedOrDisabledSourceFallsSilent) {
     b->Play();
     a->SetEnabled(false);
     EXPECT_FLOAT_EQ(PullOne(), 0.25f);
-    world().Destroy(&b->sceneObject());
+    World().Destroy(&b->SceneObject());
     Step();
     EXPECT_EQ(PullOne(), 0.0f);
-    EXPECT_EQ(audio().sourceCount(), 1u);
+    EXPECT_EQ(Audio().SourceCount(), 1u);
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenEnabled) {
     SceneObject* o = CreateObject("jingle");
     o->SetActive(false);
-    AudioSource::Settings settings;
+    AudioSource::SettingsType settings;
     settings.playOnAwake = true;
     auto* source = o->AddComponent<AudioSource>(settings);
     source->SetClip(ConstantClip(0.5f));
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
     o->SetActive(true);
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, PositionalSourcesRollOffLinearlyFromTheListener) {
@@ -178,7 +178,7 @@ TEST_F(AudioSourceTest, PositionalSourcesRollOffLinearlyFromTheListener) {
     };
     for (const Case& c : cases) {
         source->SetSpatialBlend(c.blend);
-        source->transform().SetPosition({c.distance, 0, 0});
+        source->Transform().SetPosition({c.distance, 0, 0});
         Step(); // positions are read at the end of the frame
         EXPECT_NEAR(PullOne(), c.expected, 1e-6f) << "blend " << c.blend << " at " << c.distance << " m";
     }

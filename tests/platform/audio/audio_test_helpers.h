@@ -46,21 +46,21 @@ protected:
         settings.device.kind = AudioDeviceKind::Null;
         settings.device.sampleRate = kRate;
         audio_ = std::make_unique<AudioSystem>(settings);
-        world().AddSystem(audio_.get(), AudioSystem::kOrder);
+        World().AddSystem(audio_.get(), AudioSystem::kOrder);
     }
     ~AudioTest() override {
-        world().RemoveSystem(audio_.get());
+        World().RemoveSystem(audio_.get());
         DestroyWorld();
         audio_.reset();
     }
 
-    AudioSystem& audio() { return *audio_; }
+    AudioSystem& Audio() { return *audio_; }
 
     AudioSource* NewSource(const char* name = "source") { return CreateObject(name)->AddComponent<AudioSource>(); }
 
     std::shared_ptr<AudioMixer> TestMixer() {
         auto mixer = AudioMixer::FromJson(kTestMixer);
-        EXPECT_TRUE(mixer.ok()) << mixer.message();
+        EXPECT_TRUE(mixer.IsOk()) << mixer.Message();
         return *mixer;
     }
 

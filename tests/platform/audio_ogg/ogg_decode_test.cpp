@@ -20,7 +20,7 @@
 
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
-extern "C" __attribute__((used)) const char* __asan_default_options() {
+extern "C" __attribute__((used)) const char* AsanDefaultOptions() {
     return "allocator_may_return_null=0:max_allocation_size_mb=512";
 }
 
@@ -105,13 +105,13 @@ TEST(OggDecode, AToneComesBackWithItsRateChannelsLengthAndLevel) {
     const auto bytes = EncodeTone(44100, 440.0f, 0.5f, 1.0f);
     ASSERT_GT(bytes.size(), 100u);
     auto clip = AudioClip::Decode(bytes, "tone.ogg");
-    ASSERT_TRUE(clip) << clip.message();
-    EXPECT_EQ((*clip)->channels(), 2);
-    EXPECT_EQ((*clip)->sampleRate(), 44100);
-    EXPECT_NEAR((*clip)->length(), 1.0f, 0.01f);
+    ASSERT_TRUE(clip) << clip.Message();
+    EXPECT_EQ((*clip)->Channels(), 2);
+    EXPECT_EQ((*clip)->SampleRate(), 44100);
+    EXPECT_NEAR((*clip)->Length(), 1.0f, 0.01f);
     // RMS of a sine of amplitude 0.5 is 0.354; lossy coding keeps it within a few per cent.
     double sum = 0;
-    auto s = (*clip)->samples();
+    auto s = (*clip)->Samples();
     for (float v : s) {
         sum += static_cast<double>(v) * v;
     }
@@ -123,7 +123,7 @@ TEST(OggDecode, TruncatedOrForeignDataIsRefusedWithAMessage) {
     bytes.resize(40);
     auto truncated = AudioClip::DecodeOgg(bytes, "cut.ogg");
     EXPECT_FALSE(truncated);
-    EXPECT_FALSE(truncated.message().empty());
+    EXPECT_FALSE(truncated.Message().empty());
     const std::vector<std::uint8_t> junk(256, 0x5A);
     EXPECT_FALSE(AudioClip::Decode(junk, "junk.bin"));
 }
@@ -206,12 +206,12 @@ TEST(OggDecode, ALastPageDeclaringAHugeLengthIsRefusedWithoutReservingIt) {
         DeclareLength(bytes, c.frames);
         auto clip = AudioClip::Decode(bytes, "long.ogg");
         ASSERT_FALSE(clip) << c.what;
-        EXPECT_NE(clip.message().find("declares"), std::string::npos) << c.what << ": " << clip.message();
+        EXPECT_NE(clip.Message().find("declares"), std::string::npos) << c.what << ": " << clip.Message();
     }
     // The honest file still decodes: the checks refuse the length, not the stream.
     auto honest = AudioClip::Decode(tone, "short.ogg");
-    ASSERT_TRUE(honest) << honest.message();
-    EXPECT_NEAR((*honest)->length(), 0.05f, 0.01f);
+    ASSERT_TRUE(honest) << honest.Message();
+    EXPECT_NEAR((*honest)->Length(), 0.05f, 0.01f);
 }
 
 TEST(OggDecode, AStreamCutAnywhereIsRefused) {
@@ -222,25 +222,25 @@ TEST(OggDecode, AStreamCutAnywhereIsRefused) {
         const std::vector<std::uint8_t> bytes(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(cut));
         auto clip = AudioClip::Decode(bytes, "cut.ogg");
         EXPECT_FALSE(clip) << "cut at " << cut << " of " << tone.size();
-        EXPECT_NE(clip.message().find("cut"), std::string::npos) << clip.message();
+        EXPECT_NE(clip.Message().find("cut"), std::string::npos) << clip.Message();
     }
 }
 
 TEST(OggDecode, ADamagedFileLoadsAsASilentClipAfterOneError) {
     const auto dir = std::filesystem::temp_directory_path() / ("orra_ogg_" + std::to_string(::getpid()));
-    ASSERT_TRUE(CreateDirectories(dir).ok());
+    ASSERT_TRUE(CreateDirectories(dir).IsOk());
     auto tone = EncodeTone(22050, 220.0f, 0.3f, 0.05f);
     auto huge = tone;
     DeclareLength(huge, std::uint64_t{1} << 32);
     const std::vector<std::uint8_t> cut(tone.begin(), tone.end() - 1);
     for (const auto& [file, bytes] : {std::pair{"Huge.ogg", huge}, std::pair{"Cut.ogg", cut}}) {
         const auto path = dir / file;
-        ASSERT_TRUE(WriteAllBytes(path, bytes).ok());
+        ASSERT_TRUE(WriteAllBytes(path, bytes).IsOk());
         LogCapture log;
         auto clip = AudioClip::Load(path.string());
-        ASSERT_TRUE(clip) << clip.message();
-        EXPECT_EQ((*clip)->frames(), 0) << file;
-        EXPECT_EQ((*clip)->name(), path.stem().string());
+        ASSERT_TRUE(clip) << clip.Message();
+        EXPECT_EQ((*clip)->Frames(), 0) << file;
+        EXPECT_EQ((*clip)->Name(), path.stem().string());
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << file;
         EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << file;
         EXPECT_TRUE(log.Contains(LogLevel::Error, file));

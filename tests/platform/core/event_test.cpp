@@ -30,7 +30,7 @@ TEST(Event, SubscriberAddedDuringInvocationRunsFromTheNextInvocation) {
     int late = 0;
     Subscription added;
     Subscription s = e.Subscribe([&] {
-        if (!added.connected()) {
+        if (!added.Connected()) {
             added = e.Subscribe([&] { ++late; });
         }
     });

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(LifecycleTest, OneComponentSeesEveryCallbackInOrder) {
-    SceneObject* o = world().CreateObject("o");
+    SceneObject* o = World().CreateObject("o");
     o->AddComponent<Recorder>();
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
 
@@ -86,18 +86,18 @@ TEST_F(LifecycleTest, OneComponentSeesEveryCallbackInOrder) {
 
     o->SetActive(false);
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisable"}));
-    world().Destroy(o);
+    World().Destroy(o);
     EXPECT_TRUE(Take().empty()) << "destruction waits for the end of the frame";
     Step(1, 0.01);
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, ExecutionOrderAppliesToCreationStartAndEveryPhase) {
-    SceneObject* o = world().CreateDetached("o");
+    SceneObject* o = World().CreateDetached("o");
     o->AddComponent<Late>()->label = "late";
     o->AddComponent<Recorder>()->label = "plain";
     o->AddComponent<Early>()->label = "early";
-    world().Attach(o, nullptr);
+    World().Attach(o, nullptr);
     EXPECT_EQ(Take(), (std::vector<std::string>{"early.Awake", "early.OnEnable", "plain.Awake", "plain.OnEnable",
                                                 "late.Awake", "late.OnEnable"}));
     Step(1, 0.02);
@@ -109,18 +109,18 @@ TEST_F(LifecycleTest, ExecutionOrderAppliesToCreationStartAndEveryPhase) {
 }
 
 TEST_F(LifecycleTest, SeveralRootsAttachedTogetherWakeInExecutionOrderAcrossRoots) {
-    SceneObject* a = world().CreateDetached("a");
+    SceneObject* a = World().CreateDetached("a");
     a->AddComponent<Recorder>()->label = "plain";
-    SceneObject* b = world().CreateDetached("b");
+    SceneObject* b = World().CreateDetached("b");
     b->AddComponent<Early>()->label = "early";
-    world().Attach(std::vector<SceneObject*>{a, b}, nullptr);
+    World().Attach(std::vector<SceneObject*>{a, b}, nullptr);
     EXPECT_EQ(Take(), (std::vector<std::string>{"early.Awake", "early.OnEnable", "plain.Awake", "plain.OnEnable"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
-    SceneObject* parent = world().CreateObject("parent");
+    SceneObject* parent = World().CreateObject("parent");
     parent->SetActive(false);
-    SceneObject* child = world().CreateObject("child", &parent->transform());
+    SceneObject* child = World().CreateObject("child", &parent->Transform());
     child->AddComponent<Recorder>();
     Step();
     EXPECT_TRUE(Take().empty());
@@ -129,10 +129,10 @@ TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
 }
 
 TEST_F(LifecycleTest, DisabledBehaviourGetsNoFrameCallbacksButWakes) {
-    SceneObject* o = world().CreateDetached("o");
+    SceneObject* o = World().CreateDetached("o");
     auto* r = o->AddComponent<Recorder>();
     r->SetEnabled(false);
-    world().Attach(o, nullptr);
+    World().Attach(o, nullptr);
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake"}));
     Step(1, 0.02);
     EXPECT_TRUE(Take().empty());
@@ -152,9 +152,9 @@ class DestroyFromCallback : public LifecycleTest, public ::testing::WithParamInt
 
 TEST_P(DestroyFromCallback, DestroysOnceAtTheEndOfTheFrame) {
     const DestroyCase& c = GetParam();
-    SceneObject* parent = world().CreateObject("parent");
-    SceneObject* self = world().CreateObject("self", &parent->transform());
-    SceneObject* sibling = world().CreateObject("sibling", &parent->transform());
+    SceneObject* parent = World().CreateObject("parent");
+    SceneObject* self = World().CreateObject("self", &parent->Transform());
+    SceneObject* sibling = World().CreateObject("sibling", &parent->Transform());
     sibling->AddComponent<Recorder>()->label = "sibling";
     auto* r = self->AddComponent<Recorder>();
     r->label = "self";
@@ -165,15 +165,15 @@ TEST_P(DestroyFromCallback, DestroysOnceAtTheEndOfTheFrame) {
     int requests = 0;
     r->hook = [&](Recorder&, const std::string& what) {
         if (what == when && target) {
-            world().Destroy(target.get());
-            world().Destroy(target.get()); // a second request is harmless
+            World().Destroy(target.Get());
+            World().Destroy(target.Get()); // a second request is harmless
             ++requests;
         }
     };
     Take();
     const bool onTeardown = when == "OnDisable" || when == "OnDestroy";
     if (onTeardown) {
-        world().Destroy(self); // the hook fires while self is torn down
+        World().Destroy(self); // the hook fires while self is torn down
     }
     Step(3, 0.02);
     EXPECT_GE(requests, 1);
@@ -202,62 +202,62 @@ INSTANTIATE_TEST_SUITE_P(EachCallbackAndTarget, DestroyFromCallback,
                          [](const auto& info) { return std::string(info.param.callback) + "_" + info.param.target; });
 
 TEST_F(LifecycleTest, DestroyRequestedInOnDestroyOfAnotherRunsInTheSamePass) {
-    SceneObject* a = world().CreateObject("a");
-    SceneObject* b = world().CreateObject("b");
+    SceneObject* a = World().CreateObject("a");
+    SceneObject* b = World().CreateObject("b");
     auto* ra = a->AddComponent<Recorder>();
     ra->label = "a";
     b->AddComponent<Recorder>()->label = "b";
     Ref<SceneObject> refB = b;
     ra->hook = [&](Recorder&, const std::string& what) {
         if (what == "OnDestroy") {
-            world().Destroy(refB.get());
+            World().Destroy(refB.Get());
         }
     };
-    world().Destroy(a);
+    World().Destroy(a);
     Step();
     EXPECT_FALSE(refB);
 }
 
 TEST_F(LifecycleTest, HandlesReadEmptyOnceTheObjectIsGoneAndNeverMatchANewOne) {
-    SceneObject* o = world().CreateObject("o");
+    SceneObject* o = World().CreateObject("o");
     auto* r = o->AddComponent<Recorder>();
     Ref<SceneObject> ref = o;
     Ref<Recorder> cref = r;
-    world().Destroy(o);
+    World().Destroy(o);
     EXPECT_TRUE(ref) << "still there until the end of the frame";
-    EXPECT_FALSE(ref.alive()) << "but marked as dying";
-    EXPECT_FALSE(cref.alive());
+    EXPECT_FALSE(ref.Alive()) << "but marked as dying";
+    EXPECT_FALSE(cref.Alive());
     Step();
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
-    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_EQ(ref.Get(), nullptr);
     // The freed slot is reused by the next object, which must not answer to the old handle.
-    SceneObject* fresh = world().CreateObject("fresh");
+    SceneObject* fresh = World().CreateObject("fresh");
     EXPECT_FALSE(ref);
-    EXPECT_NE(Ref<SceneObject>(fresh).id(), ref.id());
+    EXPECT_NE(Ref<SceneObject>(fresh).Id(), ref.Id());
 }
 
 TEST_F(LifecycleTest, DestroyingOnlyAComponentKeepsTheObject) {
-    SceneObject* o = world().CreateObject("o");
+    SceneObject* o = World().CreateObject("o");
     auto* r = o->AddComponent<Recorder>();
     Take();
-    world().Destroy(r);
-    world().Destroy(r);
+    World().Destroy(r);
+    World().Destroy(r);
     Step(1, 0.01);
     auto entries = Take();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "r.OnDestroy"), 1);
     EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
-    EXPECT_NE(world().FindObject("o"), nullptr);
+    EXPECT_NE(World().FindObject("o"), nullptr);
 }
 
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsOnTheNextFrame) {
-    SceneObject* o = world().CreateObject("o");
+    SceneObject* o = World().CreateObject("o");
     auto* r = o->AddComponent<Recorder>();
     bool added = false;
     r->hook = [&](Recorder& self, const std::string& what) {
         if (what == "Update" && !added) {
             added = true;
-            self.sceneObject().AddComponent<Recorder>()->label = "new";
+            self.SceneObject().AddComponent<Recorder>()->label = "new";
         }
     };
     Step(1, 0.01);
@@ -269,7 +269,7 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsOnTheNextFrame) {
 
 TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     LogCapture capture;
-    SceneObject* o = world().CreateObject("thrower");
+    SceneObject* o = World().CreateObject("thrower");
     auto* bad = o->AddComponent<Recorder>();
     bad->label = "bad";
     bad->hook = [](Recorder&, const std::string& what) {
@@ -277,7 +277,7 @@ TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
             throw std::runtime_error("boom");
         }
     };
-    world().CreateObject("other")->AddComponent<Recorder>()->label = "good";
+    World().CreateObject("other")->AddComponent<Recorder>()->label = "good";
     Take();
     Step(1, 0.01);
     auto entries = Take();
@@ -295,34 +295,34 @@ public:
 };
 
 TEST_F(LifecycleTest, ApplicationEventsReachActiveComponentsAndQuitHappensOnce) {
-    auto* on = world().CreateObject("on")->AddComponent<AppEvents>();
-    SceneObject* offObject = world().CreateObject("off");
+    auto* on = World().CreateObject("on")->AddComponent<AppEvents>();
+    SceneObject* offObject = World().CreateObject("off");
     auto* off = offObject->AddComponent<AppEvents>();
     offObject->SetActive(false);
     int quitHooks = 0;
-    world().onQuit().SubscribeForever([&] { ++quitHooks; });
-    world().SendApplicationPause(true);
-    world().SendApplicationFocus(false);
-    world().RequestQuit();
-    world().RequestQuit();
+    World().OnQuit().SubscribeForever([&] { ++quitHooks; });
+    World().SendApplicationPause(true);
+    World().SendApplicationFocus(false);
+    World().RequestQuit();
+    World().RequestQuit();
     EXPECT_EQ(on->seen, (std::vector<std::string>{"pause", "blur", "quit"}));
     EXPECT_TRUE(off->seen.empty());
     EXPECT_EQ(quitHooks, 1);
-    EXPECT_TRUE(world().quitRequested());
+    EXPECT_TRUE(World().QuitRequested());
 }
 
 TEST_F(LifecycleTest, PersistentObjectsSurviveASceneChange) {
-    SceneObject* keep = world().CreateObject("keep");
-    world().MakePersistent(keep);
-    world().CreateObject("level");
-    world().ChangeScene("Next");
+    SceneObject* keep = World().CreateObject("keep");
+    World().MakePersistent(keep);
+    World().CreateObject("level");
+    World().ChangeScene("Next");
     Step();
-    EXPECT_NE(world().FindObject("keep"), nullptr);
-    EXPECT_EQ(world().FindObject("level"), nullptr);
+    EXPECT_NE(World().FindObject("keep"), nullptr);
+    EXPECT_EQ(World().FindObject("level"), nullptr);
 }
 
 TEST_F(LifecycleTest, WorldTeardownDisablesAndDestroysEverything) {
-    world().CreateObject("o")->AddComponent<Recorder>();
+    World().CreateObject("o")->AddComponent<Recorder>();
     Take();
     DestroyWorld();
     EXPECT_EQ(log, (std::vector<std::string>{"r.OnDisable", "r.OnDestroy"}));

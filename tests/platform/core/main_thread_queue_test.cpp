@@ -24,7 +24,7 @@ TEST(MainThreadQueue, ActionsQueuedByActionsRunInTheSameDrain) {
     q.Post([&] { order.push_back(2); });
     EXPECT_EQ(q.Drain(), 3u);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(q.pendingCount(), 0u);
+    EXPECT_EQ(q.PendingCount(), 0u);
 }
 
 TEST(MainThreadQueue, AThrowingActionIsLoggedAndTheRestRun) {
@@ -72,11 +72,11 @@ using InputTest = WorldTest;
 TEST_F(InputTest, AKeyTapIsDownForExactlyOneFrame) {
     Input::QueueKeyPress(KeyCode::Escape);
     Step();
-    EXPECT_TRUE(Input::backKeyDown());
+    EXPECT_TRUE(Input::BackKeyDown());
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape));
     EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
     Step();
-    EXPECT_FALSE(Input::backKeyDown());
+    EXPECT_FALSE(Input::BackKeyDown());
 }
 
 TEST_F(InputTest, AHeldKeyIsDownOnceAndHeldUntilReleased) {

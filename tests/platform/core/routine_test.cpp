@@ -18,7 +18,7 @@ class Host : public Behaviour {};
 
 class RoutineTest : public WorldTest {
 protected:
-    Host* MakeHost(const char* name = "host") { return world().CreateObject(name)->AddComponent<Host>(); }
+    Host* MakeHost(const char* name = "host") { return World().CreateObject(name)->AddComponent<Host>(); }
 };
 
 Routine Mark(std::vector<std::string>& out, std::string label, WaitSpec wait) {
@@ -77,8 +77,8 @@ TEST_F(RoutineTest, DeactivatingTheObjectDropsItsRoutinesUnresumed) {
     std::vector<std::string> out;
     Host* h = MakeHost();
     h->StartRoutine(Mark(out, "r", {WaitKind::NextFrame, 0, {}}));
-    h->sceneObject().SetActive(false);
-    h->sceneObject().SetActive(true);
+    h->SceneObject().SetActive(false);
+    h->SceneObject().SetActive(true);
     Step(3);
     EXPECT_EQ(out, (std::vector<std::string>{"r:start"}));
 }
@@ -96,7 +96,7 @@ TEST_F(RoutineTest, DestroyingTheObjectDropsItsRoutines) {
     std::vector<std::string> out;
     Host* h = MakeHost();
     h->StartRoutine(Mark(out, "r", {WaitKind::GameSeconds, 0.05, {}}));
-    world().Destroy(&h->sceneObject());
+    World().Destroy(&h->SceneObject());
     Step(10);
     EXPECT_EQ(out, (std::vector<std::string>{"r:start"}));
 }
@@ -106,12 +106,12 @@ TEST_F(RoutineTest, StopByHandleAndInsideItsOwnBody) {
     Host* h = MakeHost();
     RoutineHandle a = h->StartRoutine(Mark(out, "a", {WaitKind::NextFrame, 0, {}}));
     h->StopRoutine(a);
-    EXPECT_FALSE(world().scheduler().IsRunning(a));
+    EXPECT_FALSE(World().Scheduler().IsRunning(a));
 
     // A routine that deactivates its own object: the frame is destroyed after it yields.
     auto selfStop = [](Host* host, std::vector<std::string>& o) -> Routine {
         o.push_back("s:1");
-        host->sceneObject().SetActive(false);
+        host->SceneObject().SetActive(false);
         o.push_back("s:2"); // still runs to the yield
         co_await NextFrame{};
         o.push_back("s:never");
@@ -119,7 +119,7 @@ TEST_F(RoutineTest, StopByHandleAndInsideItsOwnBody) {
     h->StartRoutine(selfStop(h, out));
     Step(3);
     EXPECT_EQ(out, (std::vector<std::string>{"a:start", "s:1", "s:2"}));
-    EXPECT_EQ(world().scheduler().routineCount(), 0u);
+    EXPECT_EQ(World().Scheduler().RoutineCount(), 0u);
 }
 
 Routine Inner(std::vector<std::string>& out) {
@@ -212,10 +212,10 @@ TEST_F(RoutineTest, TaskExceptionReachesTheRoutineThatAwaitsIt) {
 TEST_F(RoutineTest, TaskSourceCompletesAnAwaitingTask) {
     TaskSource<std::string> source;
     auto waiter = [](Task<std::string> t) -> Task<std::string> { co_return "got " + co_await t; };
-    Task<std::string> w = waiter(source.task());
+    Task<std::string> w = waiter(source.Task());
     EXPECT_FALSE(w.IsDone());
     // Completion from another thread goes through the main-thread queue.
-    world().mainThreadQueue().Post([&] { source.SetResult("reply"); });
+    World().MainThreadQueue().Post([&] { source.SetResult("reply"); });
     Step();
     ASSERT_TRUE(w.IsDone());
     EXPECT_EQ(w.Result(), "got reply");
@@ -224,7 +224,7 @@ TEST_F(RoutineTest, TaskSourceCompletesAnAwaitingTask) {
 TEST_F(RoutineTest, PendingTasksAreFreedWithTheWorld) {
     TaskSource<int> never;
     auto waiter = [](Task<int> t) -> Task<int> { co_return co_await t; };
-    Task<int> w = waiter(never.task());
+    Task<int> w = waiter(never.Task());
     Task<int> d = Delayed(5);
     DestroyWorld(); // AddressSanitizer reports a leak if the frames survive
     EXPECT_FALSE(w.IsDone());

@@ -24,7 +24,7 @@ bool Finite(Quaternion q) {
 class TransformTest : public WorldTest {
 protected:
     Transform& Make(const char* name, Transform* parent = nullptr) {
-        return world().CreateObject(name, parent)->transform();
+        return World().CreateObject(name, parent)->Transform();
     }
 };
 
@@ -35,16 +35,16 @@ TEST_F(TransformTest, ChildWorldPoseComposesParentTranslationRotationAndScale) {
     parent.SetLocalScale({2, 2, 2});
     Transform& child = Make("child", &parent);
     child.SetLocalPosition({0, 0, 1}); // one unit forward of the parent
-    ExpectNear(child.position(), {12, 0, 0});
-    ExpectNear(child.forward(), {1, 0, 0});
-    ExpectNear(child.lossyScale(), {2, 2, 2});
-    ExpectNear(parent.InverseTransformPoint(child.position()), {0, 0, 1});
+    ExpectNear(child.Position(), {12, 0, 0});
+    ExpectNear(child.Forward(), {1, 0, 0});
+    ExpectNear(child.LossyScale(), {2, 2, 2});
+    ExpectNear(parent.InverseTransformPoint(child.Position()), {0, 0, 1});
     ExpectNear(parent.TransformDirection({0, 0, 1}), {1, 0, 0});
     ExpectNear(parent.TransformVector({0, 0, 1}), {2, 0, 0});
 
     // Moving the parent moves the child (cached world poses are invalidated).
     parent.SetPosition({0, 5, 0});
-    ExpectNear(child.position(), {2, 5, 0});
+    ExpectNear(child.Position(), {2, 5, 0});
 }
 
 TEST_F(TransformTest, SettingAWorldPoseUnderARotatedParent) {
@@ -54,9 +54,9 @@ TEST_F(TransformTest, SettingAWorldPoseUnderARotatedParent) {
     Transform& child = Make("child", &parent);
     child.SetPosition({4, 5, 6});
     child.SetRotation(Quaternion::Euler(0, 45, 0));
-    ExpectNear(child.position(), {4, 5, 6});
-    EXPECT_TRUE(Quaternion::ApproximatelyEqual(child.rotation(), Quaternion::Euler(0, 45, 0)));
-    ExpectNear(child.localEulerAngles(), {0, 315, 0}, 1e-2f);
+    ExpectNear(child.Position(), {4, 5, 6});
+    EXPECT_TRUE(Quaternion::ApproximatelyEqual(child.Rotation(), Quaternion::Euler(0, 45, 0)));
+    ExpectNear(child.LocalEulerAngles(), {0, 315, 0}, 1e-2f);
 }
 
 TEST_F(TransformTest, ReparentingKeepsEitherTheWorldOrTheLocalPose) {
@@ -67,33 +67,33 @@ TEST_F(TransformTest, ReparentingKeepsEitherTheWorldOrTheLocalPose) {
     b.SetLocalPosition({0, 0, 3});
 
     ASSERT_TRUE(b.SetParent(&a, true));
-    ExpectNear(b.position(), {0, 0, 3});
-    EXPECT_TRUE(Quaternion::ApproximatelyEqual(b.rotation(), Quaternion::identity()));
+    ExpectNear(b.Position(), {0, 0, 3});
+    EXPECT_TRUE(Quaternion::ApproximatelyEqual(b.Rotation(), Quaternion::Identity()));
 
     Transform& c = Make("c");
     c.SetLocalPosition({0, 0, 1});
     ASSERT_TRUE(c.SetParent(&a, false));
-    ExpectNear(c.localPosition(), {0, 0, 1});
-    ExpectNear(c.position(), {6, 0, 0});
+    ExpectNear(c.LocalPosition(), {0, 0, 1});
+    ExpectNear(c.Position(), {6, 0, 0});
 
     EXPECT_FALSE(a.SetParent(&c)) << "a transform cannot go under its own descendant";
-    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(a.Parent(), nullptr);
     ASSERT_TRUE(c.SetParent(nullptr));
-    ExpectNear(c.position(), {6, 0, 0});
-    EXPECT_EQ(a.childCount(), 1);
+    ExpectNear(c.Position(), {6, 0, 0});
+    EXPECT_EQ(a.ChildCount(), 1);
 }
 
 TEST_F(TransformTest, LookAtItsOwnPositionAndZeroDirectionsKeepTheRotation) {
     Transform& t = Make("t");
     t.SetLocalEulerAngles({10, 20, 0});
-    Quaternion before = t.rotation();
-    t.LookAt(t.position());
-    t.SetForward(Vector3::zero());
-    EXPECT_TRUE(Finite(t.rotation()));
-    EXPECT_TRUE(Quaternion::ApproximatelyEqual(t.rotation(), before));
-    t.LookAt(t.position() + Vector3{1, 0, 0});
-    ExpectNear(t.forward(), {1, 0, 0});
-    EXPECT_EQ(Vector3::zero().normalized(), Vector3::zero());
+    Quaternion before = t.Rotation();
+    t.LookAt(t.Position());
+    t.SetForward(Vector3::Zero());
+    EXPECT_TRUE(Finite(t.Rotation()));
+    EXPECT_TRUE(Quaternion::ApproximatelyEqual(t.Rotation(), before));
+    t.LookAt(t.Position() + Vector3{1, 0, 0});
+    ExpectNear(t.Forward(), {1, 0, 0});
+    EXPECT_EQ(Vector3::Zero().Normalized(), Vector3::Zero());
 }
 
 TEST_F(TransformTest, FindsChildrenByNameAndPath) {
@@ -104,9 +104,9 @@ TEST_F(TransformTest, FindsChildrenByNameAndPath) {
     EXPECT_EQ(root.Find("Panel/Title"), &title);
     EXPECT_EQ(root.Find("Title"), nullptr) << "Find looks at direct children only";
     EXPECT_EQ(root.Find("Panel/Nope"), nullptr);
-    EXPECT_EQ(root.sceneObject().FindChild("Title", true), &title.sceneObject());
+    EXPECT_EQ(root.SceneObject().FindChild("Title", true), &title.SceneObject());
     EXPECT_TRUE(title.IsChildOf(root));
-    EXPECT_EQ(&title.root(), &root);
+    EXPECT_EQ(&title.Root(), &root);
 }
 
 TEST_F(TransformTest, SiblingOrderCanBeChanged) {
@@ -115,19 +115,19 @@ TEST_F(TransformTest, SiblingOrderCanBeChanged) {
     Make("b", &root);
     Transform& c = Make("c", &root);
     c.SetAsFirstSibling();
-    EXPECT_EQ(root.GetChild(0).sceneObject().name(), "c");
+    EXPECT_EQ(root.GetChild(0).SceneObject().Name(), "c");
     EXPECT_EQ(c.GetSiblingIndex(), 0);
     c.SetAsLastSibling();
-    EXPECT_EQ(root.GetChild(2).sceneObject().name(), "c");
+    EXPECT_EQ(root.GetChild(2).SceneObject().Name(), "c");
 }
 
 class Marker : public Component {};
 class Special : public Marker {};
 
 TEST_F(TransformTest, ComponentLookupsOnSelfChildrenAndParents) {
-    SceneObject* root = world().CreateObject("root");
-    SceneObject* mid = world().CreateObject("mid", &root->transform());
-    SceneObject* leaf = world().CreateObject("leaf", &mid->transform());
+    SceneObject* root = World().CreateObject("root");
+    SceneObject* mid = World().CreateObject("mid", &root->Transform());
+    SceneObject* leaf = World().CreateObject("leaf", &mid->Transform());
     auto* rootMarker = root->AddComponent<Marker>();
     auto* leafSpecial = leaf->AddComponent<Special>();
     EXPECT_EQ(leaf->GetComponent<Marker>(), leafSpecial) << "derived types match";
@@ -136,9 +136,9 @@ TEST_F(TransformTest, ComponentLookupsOnSelfChildrenAndParents) {
     mid->SetActive(false);
     EXPECT_EQ(root->GetComponentsInChildren<Marker>().size(), 1u) << "inactive subtrees are skipped";
     EXPECT_EQ(root->GetComponentsInChildren<Marker>(true).size(), 2u);
-    EXPECT_EQ(world().FindObjectsOfType<Marker>().size(), 1u);
-    EXPECT_EQ(world().FindObjectsOfType<Marker>(true).size(), 2u);
-    EXPECT_EQ(world().FindObject("leaf"), nullptr) << "FindObject sees active objects only";
+    EXPECT_EQ(World().FindObjectsOfType<Marker>().size(), 1u);
+    EXPECT_EQ(World().FindObjectsOfType<Marker>(true).size(), 2u);
+    EXPECT_EQ(World().FindObject("leaf"), nullptr) << "FindObject sees active objects only";
 }
 
 } // namespace

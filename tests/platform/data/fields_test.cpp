@@ -82,7 +82,7 @@ TEST(Fields, KeepsDefaultsForMissingMembersAndIgnoresUnknownOnes) {
     Player p;
     p.levels = {9};
     const Result r = FromJson(R"({"unknown": {"deep": [1, 2]}, "coins": 12, "speed2": 7, "Name": "x"})", p);
-    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_TRUE(r.IsOk()) << r.Message();
     EXPECT_EQ(p.coins, 12);
     EXPECT_EQ(p.name, "robot");
     EXPECT_EQ(p.speed, 1.5f);
@@ -92,7 +92,7 @@ TEST(Fields, KeepsDefaultsForMissingMembersAndIgnoresUnknownOnes) {
 
 TEST(Fields, ReadsMembersInAnyOrder) {
     Player p;
-    ASSERT_TRUE(FromJson(R"({"active": false, "inner": {"levels": [4]}, "name": "zed", "mode": 7})", p).ok());
+    ASSERT_TRUE(FromJson(R"({"active": false, "inner": {"levels": [4]}, "name": "zed", "mode": 7})", p).IsOk());
     EXPECT_FALSE(p.active);
     EXPECT_EQ(p.inner.levels, std::vector<int>{4});
     EXPECT_EQ(p.name, "zed");
@@ -105,10 +105,10 @@ TEST(Fields, WritesAndReadsEnumsAsTheirUnderlyingIntegers) {
     const std::string text = ToJson(p);
     EXPECT_NE(text.find(R"("mode":3)"), std::string::npos);
     Player back;
-    ASSERT_TRUE(FromJson(text, back).ok());
+    ASSERT_TRUE(FromJson(text, back).IsOk());
     EXPECT_EQ(back.mode, Mode::Fighter);
     // Out of range for the underlying uint8_t: kept at its default.
-    EXPECT_FALSE(FromJson(R"({"mode": 256})", back).ok());
+    EXPECT_FALSE(FromJson(R"({"mode": 256})", back).IsOk());
     EXPECT_EQ(back.mode, Mode::Fighter);
 }
 
@@ -126,7 +126,7 @@ TEST(Fields, RoundTripsEveryScalarAtItsLimits) {
     s.f = std::numeric_limits<float>::denorm_min();
     s.d = std::numeric_limits<double>::max();
     Scalars back;
-    ASSERT_TRUE(FromJson(ToJson(s), back).ok());
+    ASSERT_TRUE(FromJson(ToJson(s), back).IsOk());
     EXPECT_EQ(back.b, s.b);
     EXPECT_EQ(back.i8, s.i8);
     EXPECT_EQ(back.u8, s.u8);
@@ -140,7 +140,7 @@ TEST(Fields, RoundTripsEveryScalarAtItsLimits) {
     EXPECT_EQ(back.d, s.d);
 
     s.i64 = std::numeric_limits<std::int64_t>::max();
-    ASSERT_TRUE(FromJson(ToJson(s), back).ok());
+    ASSERT_TRUE(FromJson(ToJson(s), back).IsOk());
     EXPECT_EQ(back.i64, std::numeric_limits<std::int64_t>::max());
 }
 
@@ -150,7 +150,7 @@ TEST(Fields, FloatFieldsRoundTripBitIdentical) {
         Scalars s;
         s.f = f;
         Scalars back;
-        ASSERT_TRUE(FromJson(ToJson(s), back).ok());
+        ASSERT_TRUE(FromJson(ToJson(s), back).IsOk());
         EXPECT_EQ(std::bit_cast<std::uint32_t>(back.f), std::bit_cast<std::uint32_t>(f)) << ToJson(s);
     }
 }
@@ -183,16 +183,16 @@ TEST(Fields, AcceptsNumbersOnlyWhereTheyFitTheField) {
     for (const auto& c : cases) {
         Scalars s;
         const Result r = FromJson(c.json, s);
-        EXPECT_EQ(r.ok(), c.ok) << c.json;
+        EXPECT_EQ(r.IsOk(), c.ok) << c.json;
         if (!c.ok) {
-            EXPECT_EQ(r.message(), c.error) << c.json;
+            EXPECT_EQ(r.Message(), c.error) << c.json;
         }
     }
 }
 
 TEST(Fields, ReadsIntegralFloatLiteralsIntoIntegerFields) {
     Scalars s;
-    ASSERT_TRUE(FromJson(R"({"i32": 3.0, "u16": 6.5e1, "i64": -0.0, "f": 7, "d": 18446744073709551615})", s).ok());
+    ASSERT_TRUE(FromJson(R"({"i32": 3.0, "u16": 6.5e1, "i64": -0.0, "f": 7, "d": 18446744073709551615})", s).IsOk());
     EXPECT_EQ(s.i32, 3);
     EXPECT_EQ(s.u16, 65);
     EXPECT_EQ(s.i64, 0);
@@ -223,7 +223,7 @@ TEST(Fields, RoundTripsNestedContainersAndOptionals) {
 
     Containers back;
     const Result r = FromJson(text, back);
-    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_TRUE(r.IsOk()) << r.Message();
     ASSERT_EQ(back.inners.size(), 2u);
     EXPECT_EQ(back.inners[0].levels, a.levels);
     EXPECT_EQ(back.inners[0].weights, a.weights);
@@ -244,7 +244,7 @@ TEST(Fields, ReplacesVectorsAndMapsAndLeavesAbsentOptionalsAlone) {
     Containers c;
     c.counts = {{"old", 1}};
     c.inners.resize(3);
-    ASSERT_TRUE(FromJson(R"({"counts": {"new": 2}, "inners": [{"levels": [5]}]})", c).ok());
+    ASSERT_TRUE(FromJson(R"({"counts": {"new": 2}, "inners": [{"levels": [5]}]})", c).IsOk());
     EXPECT_EQ(c.counts, (std::unordered_map<std::string, int>{{"new", 2}}));
     ASSERT_EQ(c.inners.size(), 1u);
     EXPECT_EQ(c.inners[0].levels, std::vector<int>{5});
@@ -258,14 +258,14 @@ TEST(Fields, LocatesReadErrorsByPathAndFillsWhatItCan) {
         "inner": {"levels": [1, 2, "three", 4], "weights": {"ok": 1, "bad key": true}, "nickname": 5},
         "levels": {"not": "an array"}, "speed": 2})",
                               p, context);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), "coins: expected an integer, found a string");
+    ASSERT_FALSE(r.IsOk());
+    EXPECT_EQ(r.Message(), "coins: expected an integer, found a string");
     // In declared field order, whatever the order of the text.
-    ASSERT_EQ(context.errors().size(), 5u);
-    EXPECT_EQ(context.errors()[1].text(), "levels: expected an array, found an object");
-    EXPECT_EQ(context.errors()[2].text(), "inner.levels[2]: expected an integer, found a string");
-    EXPECT_EQ(context.errors()[3].text(), R"(inner.weights["bad key"]: expected a number, found a boolean)");
-    EXPECT_EQ(context.errors()[4].text(), "inner.nickname: expected a string, found an integer");
+    ASSERT_EQ(context.Errors().size(), 5u);
+    EXPECT_EQ(context.Errors()[1].Text(), "levels: expected an array, found an object");
+    EXPECT_EQ(context.Errors()[2].Text(), "inner.levels[2]: expected an integer, found a string");
+    EXPECT_EQ(context.Errors()[3].Text(), R"(inner.weights["bad key"]: expected a number, found a boolean)");
+    EXPECT_EQ(context.Errors()[4].Text(), "inner.nickname: expected a string, found an integer");
     // Everything readable was read; each failing item keeps its default value and position.
     EXPECT_EQ(p.coins, 0);
     EXPECT_EQ(p.name, "kept");
@@ -280,7 +280,7 @@ TEST(Fields, LocatesReadErrorsByPathAndFillsWhatItCan) {
 TEST(Fields, RefusesAFixedArrayOfAnotherLength) {
     Containers c;
     const Result r = FromJson(R"({"triple": [1, 2]})", c);
-    EXPECT_EQ(r.message(), "triple: expected an array of 3 items, found 2");
+    EXPECT_EQ(r.Message(), "triple: expected an array of 3 items, found 2");
     EXPECT_EQ(c.triple, (std::array<int, 3>{1, 2, 3}));
 }
 
@@ -288,7 +288,7 @@ TEST(Fields, KeepsAParseErrorAndLeavesTheRecordUntouched) {
     Player p;
     p.coins = 4;
     const Result r = FromJson("{\"coins\": 5,\n \"name\" \"x\"}", p);
-    EXPECT_EQ(r.message(), "line 2, column 9: expected ':'");
+    EXPECT_EQ(r.Message(), "line 2, column 9: expected ':'");
     EXPECT_EQ(p.coins, 4);
 }
 
@@ -300,9 +300,9 @@ TEST(Fields, CapsTheNumberOfKeptErrors) {
     text += "]";
     std::vector<int> v;
     ReadContext context;
-    EXPECT_FALSE(FromJson(text, v, context).ok());
-    EXPECT_EQ(context.errorCount(), 500u);
-    EXPECT_EQ(context.errors().size(), ReadContext::kMaxKeptErrors);
+    EXPECT_FALSE(FromJson(text, v, context).IsOk());
+    EXPECT_EQ(context.ErrorCount(), 500u);
+    EXPECT_EQ(context.Errors().size(), ReadContext::kMaxKeptErrors);
     EXPECT_EQ(v.size(), 500u);
 }
 
@@ -311,11 +311,11 @@ TEST(Fields, BuildsTheSameDocumentAsTheText) {
     p.speed = 0.1f;
     p.inner.weights = {{"w", 0.3f}};
     const json::Value v = ToValue(p);
-    EXPECT_TRUE(v.Find("speed")->isSingle());
+    EXPECT_TRUE(v.Find("speed")->IsSingle());
     EXPECT_EQ(json::Write(v), ToJson(p));
     EXPECT_EQ(json::Write(v, WriteOptions{.pretty = true}), ToJson(p, WriteOptions{.pretty = true}));
     Player back;
-    ASSERT_TRUE(ReadValue(v, back).ok());
+    ASSERT_TRUE(ReadValue(v, back).IsOk());
     EXPECT_EQ(back.speed, 0.1f);
 }
 
@@ -330,7 +330,7 @@ template <>
 struct JsonTraits<Tag> {
     static void Write(JsonWriter& w, const Tag& t) { w.Value("#" + t.id); }
     static bool Read(const json::Value& v, Tag& out, ReadContext& context) {
-        if (!v.isString() || v.AsString().empty() || v.AsString()[0] != '#') {
+        if (!v.IsString() || v.AsString().empty() || v.AsString()[0] != '#') {
             context.Error("expected a tag such as \"#enemy\"");
             return false;
         }
@@ -352,16 +352,16 @@ TEST(Fields, UsesJsonTraitsSpecialisedOutsideTheDataLayer) {
     t.more = {Tag{"a"}, Tag{"b"}};
     EXPECT_EQ(ToJson(t), R"({"main":"#robot","more":["#a","#b"]})");
     Tagged back;
-    ASSERT_TRUE(FromJson(R"({"main":"#boss","more":["#x"]})", back).ok());
+    ASSERT_TRUE(FromJson(R"({"main":"#boss","more":["#x"]})", back).IsOk());
     EXPECT_EQ(back.main.id, "boss");
     ASSERT_EQ(back.more.size(), 1u);
     EXPECT_EQ(back.more[0].id, "x");
-    EXPECT_EQ(FromJson(R"({"more":["#x", "y"]})", back).message(), R"(more[1]: expected a tag such as "#enemy")");
+    EXPECT_EQ(FromJson(R"({"more":["#x", "y"]})", back).Message(), R"(more[1]: expected a tag such as "#enemy")");
 }
 
 TEST(StringListMap, ReadsObjectsOfStringArrays) {
     const auto r = ReadStringListMap(R"({"greeting": ["hello", "hi"], "empty": [], "farewell": ["bye"]})");
-    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_TRUE(r.IsOk()) << r.Message();
     EXPECT_EQ(r->size(), 3u);
     EXPECT_EQ(r->at("greeting"), (std::vector<std::string>{"hello", "hi"}));
     EXPECT_TRUE(r->at("empty").empty());
@@ -381,8 +381,8 @@ TEST(StringListMap, NamesTheMemberThatIsNotAnArrayOfStrings) {
     };
     for (const auto& c : cases) {
         const auto r = ReadStringListMap(c.text);
-        EXPECT_FALSE(r.ok()) << c.text;
-        EXPECT_EQ(r.message(), c.error) << c.text;
+        EXPECT_FALSE(r.IsOk()) << c.text;
+        EXPECT_EQ(r.Message(), c.error) << c.text;
     }
 }
 

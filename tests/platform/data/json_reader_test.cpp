@@ -12,43 +12,43 @@ namespace {
 
 Value ParseOk(std::string_view text) {
     auto r = Parse(text);
-    EXPECT_TRUE(r.ok()) << text << " -> " << r.message();
-    return r.ok() ? std::move(r).value() : Value();
+    EXPECT_TRUE(r.IsOk()) << text << " -> " << r.Message();
+    return r.IsOk() ? std::move(r).Value() : Value();
 }
 
 TEST(JsonReader, ReadsEveryKindOfValue) {
     const Value v = ParseOk(" {\"n\": null, \"t\": true, \"f\": false, \"i\": -12, \"d\": 2.5e1,\n"
                             "  \"s\": \"hi\", \"a\": [1, [], {}], \"o\": {\"k\": \"v\"}} ");
-    ASSERT_TRUE(v.isObject());
-    EXPECT_TRUE(v.Find("n")->isNull());
+    ASSERT_TRUE(v.IsObject());
+    EXPECT_TRUE(v.Find("n")->IsNull());
     EXPECT_TRUE(v.Find("t")->AsBool());
     EXPECT_FALSE(v.Find("f")->AsBool(true));
-    EXPECT_TRUE(v.Find("i")->isInteger());
+    EXPECT_TRUE(v.Find("i")->IsInteger());
     EXPECT_EQ(v.Find("i")->AsInt64(), -12);
-    EXPECT_TRUE(v.Find("d")->isFloat());
+    EXPECT_TRUE(v.Find("d")->IsFloat());
     EXPECT_EQ(v.Find("d")->AsDouble(), 25.0);
     EXPECT_EQ(v.Find("s")->AsString(), "hi");
     EXPECT_EQ(v.Find("a")->size(), 3u);
-    EXPECT_TRUE((*v.Find("a"))[1].isArray());
-    EXPECT_TRUE((*v.Find("a"))[2].isObject());
+    EXPECT_TRUE((*v.Find("a"))[1].IsArray());
+    EXPECT_TRUE((*v.Find("a"))[2].IsObject());
     EXPECT_EQ(v.Find("o")->Find("k")->AsString(), "v");
-    EXPECT_EQ(v.members()[0].name, "n");
-    EXPECT_EQ(v.members()[7].name, "o");
+    EXPECT_EQ(v.Members()[0].name, "n");
+    EXPECT_EQ(v.Members()[7].name, "o");
 }
 
 TEST(JsonReader, KeepsIntegersExactToTheir64BitLimits) {
     EXPECT_EQ(ParseOk("9223372036854775807").AsInt64(), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(ParseOk("-9223372036854775808").AsInt64(), std::numeric_limits<std::int64_t>::min());
     const Value big = ParseOk("18446744073709551615");
-    EXPECT_TRUE(big.isUnsignedBig());
+    EXPECT_TRUE(big.IsUnsignedBig());
     EXPECT_EQ(big.AsUInt64(), std::numeric_limits<std::uint64_t>::max());
     // Past 64 bits only a floating value can hold it.
     const Value huge = ParseOk("18446744073709551616");
-    EXPECT_TRUE(huge.isFloat());
+    EXPECT_TRUE(huge.IsFloat());
     EXPECT_EQ(huge.AsDouble(), 18446744073709551616.0);
-    EXPECT_TRUE(ParseOk("-9223372036854775809").isFloat());
-    EXPECT_TRUE(ParseOk("1.0").isFloat());
-    EXPECT_TRUE(ParseOk("1e2").isFloat());
+    EXPECT_TRUE(ParseOk("-9223372036854775809").IsFloat());
+    EXPECT_TRUE(ParseOk("1.0").IsFloat());
+    EXPECT_TRUE(ParseOk("1e2").IsFloat());
 }
 
 TEST(JsonReader, TurnsUnderflowIntoZeroAndRefusesOverflow) {
@@ -57,8 +57,8 @@ TEST(JsonReader, TurnsUnderflowIntoZeroAndRefusesOverflow) {
     EXPECT_TRUE(std::signbit(tiny.AsDouble()));
     EXPECT_EQ(ParseOk("0.0000000001e-320").AsDouble(), 0.0);
     EXPECT_EQ(ParseOk("4.9e-324").AsDouble(), std::numeric_limits<double>::denorm_min());
-    EXPECT_EQ(Parse("[1e400]").message(), "line 1, column 2: number out of range");
-    EXPECT_FALSE(Parse("12345678901234567890e300").ok());
+    EXPECT_EQ(Parse("[1e400]").Message(), "line 1, column 2: number out of range");
+    EXPECT_FALSE(Parse("12345678901234567890e300").IsOk());
 }
 
 TEST(JsonReader, DecodesEscapesAndSurrogatePairs) {
@@ -72,8 +72,8 @@ TEST(JsonReader, DecodesEscapesAndSurrogatePairs) {
 TEST(JsonReader, SkipsAByteOrderMarkAtTheStartOnly) {
     EXPECT_EQ(ParseOk("\xEF\xBB\xBF[1]").size(), 1u);
     // Columns count from after the mark.
-    EXPECT_EQ(Parse("\xEF\xBB\xBF[1,]").message(), "line 1, column 4: expected a value");
-    EXPECT_FALSE(Parse(" \xEF\xBB\xBF[1]").ok());
+    EXPECT_EQ(Parse("\xEF\xBB\xBF[1,]").Message(), "line 1, column 4: expected a value");
+    EXPECT_FALSE(Parse(" \xEF\xBB\xBF[1]").IsOk());
 }
 
 struct BadInput {
@@ -124,8 +124,8 @@ TEST(JsonReader, ReportsLineColumnAndWhatWasExpected) {
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.text);
-        EXPECT_FALSE(r.ok()) << c.text;
-        EXPECT_EQ(r.message(), c.error) << c.text;
+        EXPECT_FALSE(r.IsOk()) << c.text;
+        EXPECT_EQ(r.Message(), c.error) << c.text;
     }
 }
 
@@ -134,15 +134,15 @@ std::string Nested(std::size_t depth) {
 }
 
 TEST(JsonReader, RefusesNestingBeyondTheDepthLimit) {
-    EXPECT_TRUE(Parse(Nested(256)).ok());
+    EXPECT_TRUE(Parse(Nested(256)).IsOk());
     const auto r = Parse(Nested(257));
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.message(), "line 1, column 257: nesting deeper than 256 levels");
+    ASSERT_FALSE(r.IsOk());
+    EXPECT_EQ(r.Message(), "line 1, column 257: nesting deeper than 256 levels");
     // Far deeper input fails just as cleanly, without recursing down to it.
-    EXPECT_FALSE(Parse(std::string(1'000'000, '[')).ok());
-    EXPECT_FALSE(Parse(std::string(100'000, '{')).ok());
-    EXPECT_TRUE(Parse(Nested(3), ParseOptions{.maxDepth = 3}).ok());
-    EXPECT_FALSE(Parse(Nested(4), ParseOptions{.maxDepth = 3}).ok());
+    EXPECT_FALSE(Parse(std::string(1'000'000, '[')).IsOk());
+    EXPECT_FALSE(Parse(std::string(100'000, '{')).IsOk());
+    EXPECT_TRUE(Parse(Nested(3), ParseOptions{.maxDepth = 3}).IsOk());
+    EXPECT_FALSE(Parse(Nested(4), ParseOptions{.maxDepth = 3}).IsOk());
 }
 
 } // namespace

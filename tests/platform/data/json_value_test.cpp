@@ -16,10 +16,10 @@ TEST(JsonValue, KeepsMembersInInsertionOrderAndSetReplacesInPlace) {
     o.Set("c", 3);
     o.Set("a", "two");
     ASSERT_EQ(o.size(), 3u);
-    EXPECT_EQ(o.members()[0].name, "b");
-    EXPECT_EQ(o.members()[1].name, "a");
-    EXPECT_EQ(o.members()[1].value.AsString(), "two");
-    EXPECT_EQ(o.members()[2].name, "c");
+    EXPECT_EQ(o.Members()[0].name, "b");
+    EXPECT_EQ(o.Members()[1].name, "a");
+    EXPECT_EQ(o.Members()[1].value.AsString(), "two");
+    EXPECT_EQ(o.Members()[2].name, "c");
 }
 
 TEST(JsonValue, InsertRefusesADuplicateAndLeavesItsArgumentsIntact) {
@@ -53,7 +53,7 @@ TEST(JsonValue, FindsEveryMemberOfABigObjectAlsoAfterCopyAndReplace) {
             }
         }
         EXPECT_EQ(v->Find("m100"), nullptr);
-        EXPECT_EQ(v->members()[99].name, "m99");
+        EXPECT_EQ(v->Members()[99].name, "m99");
     }
     // The copy owns its index: growing it does not disturb the original.
     moved.Set("extra", true);
@@ -65,19 +65,19 @@ TEST(JsonValue, BuildsArraysAndNestedContainers) {
     Value root;
     root.Set("list", Value::Array()).Push(1);
     root.Find("list")->Push(Value::Object()).Set("x", 2.5);
-    ASSERT_TRUE(root.isObject());
+    ASSERT_TRUE(root.IsObject());
     const Value& list = *root.Find("list");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].AsInt64(), 1);
     EXPECT_EQ(list[1].Find("x")->AsDouble(), 2.5);
-    EXPECT_EQ(list.items().size(), 2u);
+    EXPECT_EQ(list.Items().size(), 2u);
 }
 
 TEST(JsonValue, GivesEmptyViewsAndNoMembersForScalars) {
     const Value number(3);
     EXPECT_EQ(number.size(), 0u);
-    EXPECT_TRUE(number.items().empty());
-    EXPECT_TRUE(number.members().empty());
+    EXPECT_TRUE(number.Items().empty());
+    EXPECT_TRUE(number.Members().empty());
     EXPECT_EQ(number.Find("x"), nullptr);
     EXPECT_EQ(number.AsString(), "");
     EXPECT_TRUE(number.AsBool(true));
@@ -85,15 +85,15 @@ TEST(JsonValue, GivesEmptyViewsAndNoMembersForScalars) {
 
 TEST(JsonValue, StoresIntegersAboveInt64MaxAsUnsigned) {
     const Value big(std::numeric_limits<std::uint64_t>::max());
-    EXPECT_TRUE(big.isInteger());
-    EXPECT_TRUE(big.isUnsignedBig());
+    EXPECT_TRUE(big.IsInteger());
+    EXPECT_TRUE(big.IsUnsignedBig());
     EXPECT_EQ(big.AsUInt64(), std::numeric_limits<std::uint64_t>::max());
     std::int64_t i = 42;
     EXPECT_FALSE(big.TryGetInt64(i));
     EXPECT_EQ(i, 42);
 
     const Value small(std::uint64_t{5});
-    EXPECT_FALSE(small.isUnsignedBig());
+    EXPECT_FALSE(small.IsUnsignedBig());
     EXPECT_EQ(small.AsInt64(), 5);
     EXPECT_EQ(small, Value(5));
 }
@@ -134,8 +134,8 @@ TEST(JsonValue, ConvertsNumbersOnlyWhenTheyAreRepresentable) {
 }
 
 TEST(JsonValue, RemembersThatAFloatWasSingle) {
-    EXPECT_TRUE(Value(0.1f).isSingle());
-    EXPECT_FALSE(Value(0.1).isSingle());
+    EXPECT_TRUE(Value(0.1f).IsSingle());
+    EXPECT_FALSE(Value(0.1).IsSingle());
     EXPECT_EQ(Value(0.1f).AsDouble(), static_cast<double>(0.1f));
     EXPECT_EQ(Value(7).AsDouble(), 7.0);
 }

@@ -73,7 +73,7 @@ TEST(JsonWriter, StreamsTheSameTextAsTheDocumentWriter) {
         w.BeginObject();
         w.EndObject();
         w.EndObject();
-        EXPECT_EQ(w.text(), json::Write(Sample(), WriteOptions{.pretty = pretty}));
+        EXPECT_EQ(w.Text(), json::Write(Sample(), WriteOptions{.pretty = pretty}));
     }
 }
 
@@ -92,7 +92,7 @@ TEST(JsonWriter, BuildsTheSameDocumentWhenWritingIntoAValue) {
     s.EndArray();
     const json::Value built = s.TakeValue();
     ASSERT_EQ(built.size(), 2u);
-    EXPECT_TRUE(built[0].isSingle());
+    EXPECT_TRUE(built[0].IsSingle());
     EXPECT_EQ(built[1].Find("a")->AsInt64(), -3);
 }
 
@@ -169,7 +169,7 @@ TEST(JsonWriter, FloatsReadBackBitIdentical) {
     for (const float f : kAwkwardFloats) {
         const std::string text = json::Write(json::Value(f));
         const auto parsed = json::Parse(text);
-        ASSERT_TRUE(parsed.ok()) << text;
+        ASSERT_TRUE(parsed.IsOk()) << text;
         EXPECT_EQ(Bits(static_cast<float>(parsed->AsDouble())), Bits(f)) << text;
     }
 }
@@ -180,7 +180,7 @@ TEST(JsonWriter, FloatsReadBackBitIdenticalAcrossTheWholeRange) {
         const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         const std::string text = json::Write(json::Value(f));
         const auto parsed = json::Parse(text);
-        ASSERT_TRUE(parsed.ok()) << text;
+        ASSERT_TRUE(parsed.IsOk()) << text;
         ASSERT_EQ(Bits(static_cast<float>(parsed->AsDouble())), Bits(f)) << text;
     }
 }
@@ -191,7 +191,7 @@ TEST(JsonWriter, DoublesReadBackBitIdentical) {
     for (const double d : values) {
         const std::string text = json::Write(json::Value(d));
         const auto parsed = json::Parse(text);
-        ASSERT_TRUE(parsed.ok()) << text;
+        ASSERT_TRUE(parsed.IsOk()) << text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(parsed->AsDouble()), std::bit_cast<std::uint64_t>(d)) << text;
     }
 }
@@ -223,7 +223,7 @@ TEST_F(CommaDecimalLocale, NumbersIgnoreTheCLocale) {
     ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
     EXPECT_EQ(json::Write(LocaleSample()), kLocaleDocument);
     const auto parsed = json::Parse(kLocaleDocument);
-    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    ASSERT_TRUE(parsed.IsOk()) << parsed.Message();
     EXPECT_EQ(parsed->Find("d")->AsDouble(), 1234.5678);
     EXPECT_EQ(static_cast<float>(parsed->Find("f")->AsDouble()), 0.1f);
 }
@@ -236,7 +236,7 @@ TEST_F(CommaDecimalLocale, NumbersIgnoreTheGlobalCppLocale) {
     }
     EXPECT_EQ(json::Write(LocaleSample()), kLocaleDocument);
     const auto parsed = json::Parse(kLocaleDocument);
-    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    ASSERT_TRUE(parsed.IsOk()) << parsed.Message();
     EXPECT_EQ(parsed->Find("d")->AsDouble(), 1234.5678);
 }
 
@@ -280,7 +280,7 @@ TEST(JsonWriter, ReplacesEachInvalidUtf8ByteAndKeepsValidSequences) {
         const std::string text = json::Write(json::Value(c.input));
         EXPECT_EQ(text, "\"" + c.written + "\"") << c.name;
         // Whatever came in, what goes out parses.
-        EXPECT_TRUE(json::Parse(text).ok()) << c.name;
+        EXPECT_TRUE(json::Parse(text).IsOk()) << c.name;
     }
 }
 

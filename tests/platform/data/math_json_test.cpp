@@ -39,7 +39,7 @@ TEST(MathJson, RoundTripsEveryComponentExactly) {
     p.packed = {255, 0, 128, 1};
     Placement back;
     back.spawn = {};
-    ASSERT_TRUE(FromJson(ToJson(p), back).ok());
+    ASSERT_TRUE(FromJson(ToJson(p), back).IsOk());
     EXPECT_EQ(ToJson(back), ToJson(p));
     EXPECT_EQ(back.spawn.x, 0.1f);
     EXPECT_EQ(back.rotation.w, 0.9273618f);
@@ -53,15 +53,15 @@ TEST(MathJson, KeepsDefaultsForMissingComponentsAndLocatesBadOnes) {
     const Result r = FromJson(R"({"rotation": {"x": 0.5}, "spawn": {"y": "up"}, "packed": {"r": 256},
                                   "cell": {"x": 1.5}, "area": [1, 2, 3, 4]})",
                               p, context);
-    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.IsOk());
     EXPECT_EQ(p.rotation.x, 0.5f);
     EXPECT_EQ(p.rotation.w, 0.70710677f);
     EXPECT_EQ(p.spawn.y, 2.0f);
-    ASSERT_EQ(context.errors().size(), 4u);
-    EXPECT_EQ(context.errors()[0].text(), "spawn.y: expected a number, found a string");
-    EXPECT_EQ(context.errors()[1].text(), "cell.x: expected an integer, found 1.5");
-    EXPECT_EQ(context.errors()[2].text(), "packed.r: expected an integer in [0, 255], found 256");
-    EXPECT_EQ(context.errors()[3].text(), "area: expected an object, found an array");
+    ASSERT_EQ(context.Errors().size(), 4u);
+    EXPECT_EQ(context.Errors()[0].Text(), "spawn.y: expected a number, found a string");
+    EXPECT_EQ(context.Errors()[1].Text(), "cell.x: expected an integer, found 1.5");
+    EXPECT_EQ(context.Errors()[2].Text(), "packed.r: expected an integer in [0, 255], found 256");
+    EXPECT_EQ(context.Errors()[3].Text(), "area: expected an object, found an array");
 }
 
 struct Effect {
@@ -95,7 +95,7 @@ TEST(MathJson, RoundTripsCurvesGradientsAndMinMaxValues) {
 
     Effect back;
     const Result r = FromJson(text, back);
-    ASSERT_TRUE(r.ok()) << r.message();
+    ASSERT_TRUE(r.IsOk()) << r.Message();
     EXPECT_EQ(ToJson(back), text);
     EXPECT_EQ(back.size.postWrapMode, WrapMode::PingPong);
     EXPECT_EQ(back.lifetime.mode, MinMaxMode::TwoConstants);
@@ -107,7 +107,7 @@ TEST(MathJson, SortsCurveKeysByTimeAfterReading) {
     AnimationCurve curve;
     ASSERT_TRUE(
         FromJson(R"({"keys": [{"time": 2, "value": 20}, {"time": 0, "value": 0}, {"time": 1, "value": 10}]})", curve)
-            .ok());
+            .IsOk());
     ASSERT_EQ(curve.keys.size(), 3u);
     EXPECT_EQ(curve.keys[0].time, 0.0f);
     EXPECT_EQ(curve.keys[1].value, 10.0f);

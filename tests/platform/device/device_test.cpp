@@ -23,23 +23,23 @@ bool Is(const std::shared_ptr<U>& p) {
 class DeviceTest : public testing::WorldTest {};
 
 TEST_F(DeviceTest, IsNullUntilInstalledAndAfterTheWorldsReset) {
-    EXPECT_TRUE(Is<NullVibrator>(Device::vibrator()));
-    EXPECT_TRUE(Is<RecordingAddressOpener>(Device::addressOpener()));
-    EXPECT_EQ(Device::machineIdentity()->Identifier(), FixedMachineIdentity::kTestIdentifier);
+    EXPECT_TRUE(Is<NullVibrator>(Device::Vibrator()));
+    EXPECT_TRUE(Is<RecordingAddressOpener>(Device::AddressOpener()));
+    EXPECT_EQ(Device::MachineIdentity()->Identifier(), FixedMachineIdentity::kTestIdentifier);
 
     Device::Install(DeviceKind::Desktop);
-    EXPECT_TRUE(Is<RecordingVibrator>(Device::vibrator()));
-    EXPECT_TRUE(Is<SystemAddressOpener>(Device::addressOpener()));
-    EXPECT_TRUE(Is<SystemMachineIdentity>(Device::machineIdentity()));
-    EXPECT_TRUE(Is<DesktopNotifications>(Device::notifications()));
-    EXPECT_TRUE(Is<DesktopSharing>(Device::sharing()));
-    EXPECT_TRUE(Is<DesktopScreenCapture>(Device::screenCapture()));
+    EXPECT_TRUE(Is<RecordingVibrator>(Device::Vibrator()));
+    EXPECT_TRUE(Is<SystemAddressOpener>(Device::AddressOpener()));
+    EXPECT_TRUE(Is<SystemMachineIdentity>(Device::MachineIdentity()));
+    EXPECT_TRUE(Is<DesktopNotifications>(Device::Notifications()));
+    EXPECT_TRUE(Is<DesktopSharing>(Device::Sharing()));
+    EXPECT_TRUE(Is<DesktopScreenCapture>(Device::ScreenCapture()));
 
     World::ResetStatics();
-    EXPECT_TRUE(Is<NullVibrator>(Device::vibrator()));
-    EXPECT_TRUE(Is<RecordingNotifications>(Device::notifications()));
-    EXPECT_TRUE(Is<RecordingSharing>(Device::sharing()));
-    EXPECT_TRUE(Is<RecordingScreenCapture>(Device::screenCapture()));
+    EXPECT_TRUE(Is<NullVibrator>(Device::Vibrator()));
+    EXPECT_TRUE(Is<RecordingNotifications>(Device::Notifications()));
+    EXPECT_TRUE(Is<RecordingSharing>(Device::Sharing()));
+    EXPECT_TRUE(Is<RecordingScreenCapture>(Device::ScreenCapture()));
 }
 
 TEST_F(DeviceTest, FillsWhatAnInstallLeavesEmptyWithTheNullServices) {
@@ -47,19 +47,19 @@ TEST_F(DeviceTest, FillsWhatAnInstallLeavesEmptyWithTheNullServices) {
     DeviceServices services;
     services.vibrator = vibrator;
     Device::Install(services);
-    EXPECT_EQ(Device::vibrator(), vibrator);
-    EXPECT_TRUE(Is<RecordingAddressOpener>(Device::addressOpener()));
-    EXPECT_TRUE(Is<FixedMachineIdentity>(Device::machineIdentity()));
-    EXPECT_TRUE(Is<RecordingScreenCapture>(Device::screenCapture()));
+    EXPECT_EQ(Device::Vibrator(), vibrator);
+    EXPECT_TRUE(Is<RecordingAddressOpener>(Device::AddressOpener()));
+    EXPECT_TRUE(Is<FixedMachineIdentity>(Device::MachineIdentity()));
+    EXPECT_TRUE(Is<RecordingScreenCapture>(Device::ScreenCapture()));
 }
 
 TEST_F(DeviceTest, AServiceHeldAcrossAnInstallStaysUsable) {
     Device::Install(DeviceKind::Desktop);
-    std::shared_ptr<Notifications> held = Device::notifications();
+    std::shared_ptr<Notifications> held = Device::Notifications();
     Device::Install(DeviceKind::Null);
     held->Schedule({1, "t", "x", 5});
     EXPECT_EQ(held->Pending().size(), 1u);
-    EXPECT_TRUE(Device::notifications()->Pending().empty());
+    EXPECT_TRUE(Device::Notifications()->Pending().empty());
 }
 
 TEST(Vibrators, TheDesktopRecordsAndLogsEveryCallWhileTheNullOneHasNoMotor) {
@@ -69,11 +69,11 @@ TEST(Vibrators, TheDesktopRecordsAndLogsEveryCallWhileTheNullOneHasNoMotor) {
     desktop.VibrateOneShot(40, 200);
     desktop.Cancel();
     using Call = RecordingVibrator::Call;
-    ASSERT_EQ(desktop.calls().size(), 3u);
-    EXPECT_EQ(desktop.calls()[0].kind, Call::Vibrate);
-    EXPECT_EQ(desktop.calls()[1].kind, Call::OneShot);
-    EXPECT_EQ(desktop.calls()[1].amplitude, 200);
-    EXPECT_EQ(desktop.calls()[2].kind, Call::Cancel);
+    ASSERT_EQ(desktop.Calls().size(), 3u);
+    EXPECT_EQ(desktop.Calls()[0].kind, Call::Vibrate);
+    EXPECT_EQ(desktop.Calls()[1].kind, Call::OneShot);
+    EXPECT_EQ(desktop.Calls()[1].amplitude, 200);
+    EXPECT_EQ(desktop.Calls()[2].kind, Call::Cancel);
     const std::vector<std::string> lines = {"[Vibration] vibrate 150 ms", "[Vibration] one shot 40 ms at amplitude 200",
                                             "[Vibration] cancel"};
     ASSERT_EQ(log.Entries().size(), lines.size());
@@ -83,9 +83,9 @@ TEST(Vibrators, TheDesktopRecordsAndLogsEveryCallWhileTheNullOneHasNoMotor) {
 
     log.Clear();
     NullVibrator none;
-    EXPECT_FALSE(none.hasVibrator());
-    EXPECT_FALSE(none.hasAmplitudeControl());
-    EXPECT_LT(none.apiLevel(), 26) << "no one-shot effects either";
+    EXPECT_FALSE(none.HasVibrator());
+    EXPECT_FALSE(none.HasAmplitudeControl());
+    EXPECT_LT(none.ApiLevel(), 26) << "no one-shot effects either";
     none.Vibrate(100);
     none.VibrateOneShot(100, 255);
     none.Cancel();
@@ -97,14 +97,14 @@ TEST(AddressOpeners, TheNullOneRecordsEveryAddressAndAnswersAsConfigured) {
     RecordingAddressOpener fails(false);
     EXPECT_TRUE(opens.Open("https://example.org"));
     EXPECT_FALSE(fails.Open("https://example.org/a"));
-    EXPECT_EQ(opens.opened(), std::vector<std::string>{"https://example.org"});
-    EXPECT_EQ(fails.opened(), std::vector<std::string>{"https://example.org/a"});
+    EXPECT_EQ(opens.Opened(), std::vector<std::string>{"https://example.org"});
+    EXPECT_EQ(fails.Opened(), std::vector<std::string>{"https://example.org/a"});
 }
 
 class MachineIdentityTest : public testing::WorldTest {
 protected:
     std::filesystem::path File(const char* name, const char* text) {
-        std::filesystem::path p = headless().dataDir() / name;
+        std::filesystem::path p = Headless().DataDir() / name;
         EXPECT_TRUE(WriteAllText(p, text));
         return p;
     }
@@ -114,7 +114,7 @@ TEST_F(MachineIdentityTest, ReadsTheFirstFileWithTextThenTheHostName) {
     const auto blank = File("blank", " \n\t");
     const auto a = File("a", "  0123abcd\n");
     const auto b = File("b", "ffff\n");
-    const auto missing = headless().dataDir() / "missing";
+    const auto missing = Headless().DataDir() / "missing";
     struct Case {
         std::vector<std::filesystem::path> files;
         std::string host;
@@ -164,10 +164,10 @@ TEST(Notifications, KeepOnePendingNotificationPerIdInSchedulingOrder) {
         EXPECT_TRUE(n->Pending().empty());
     }
     using Call = RecordingNotifications::Call;
-    ASSERT_EQ(recording.calls().size(), 8u);
-    EXPECT_EQ(recording.calls()[0], (Call{Call::Cancel, {.id = 9}}));
-    EXPECT_EQ(recording.calls()[2], (Call{Call::Schedule, {2, "Lives", "Full", 0}}));
-    EXPECT_EQ(recording.calls()[7].kind, Call::CancelAll);
+    ASSERT_EQ(recording.Calls().size(), 8u);
+    EXPECT_EQ(recording.Calls()[0], (Call{Call::Cancel, {.id = 9}}));
+    EXPECT_EQ(recording.Calls()[2], (Call{Call::Schedule, {2, "Lives", "Full", 0}}));
+    EXPECT_EQ(recording.Calls()[7].kind, Call::CancelAll);
 }
 
 TEST(Notifications, TheDesktopLogsEachChangeAndTheNullOneStaysQuiet) {
@@ -190,35 +190,35 @@ TEST(Notifications, TheDesktopLogsEachChangeAndTheNullOneStaysQuiet) {
 
 class SharingTest : public testing::WorldTest {
 protected:
-    std::filesystem::path Shared() { return headless().dataDir() / DesktopSharing::kFolder; }
+    std::filesystem::path Shared() { return Headless().DataDir() / DesktopSharing::kFolder; }
 };
 
 TEST_F(SharingTest, TheDesktopCopiesTextsUnderFreeNamesInTheSharedFolder) {
     DesktopSharing sharing;
     auto first = sharing.ShareText("hello");
     auto second = sharing.ShareText("again");
-    ASSERT_TRUE(first) << first.message();
-    ASSERT_TRUE(second) << second.message();
+    ASSERT_TRUE(first) << first.Message();
+    ASSERT_TRUE(second) << second.Message();
     EXPECT_EQ(*first, Shared() / "text.txt");
     EXPECT_EQ(*second, Shared() / "text-1.txt");
-    EXPECT_EQ(ReadAllText(*first).value_or(""), "hello");
-    EXPECT_EQ(ReadAllText(*second).value_or(""), "again");
+    EXPECT_EQ(ReadAllText(*first).ValueOr(""), "hello");
+    EXPECT_EQ(ReadAllText(*second).ValueOr(""), "again");
 }
 
 TEST_F(SharingTest, TheDesktopKeepsOnlyASafeFileNameAndPutsTheCaptionBeside) {
-    const std::filesystem::path outside = headless().cacheDir() / "my shot?.png";
+    const std::filesystem::path outside = Headless().CacheDir() / "my shot?.png";
     ASSERT_TRUE(WriteAllText(outside, "PNG"));
     DesktopSharing sharing;
     auto copy = sharing.ShareFile(outside, "look");
-    ASSERT_TRUE(copy) << copy.message();
+    ASSERT_TRUE(copy) << copy.Message();
     EXPECT_EQ(*copy, Shared() / "my_shot_.png");
-    EXPECT_EQ(ReadAllText(*copy).value_or(""), "PNG");
-    EXPECT_EQ(ReadAllText(Shared() / "my_shot_.png.txt").value_or(""), "look");
+    EXPECT_EQ(ReadAllText(*copy).ValueOr(""), "PNG");
+    EXPECT_EQ(ReadAllText(Shared() / "my_shot_.png.txt").ValueOr(""), "look");
 
     auto uncaptioned = sharing.ShareFile(outside, "");
     ASSERT_TRUE(uncaptioned);
     EXPECT_EQ(*uncaptioned, Shared() / "my_shot_-1.png");
-    EXPECT_FALSE(Exists(Shared() / "my_shot_-1.png.txt").value_or(true));
+    EXPECT_FALSE(Exists(Shared() / "my_shot_-1.png.txt").ValueOr(true));
 
     struct Case {
         const char* name;
@@ -236,14 +236,14 @@ TEST_F(SharingTest, TheNullSharingOnlyRecordsAndAMissingFileFails) {
     EXPECT_TRUE(recording.ShareText("hi"));
     EXPECT_TRUE(recording.ShareFile("/tmp/x.png", "cap"));
     using Request = RecordingSharing::Request;
-    EXPECT_EQ(recording.requests(), (std::vector<Request>{{"hi", {}}, {"cap", "/tmp/x.png"}}));
-    EXPECT_FALSE(Exists(Shared()).value_or(true)) << "the null sharing writes nothing";
+    EXPECT_EQ(recording.Requests(), (std::vector<Request>{{"hi", {}}, {"cap", "/tmp/x.png"}}));
+    EXPECT_FALSE(Exists(Shared()).ValueOr(true)) << "the null sharing writes nothing";
 
     DesktopSharing sharing;
-    auto copy = sharing.ShareFile(headless().cacheDir() / "missing.png", "caption");
+    auto copy = sharing.ShareFile(Headless().CacheDir() / "missing.png", "caption");
     EXPECT_FALSE(copy);
-    EXPECT_NE(copy.message().find("missing.png"), std::string::npos) << copy.message();
-    EXPECT_FALSE(Exists(Shared() / "missing.png.txt").value_or(true)) << "no caption without its file";
+    EXPECT_NE(copy.Message().find("missing.png"), std::string::npos) << copy.Message();
+    EXPECT_FALSE(Exists(Shared() / "missing.png.txt").ValueOr(true)) << "no caption without its file";
 }
 
 TEST_F(DeviceTest, ScreenCapturesGoToTheInstalledFunctionOrFailOnce) {
@@ -251,25 +251,25 @@ TEST_F(DeviceTest, ScreenCapturesGoToTheInstalledFunctionOrFailOnce) {
     auto done = [&](const Result& r) { outcomes.push_back(r ? "ok" : "failed"); };
 
     Device::Install(DeviceKind::Desktop);
-    Device::screenCapture()->CaptureNextFrame("a.png", done); // no renderer yet
+    Device::ScreenCapture()->CaptureNextFrame("a.png", done); // no renderer yet
     std::vector<std::filesystem::path> asked;
     Device::SetCaptureFunction([&](const std::filesystem::path& path, CaptureDone finish) {
         asked.push_back(path);
         finish(Result::Ok());
     });
-    Device::screenCapture()->CaptureNextFrame("b.png", done);
-    Device::screenCapture()->CaptureNextFrame("c.png", nullptr); // no one to tell
+    Device::ScreenCapture()->CaptureNextFrame("b.png", done);
+    Device::ScreenCapture()->CaptureNextFrame("c.png", nullptr); // no one to tell
     EXPECT_EQ(asked, (std::vector<std::filesystem::path>{"b.png", "c.png"}));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"failed", "ok"}));
 
     Device::Install(DeviceKind::Null);
     Device::SetCaptureFunction([&](const std::filesystem::path& path, CaptureDone) { asked.push_back(path); });
-    Device::screenCapture()->CaptureNextFrame("d.png", done);
+    Device::ScreenCapture()->CaptureNextFrame("d.png", done);
     EXPECT_EQ(asked.size(), 2u) << "the null capture ignores the renderer's function";
     EXPECT_EQ(outcomes.back(), "failed");
-    auto* recording = dynamic_cast<RecordingScreenCapture*>(Device::screenCapture().get());
+    auto* recording = dynamic_cast<RecordingScreenCapture*>(Device::ScreenCapture().get());
     ASSERT_NE(recording, nullptr);
-    EXPECT_EQ(recording->requests(), std::vector<std::filesystem::path>{"d.png"});
+    EXPECT_EQ(recording->Requests(), std::vector<std::filesystem::path>{"d.png"});
 }
 
 } // namespace

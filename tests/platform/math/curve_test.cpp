@@ -76,16 +76,16 @@ TEST(AnimationCurve, AddKeyKeepsKeysSortedAndRejectsDuplicateTimes) {
     EXPECT_EQ(c.AddKey(0.0f, 5.0f), 0);
     EXPECT_EQ(c.AddKey(1.0f, 3.0f), 1);
     EXPECT_EQ(c.AddKey(1.0f, 9.0f), -1);
-    ASSERT_EQ(c.length(), 3);
+    ASSERT_EQ(c.Length(), 3);
     EXPECT_EQ(c.keys[0].time, 0.0f);
     EXPECT_EQ(c.keys[1].time, 1.0f);
     EXPECT_EQ(c.keys[1].value, 3.0f);
     EXPECT_EQ(c.keys[2].time, 2.0f);
     c.RemoveKey(0);
     c.RemoveKey(7);
-    EXPECT_EQ(c.length(), 2);
-    EXPECT_EQ(c.startTime(), 1.0f);
-    EXPECT_EQ(c.endTime(), 2.0f);
+    EXPECT_EQ(c.Length(), 2);
+    EXPECT_EQ(c.StartTime(), 1.0f);
+    EXPECT_EQ(c.EndTime(), 2.0f);
     // Unsorted keys given to the constructor are put in order.
     const AnimationCurve sorted({{3.0f, 1.0f}, {1.0f, 0.0f}});
     EXPECT_EQ(sorted.keys.front().time, 1.0f);

@@ -10,7 +10,7 @@ namespace {
 // Red -> green -> blue with a fade out that starts halfway; keys given out of order on purpose.
 Gradient TrafficGradient(GradientMode mode) {
     Gradient g;
-    g.colorKeys = {{Color::blue(), 1.0f}, {Color::red(), 0.0f}, {Color::green(), 0.5f}};
+    g.colorKeys = {{Color::Blue(), 1.0f}, {Color::Red(), 0.0f}, {Color::Green(), 0.5f}};
     g.alphaKeys = {{1.0f, 0.5f}, {0.0f, 1.0f}};
     g.mode = mode;
     return g;
@@ -41,14 +41,14 @@ TEST(Gradient, FixedHoldsEachKeyOverTheSpanEndingAtIt) {
 }
 
 TEST(Gradient, MissingKeysFallBackToOpaqueWhite) {
-    EXPECT_EQ(Gradient{}.Evaluate(0.3f), Color::white());
+    EXPECT_EQ(Gradient{}.Evaluate(0.3f), Color::White());
     Gradient onlyAlpha;
     onlyAlpha.alphaKeys = {{0.25f, 0.0f}};
     EXPECT_EQ(onlyAlpha.Evaluate(0.8f), (Color{1, 1, 1, 0.25f}));
     Gradient onlyColour;
     onlyColour.colorKeys = {{Color{0.2f, 0.3f, 0.4f, 0.0f}, 0.6f}};
     EXPECT_EQ(onlyColour.Evaluate(0.1f), (Color{0.2f, 0.3f, 0.4f, 1.0f})) << "colour key alpha is ignored";
-    EXPECT_TRUE(Near(Gradient::FromTwoColors(Color::clear(), Color::white()).Evaluate(0.5f), {0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(Near(Gradient::FromTwoColors(Color::Clear(), Color::White()).Evaluate(0.5f), {0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
 } // namespace

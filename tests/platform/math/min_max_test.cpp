@@ -53,9 +53,9 @@ TEST(MinMaxValue, OnlyTwoValuedModesConsumeRandomNumbers) {
 
 TEST(MinMaxColor, EachModeEvaluatesWithinItsDefinition) {
     Random rng(8);
-    EXPECT_EQ(MinMaxColor::FromColor(Color::red()).Evaluate(rng, 0.5f), Color::red());
+    EXPECT_EQ(MinMaxColor::FromColor(Color::Red()).Evaluate(rng, 0.5f), Color::Red());
 
-    const MinMaxColor two = MinMaxColor::FromTwoColors(Color::black(), Color::white());
+    const MinMaxColor two = MinMaxColor::FromTwoColors(Color::Black(), Color::White());
     for (int i = 0; i < 100; ++i) {
         const Color c = two.Evaluate(rng);
         ASSERT_GE(c.r, 0.0f);
@@ -64,13 +64,13 @@ TEST(MinMaxColor, EachModeEvaluatesWithinItsDefinition) {
         ASSERT_EQ(c.g, c.b);
     }
 
-    const Gradient ramp = Gradient::FromTwoColors(Color::black(), Color::white());
+    const Gradient ramp = Gradient::FromTwoColors(Color::Black(), Color::White());
     EXPECT_TRUE(Near(MinMaxColor::FromGradient(ramp).Evaluate(rng, 0.25f), {0.25f, 0.25f, 0.25f, 1}));
 
     const MinMaxColor gradients =
-        MinMaxColor::FromTwoGradients(Gradient::FromTwoColors(Color::red(), Color::red()), ramp);
+        MinMaxColor::FromTwoGradients(Gradient::FromTwoColors(Color::Red(), Color::Red()), ramp);
     EXPECT_TRUE(Near(gradients.Evaluate(1.0f, 0.5f), {1, 0.5f, 0.5f, 1}));
-    EXPECT_TRUE(Near(gradients.Evaluate(0.0f, 1.0f), Color::black()));
+    EXPECT_TRUE(Near(gradients.Evaluate(0.0f, 1.0f), Color::Black()));
 }
 
 } // namespace

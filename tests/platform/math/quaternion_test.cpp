@@ -17,17 +17,17 @@ TEST(Quaternion, EulerAnglesFollowTheGameConventions) {
     const float s = 0.5f;         // sin 30
     const float c = 0.866025404f; // cos 30
     const Case cases[] = {
-        {{0, 90, 0}, Vector3::forward(), Vector3::right(), "yaw 90 faces +X"},
-        {{0, -90, 0}, Vector3::forward(), Vector3::left(), "yaw -90 faces -X"},
-        {{0, 180, 0}, Vector3::forward(), Vector3::back(), "yaw 180 faces -Z"},
-        {{30, 0, 0}, Vector3::forward(), {0, -s, c}, "positive pitch looks down"},
-        {{0, 0, 90}, Vector3::right(), Vector3::up(), "positive roll turns right into up"},
+        {{0, 90, 0}, Vector3::Forward(), Vector3::Right(), "yaw 90 faces +X"},
+        {{0, -90, 0}, Vector3::Forward(), Vector3::Left(), "yaw -90 faces -X"},
+        {{0, 180, 0}, Vector3::Forward(), Vector3::Back(), "yaw 180 faces -Z"},
+        {{30, 0, 0}, Vector3::Forward(), {0, -s, c}, "positive pitch looks down"},
+        {{0, 0, 90}, Vector3::Right(), Vector3::Up(), "positive roll turns right into up"},
         {{0, 0, 0}, {1, 2, 3}, {1, 2, 3}, "zero angles are identity"},
         // Z first, then X, then Y: roll leaves forward alone, pitch tips it down, yaw swings it right.
-        {{30, 90, 45}, Vector3::forward(), {c, -s, 0}, "pitch then yaw"},
+        {{30, 90, 45}, Vector3::Forward(), {c, -s, 0}, "pitch then yaw"},
         // Roll 90 sends right to up; pitch 90 tips up to forward; yaw 90 swings forward to right.
-        {{90, 90, 90}, Vector3::right(), Vector3::right(), "order Z, X, Y"},
-        {{90, 0, 90}, Vector3::right(), Vector3::forward(), "roll before pitch"},
+        {{90, 90, 90}, Vector3::Right(), Vector3::Right(), "order Z, X, Y"},
+        {{90, 0, 90}, Vector3::Right(), Vector3::Forward(), "roll before pitch"},
     };
     for (const Case& k : cases) {
         EXPECT_TRUE(Near(Quaternion::Euler(k.euler) * k.input, k.expected)) << k.meaning;
@@ -35,9 +35,9 @@ TEST(Quaternion, EulerAnglesFollowTheGameConventions) {
 }
 
 TEST(Quaternion, EulerIsTheProductYawTimesPitchTimesRoll) {
-    const Quaternion expected = Quaternion::AngleAxis(-70, Vector3::up()) *
-                                Quaternion::AngleAxis(20, Vector3::right()) *
-                                Quaternion::AngleAxis(135, Vector3::forward());
+    const Quaternion expected = Quaternion::AngleAxis(-70, Vector3::Up()) *
+                                Quaternion::AngleAxis(20, Vector3::Right()) *
+                                Quaternion::AngleAxis(135, Vector3::Forward());
     EXPECT_TRUE(SameRotation(Quaternion::Euler(20, -70, 135), expected, 1e-4f));
 }
 
@@ -49,7 +49,7 @@ TEST(Quaternion, EulerAnglesRoundTripInsideThePitchRange) {
     };
     for (const Vector3& a : angles) {
         const Quaternion q = Quaternion::Euler(a);
-        const Vector3 e = q.eulerAngles();
+        const Vector3 e = q.EulerAngles();
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(e[i], 0.0f) << a;
             EXPECT_LT(e[i], 360.0f) << a;
@@ -62,7 +62,7 @@ TEST(Quaternion, EulerAnglesRoundTripInsideThePitchRange) {
 TEST(Quaternion, EulerAnglesAtGimbalLockStillDescribeTheSameRotation) {
     for (float pitch : {90.0f, -90.0f}) {
         const Quaternion q = Quaternion::Euler(pitch, 40.0f, 25.0f);
-        const Vector3 e = q.eulerAngles();
+        const Vector3 e = q.EulerAngles();
         EXPECT_NEAR(Mathf::DeltaAngle(e.x, pitch), 0.0f, 1e-2f);
         EXPECT_EQ(e.z, 0.0f) << "roll folds into yaw";
         EXPECT_TRUE(SameRotation(Quaternion::Euler(e), q, 0.05f)) << e;
@@ -70,17 +70,17 @@ TEST(Quaternion, EulerAnglesAtGimbalLockStillDescribeTheSameRotation) {
 }
 
 TEST(Quaternion, AngleAxisAndToAngleAxisAreInverse) {
-    const Vector3 axis = Vector3{1, 2, -2}.normalized();
+    const Vector3 axis = Vector3{1, 2, -2}.Normalized();
     float degrees = 0.0f;
     Vector3 back;
     Quaternion::AngleAxis(73.0f, axis * 5.0f).ToAngleAxis(degrees, back);
     EXPECT_NEAR(degrees, 73.0f, 1e-3f);
     EXPECT_TRUE(Near(back, axis));
 
-    Quaternion::identity().ToAngleAxis(degrees, back);
+    Quaternion::Identity().ToAngleAxis(degrees, back);
     EXPECT_EQ(degrees, 0.0f);
-    EXPECT_EQ(back, Vector3::right());
-    EXPECT_EQ(Quaternion::AngleAxis(45.0f, Vector3::zero()), Quaternion::identity());
+    EXPECT_EQ(back, Vector3::Right());
+    EXPECT_EQ(Quaternion::AngleAxis(45.0f, Vector3::Zero()), Quaternion::Identity());
 }
 
 TEST(Quaternion, FromToRotationTurnsFromIntoToEvenForOppositeAndZeroVectors) {
@@ -88,55 +88,55 @@ TEST(Quaternion, FromToRotationTurnsFromIntoToEvenForOppositeAndZeroVectors) {
         Vector3 from, to;
     };
     const Case cases[] = {
-        {Vector3::forward(), Vector3::right()},
+        {Vector3::Forward(), Vector3::Right()},
         {{1, 2, 3}, {-3, 0.5f, 2}},
-        {Vector3::up(), {0, 5, 0}},
-        {Vector3::forward(), Vector3::back()},
-        {Vector3::up(), Vector3::down()},
+        {Vector3::Up(), {0, 5, 0}},
+        {Vector3::Forward(), Vector3::Back()},
+        {Vector3::Up(), Vector3::Down()},
         {{1, 1, 0}, {-2, -2, 0}},
-        {Vector3::right(), {-1, 1e-7f, 0}},
+        {Vector3::Right(), {-1, 1e-7f, 0}},
         {{0.3f, -0.9f, 0.1f}, {-0.3f, 0.9f, -0.1f}},
     };
     for (const Case& c : cases) {
         const Quaternion q = Quaternion::FromToRotation(c.from, c.to);
         ASSERT_TRUE(IsFinite(q)) << c.from << " -> " << c.to;
-        EXPECT_NEAR(q.magnitude(), 1.0f, 1e-5f);
-        EXPECT_TRUE(Near(q * c.from.normalized(), c.to.normalized(), 1e-3f)) << c.from << " -> " << c.to;
+        EXPECT_NEAR(q.Magnitude(), 1.0f, 1e-5f);
+        EXPECT_TRUE(Near(q * c.from.Normalized(), c.to.Normalized(), 1e-3f)) << c.from << " -> " << c.to;
     }
     // A horizontal half turn spins about up rather than flipping upside down.
-    EXPECT_TRUE(Near(Quaternion::FromToRotation(Vector3::forward(), Vector3::back()) * Vector3::up(), Vector3::up()));
-    EXPECT_EQ(Quaternion::FromToRotation(Vector3::zero(), Vector3::up()), Quaternion::identity());
-    EXPECT_EQ(Quaternion::FromToRotation(Vector3::up(), Vector3::zero()), Quaternion::identity());
+    EXPECT_TRUE(Near(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Back()) * Vector3::Up(), Vector3::Up()));
+    EXPECT_EQ(Quaternion::FromToRotation(Vector3::Zero(), Vector3::Up()), Quaternion::Identity());
+    EXPECT_EQ(Quaternion::FromToRotation(Vector3::Up(), Vector3::Zero()), Quaternion::Identity());
 }
 
 TEST(Quaternion, LookRotationFacesForwardWithUpAsCloseAsPossible) {
-    const Vector3 dirs[] = {Vector3::forward(), Vector3::right(), Vector3::back(), {1, 1, 1}, {-3, -2, 0.5f}};
+    const Vector3 dirs[] = {Vector3::Forward(), Vector3::Right(), Vector3::Back(), {1, 1, 1}, {-3, -2, 0.5f}};
     for (const Vector3& d : dirs) {
         const Quaternion q = Quaternion::LookRotation(d);
-        EXPECT_TRUE(Near(q * Vector3::forward(), d.normalized())) << d;
+        EXPECT_TRUE(Near(q * Vector3::Forward(), d.Normalized())) << d;
         // The rotated up stays in the vertical plane through forward and on the upper side.
-        const Vector3 up = q * Vector3::up();
-        EXPECT_NEAR(Vector3::Dot(up, Vector3::Cross(Vector3::up(), d).normalized()), 0.0f, 1e-5f) << d;
+        const Vector3 up = q * Vector3::Up();
+        EXPECT_NEAR(Vector3::Dot(up, Vector3::Cross(Vector3::Up(), d).Normalized()), 0.0f, 1e-5f) << d;
         EXPECT_GT(up.y, 0.0f) << d;
     }
-    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::right()), Quaternion::Euler(0, 90, 0)));
+    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::Right()), Quaternion::Euler(0, 90, 0)));
     EXPECT_TRUE(SameRotation(Quaternion::LookRotation({0, -1, 1}), Quaternion::Euler(45, 0, 0)));
     // A custom up rolls the frame.
-    EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::forward(), Vector3::right()) * Vector3::up(), Vector3::right()));
+    EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Up(), Vector3::Right()));
 }
 
 TEST(Quaternion, LookRotationNeverReturnsNaNForDegenerateInput) {
-    EXPECT_EQ(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity());
-    EXPECT_EQ(Quaternion::LookRotation({0, 1e-9f, 0}), Quaternion::identity()) << "too short to have a direction";
-    const Vector3 dirs[] = {Vector3::up(), Vector3::down(), {0, 3, 1e-8f}};
+    EXPECT_EQ(Quaternion::LookRotation(Vector3::Zero()), Quaternion::Identity());
+    EXPECT_EQ(Quaternion::LookRotation({0, 1e-9f, 0}), Quaternion::Identity()) << "too short to have a direction";
+    const Vector3 dirs[] = {Vector3::Up(), Vector3::Down(), {0, 3, 1e-8f}};
     for (const Vector3& d : dirs) {
         const Quaternion q = Quaternion::LookRotation(d);
         ASSERT_TRUE(IsFinite(q)) << d;
-        EXPECT_TRUE(Near(q * Vector3::forward(), d.normalized(), 1e-4f)) << d;
+        EXPECT_TRUE(Near(q * Vector3::Forward(), d.Normalized(), 1e-4f)) << d;
     }
-    const Quaternion zeroUp = Quaternion::LookRotation(Vector3::right(), Vector3::zero());
+    const Quaternion zeroUp = Quaternion::LookRotation(Vector3::Right(), Vector3::Zero());
     ASSERT_TRUE(IsFinite(zeroUp));
-    EXPECT_TRUE(Near(zeroUp * Vector3::forward(), Vector3::right()));
+    EXPECT_TRUE(Near(zeroUp * Vector3::Forward(), Vector3::Right()));
 }
 
 TEST(Quaternion, SlerpHitsEndpointsTakesTheShortArcAndSurvivesNearlyEqualInputs) {
@@ -160,11 +160,11 @@ TEST(Quaternion, SlerpHitsEndpointsTakesTheShortArcAndSurvivesNearlyEqualInputs)
     }
     EXPECT_TRUE(IsFinite(Quaternion::Slerp(a, a, 0.5f)));
     EXPECT_TRUE(SameRotation(Quaternion::Lerp(a, b, 1.0f), b, 1e-3f));
-    EXPECT_NEAR(Quaternion::Lerp(a, b, 0.4f).magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(Quaternion::Lerp(a, b, 0.4f).Magnitude(), 1.0f, 1e-5f);
 }
 
 TEST(Quaternion, RotateTowardsStepsByAtMostTheGivenAngle) {
-    const Quaternion from = Quaternion::identity();
+    const Quaternion from = Quaternion::Identity();
     const Quaternion to = Quaternion::Euler(0, 90, 0);
     const Quaternion step = Quaternion::RotateTowards(from, to, 30.0f);
     EXPECT_NEAR(Quaternion::Angle(from, step), 30.0f, 1e-3f);
@@ -176,17 +176,17 @@ TEST(Quaternion, RotateTowardsStepsByAtMostTheGivenAngle) {
 TEST(Quaternion, AngleInverseAndProductsComposeRotations) {
     const Quaternion a = Quaternion::Euler(10, 20, 30);
     const Quaternion b = Quaternion::Euler(-40, 75, 5);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 0, 120)), 120.0f, 1e-3f);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 0, 270)), 90.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::Euler(0, 0, 120)), 120.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::Euler(0, 0, 270)), 90.0f, 1e-3f);
     EXPECT_NEAR(Quaternion::Angle(a, a), 0.0f, 1e-3f);
-    EXPECT_TRUE(SameRotation(a * Quaternion::Inverse(a), Quaternion::identity(), 1e-3f));
+    EXPECT_TRUE(SameRotation(a * Quaternion::Inverse(a), Quaternion::Identity(), 1e-3f));
 
     const Vector3 v{1, -2, 0.5f};
     EXPECT_TRUE(Near((a * b) * v, a * (b * v))) << "b acts first";
     EXPECT_TRUE(Near(Quaternion::Inverse(a) * (a * v), v));
-    EXPECT_NEAR((a * v).magnitude(), v.magnitude(), 1e-5f);
-    EXPECT_EQ(Quaternion::Inverse((Quaternion{0, 0, 0, 0})), Quaternion::identity());
-    EXPECT_EQ((Quaternion{0, 0, 0, 0}).normalized(), Quaternion::identity());
+    EXPECT_NEAR((a * v).Magnitude(), v.Magnitude(), 1e-5f);
+    EXPECT_EQ(Quaternion::Inverse((Quaternion{0, 0, 0, 0})), Quaternion::Identity());
+    EXPECT_EQ((Quaternion{0, 0, 0, 0}).Normalized(), Quaternion::Identity());
 }
 
 TEST(Quaternion, EqualityComparesRotationsNotSigns) {
@@ -196,7 +196,7 @@ TEST(Quaternion, EqualityComparesRotationsNotSigns) {
     EXPECT_TRUE(Quaternion::ApproximatelyEqual(q, Quaternion::Euler(10, 20, 30.0005f)));
     EXPECT_FALSE(Quaternion::ApproximatelyEqual(q, Quaternion::Euler(10, 20, 30.1f)));
     EXPECT_TRUE(Quaternion::ApproximatelyEqual(q, Quaternion::Euler(10, 20, 30.1f), 0.2f));
-    EXPECT_EQ(Quaternion{}, Quaternion::identity());
+    EXPECT_EQ(Quaternion{}, Quaternion::Identity());
 }
 
 } // namespace

@@ -98,18 +98,18 @@ TEST(Random, FloatValuesIncludeBothEndsAndStayInside) {
 
 TEST(Random, ShapesLieInsideOrOnTheirUnitSurfaces) {
     Random rng(77);
-    Vector3 sum = Vector3::zero();
+    Vector3 sum = Vector3::Zero();
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_LE(rng.InsideUnitCircle().sqrMagnitude(), 1.0f);
-        ASSERT_LE(rng.InsideUnitSphere().sqrMagnitude(), 1.0f);
+        ASSERT_LE(rng.InsideUnitCircle().SqrMagnitude(), 1.0f);
+        ASSERT_LE(rng.InsideUnitSphere().SqrMagnitude(), 1.0f);
         const Vector3 on = rng.OnUnitSphere();
-        ASSERT_NEAR(on.magnitude(), 1.0f, 1e-5f);
+        ASSERT_NEAR(on.Magnitude(), 1.0f, 1e-5f);
         sum += on;
         const Quaternion q = rng.RotationUniform();
-        ASSERT_NEAR(q.magnitude(), 1.0f, 1e-5f);
+        ASSERT_NEAR(q.Magnitude(), 1.0f, 1e-5f);
     }
     // Uniform directions average out near the centre.
-    EXPECT_LT((sum / 2000.0f).magnitude(), 0.1f);
+    EXPECT_LT((sum / 2000.0f).Magnitude(), 0.1f);
 }
 
 TEST(Random, GlobalInstanceIsReseededByInitGlobal) {

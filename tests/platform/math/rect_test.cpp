@@ -10,10 +10,10 @@ namespace {
 TEST(Rect, EdgesCenterAndHalfOpenContainment) {
     const Rect r = Rect::MinMaxRect(1, 2, 5, 8);
     EXPECT_EQ(r, (Rect{1, 2, 4, 6}));
-    EXPECT_EQ(r.xMax(), 5.0f);
-    EXPECT_EQ(r.yMax(), 8.0f);
-    EXPECT_EQ(r.center(), (Vector2{3, 5}));
-    EXPECT_EQ(r.size(), (Vector2{4, 6}));
+    EXPECT_EQ(r.XMax(), 5.0f);
+    EXPECT_EQ(r.YMax(), 8.0f);
+    EXPECT_EQ(r.Center(), (Vector2{3, 5}));
+    EXPECT_EQ(r.Size(), (Vector2{4, 6}));
     EXPECT_EQ(Rect::FromCenterSize({3, 5}, {4, 6}), r);
 
     struct Case {
@@ -35,16 +35,16 @@ TEST(Rect, OverlapsNeedsSharedInteriorNotJustATouchingEdge) {
 }
 
 TEST(Bounds, EncapsulateGrowsToHoldPointsAndBoxes) {
-    Bounds b{Vector3::zero(), Vector3::zero()};
+    Bounds b{Vector3::Zero(), Vector3::Zero()};
     b.Encapsulate(Vector3{2, -1, 0});
     b.Encapsulate(Vector3{-1, 3, 1});
-    EXPECT_EQ(b.min(), (Vector3{-1, -1, 0}));
-    EXPECT_EQ(b.max(), (Vector3{2, 3, 1}));
+    EXPECT_EQ(b.Min(), (Vector3{-1, -1, 0}));
+    EXPECT_EQ(b.Max(), (Vector3{2, 3, 1}));
     b.Encapsulate(Bounds::FromCenterSize({10, 0, 0}, {2, 2, 2}));
-    EXPECT_EQ(b.max().x, 11.0f);
+    EXPECT_EQ(b.Max().x, 11.0f);
     EXPECT_TRUE(b.Contains({11, 0, 0}));
     EXPECT_FALSE(b.Contains({11.1f, 0, 0}));
-    EXPECT_EQ(b.size(), b.max() - b.min());
+    EXPECT_EQ(b.Size(), b.Max() - b.Min());
 }
 
 TEST(Bounds, IntersectsAndClosestPoint) {
@@ -64,8 +64,8 @@ TEST(Bounds, IntersectRayReportsEntryDistance) {
         float distance;
     };
     const Case cases[] = {
-        {Ray({0, 0, 0}, Vector3::forward()), true, 4.0f},   {Ray({0, 0, 5}, Vector3::forward()), true, 0.0f},
-        {Ray({0, 0, 10}, Vector3::forward()), false, 0.0f}, {Ray({0, 5, 0}, Vector3::forward()), false, 0.0f},
+        {Ray({0, 0, 0}, Vector3::Forward()), true, 4.0f},   {Ray({0, 0, 5}, Vector3::Forward()), true, 0.0f},
+        {Ray({0, 0, 10}, Vector3::Forward()), false, 0.0f}, {Ray({0, 5, 0}, Vector3::Forward()), false, 0.0f},
         {Ray({-5, 0, 5}, {3, 0, 0}), true, 4.0f},           {Ray({0, 0, 0}, {0, 0.5f, 2}), true, 4.1231055f},
     };
     for (const Case& c : cases) {
@@ -79,14 +79,14 @@ TEST(Bounds, IntersectRayReportsEntryDistance) {
 
 TEST(Ray, NormalizesItsDirectionSoPointsAreInWorldUnits) {
     const Ray r({1, 0, 0}, {0, 0, 5});
-    EXPECT_EQ(r.direction, Vector3::forward());
+    EXPECT_EQ(r.direction, Vector3::Forward());
     EXPECT_EQ(r.GetPoint(3), (Vector3{1, 0, 3}));
-    EXPECT_EQ(Ray({0, 0, 0}, Vector3::zero()).direction, Vector3::zero());
+    EXPECT_EQ(Ray({0, 0, 0}, Vector3::Zero()).direction, Vector3::Zero());
 }
 
 TEST(Plane, SignedDistanceAndRaycast) {
-    const Plane ground = Plane::FromNormalAndPoint(Vector3::up() * 3.0f, {0, 2, 0});
-    EXPECT_EQ(ground.normal, Vector3::up());
+    const Plane ground = Plane::FromNormalAndPoint(Vector3::Up() * 3.0f, {0, 2, 0});
+    EXPECT_EQ(ground.normal, Vector3::Up());
     EXPECT_FLOAT_EQ(ground.GetDistanceToPoint({5, 5, 5}), 3.0f);
     EXPECT_FLOAT_EQ(ground.GetDistanceToPoint({0, 0, 0}), -2.0f);
     EXPECT_TRUE(ground.GetSide({0, 3, 0}));
@@ -95,13 +95,13 @@ TEST(Plane, SignedDistanceAndRaycast) {
     float enter = 0.0f;
     EXPECT_TRUE(ground.Raycast(Ray({0, 10, 0}, {0, -1, 1}), enter));
     EXPECT_NEAR(enter, 8.0f * std::sqrt(2.0f), 1e-4f);
-    EXPECT_FALSE(ground.Raycast(Ray({0, 10, 0}, Vector3::up()), enter)) << "plane behind the ray";
+    EXPECT_FALSE(ground.Raycast(Ray({0, 10, 0}, Vector3::Up()), enter)) << "plane behind the ray";
     EXPECT_LT(enter, 0.0f);
-    EXPECT_FALSE(ground.Raycast(Ray({0, 10, 0}, Vector3::right()), enter)) << "parallel";
+    EXPECT_FALSE(ground.Raycast(Ray({0, 10, 0}, Vector3::Right()), enter)) << "parallel";
     EXPECT_EQ(enter, 0.0f);
 
     const Plane fromPoints = Plane::FromPoints({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    EXPECT_TRUE(Near(fromPoints.normal, Vector3::up()));
+    EXPECT_TRUE(Near(fromPoints.normal, Vector3::Up()));
 }
 
 } // namespace

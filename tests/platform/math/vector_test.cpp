@@ -10,25 +10,25 @@ namespace eng {
 namespace {
 
 TEST(Vector3, AxisConstantsFormALeftHandedBasisUnderTheUsualCrossProduct) {
-    EXPECT_EQ(Vector3::Cross(Vector3::right(), Vector3::up()), Vector3::forward());
-    EXPECT_EQ(Vector3::Cross(Vector3::up(), Vector3::forward()), Vector3::right());
-    EXPECT_EQ(Vector3::Cross(Vector3::forward(), Vector3::right()), Vector3::up());
-    EXPECT_EQ(-Vector3::forward(), Vector3::back());
-    EXPECT_EQ(-Vector3::right(), Vector3::left());
-    EXPECT_EQ(-Vector3::up(), Vector3::down());
+    EXPECT_EQ(Vector3::Cross(Vector3::Right(), Vector3::Up()), Vector3::Forward());
+    EXPECT_EQ(Vector3::Cross(Vector3::Up(), Vector3::Forward()), Vector3::Right());
+    EXPECT_EQ(Vector3::Cross(Vector3::Forward(), Vector3::Right()), Vector3::Up());
+    EXPECT_EQ(-Vector3::Forward(), Vector3::Back());
+    EXPECT_EQ(-Vector3::Right(), Vector3::Left());
+    EXPECT_EQ(-Vector3::Up(), Vector3::Down());
 }
 
 TEST(Vector3, NormalizingAZeroOrTinyVectorGivesZeroNotNaN) {
-    EXPECT_EQ(Vector3::zero().normalized(), Vector3::zero());
+    EXPECT_EQ(Vector3::Zero().Normalized(), Vector3::Zero());
     Vector3 tiny{5e-6f, 0.0f, 0.0f};
     tiny.Normalize();
-    EXPECT_EQ(tiny, Vector3::zero());
-    EXPECT_EQ(Vector2::zero().normalized(), Vector2::zero());
-    EXPECT_EQ(Vector4::zero().normalized(), Vector4::zero());
+    EXPECT_EQ(tiny, Vector3::Zero());
+    EXPECT_EQ(Vector2::Zero().Normalized(), Vector2::Zero());
+    EXPECT_EQ(Vector4::Zero().Normalized(), Vector4::Zero());
 
-    const Vector3 n = Vector3{3.0f, 0.0f, 4.0f}.normalized();
+    const Vector3 n = Vector3{3.0f, 0.0f, 4.0f}.Normalized();
     EXPECT_TRUE(Near(n, {0.6f, 0.0f, 0.8f}, 1e-6f));
-    EXPECT_FLOAT_EQ(n.magnitude(), 1.0f);
+    EXPECT_FLOAT_EQ(n.Magnitude(), 1.0f);
 }
 
 TEST(Vector3, AnglesAreInDegreesAndZeroForZeroVectors) {
@@ -37,34 +37,34 @@ TEST(Vector3, AnglesAreInDegreesAndZeroForZeroVectors) {
         float angle;
     };
     const Case cases[] = {
-        {Vector3::forward(), Vector3::right(), 90.0f},
-        {Vector3::forward(), Vector3::back(), 180.0f},
-        {Vector3::forward(), Vector3{0.0f, 1.0f, 1.0f}, 45.0f},
-        {Vector3::forward(), Vector3::forward() * 7.0f, 0.0f},
-        {Vector3::zero(), Vector3::right(), 0.0f},
-        {Vector3::zero(), Vector3::zero(), 0.0f},
+        {Vector3::Forward(), Vector3::Right(), 90.0f},
+        {Vector3::Forward(), Vector3::Back(), 180.0f},
+        {Vector3::Forward(), Vector3{0.0f, 1.0f, 1.0f}, 45.0f},
+        {Vector3::Forward(), Vector3::Forward() * 7.0f, 0.0f},
+        {Vector3::Zero(), Vector3::Right(), 0.0f},
+        {Vector3::Zero(), Vector3::Zero(), 0.0f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(Vector3::Angle(c.from, c.to), c.angle, 1e-4f) << c.from << " -> " << c.to;
     }
     // A tiny angle is resolved, not lost in acos rounding.
-    EXPECT_NEAR(Vector3::Angle(Vector3::forward(), Vector3{0.0001f, 0.0f, 1.0f}), 0.0057296f, 1e-5f);
+    EXPECT_NEAR(Vector3::Angle(Vector3::Forward(), Vector3{0.0001f, 0.0f, 1.0f}), 0.0057296f, 1e-5f);
 }
 
 TEST(Vector3, SignedAngleIsPositiveForTheTurnThatRotationsMakeAboutTheAxis) {
-    EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::up()), 90.0f, 1e-4f);
-    EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::left(), Vector3::up()), -90.0f, 1e-4f);
-    EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::down()), -90.0f, 1e-4f);
-    EXPECT_EQ(Vector3::SignedAngle(Vector3::zero(), Vector3::right(), Vector3::up()), 0.0f);
+    EXPECT_NEAR(Vector3::SignedAngle(Vector3::Forward(), Vector3::Right(), Vector3::Up()), 90.0f, 1e-4f);
+    EXPECT_NEAR(Vector3::SignedAngle(Vector3::Forward(), Vector3::Left(), Vector3::Up()), -90.0f, 1e-4f);
+    EXPECT_NEAR(Vector3::SignedAngle(Vector3::Forward(), Vector3::Right(), Vector3::Down()), -90.0f, 1e-4f);
+    EXPECT_EQ(Vector3::SignedAngle(Vector3::Zero(), Vector3::Right(), Vector3::Up()), 0.0f);
     // Right to up turns counter-clockwise in the 2-D convention.
-    EXPECT_NEAR(Vector2::SignedAngle(Vector2::right(), Vector2::up()), 90.0f, 1e-4f);
-    EXPECT_NEAR(Vector2::SignedAngle(Vector2::up(), Vector2::right()), -90.0f, 1e-4f);
-    EXPECT_EQ(Vector2::Angle(Vector2::zero(), Vector2::up()), 0.0f);
+    EXPECT_NEAR(Vector2::SignedAngle(Vector2::Right(), Vector2::Up()), 90.0f, 1e-4f);
+    EXPECT_NEAR(Vector2::SignedAngle(Vector2::Up(), Vector2::Right()), -90.0f, 1e-4f);
+    EXPECT_EQ(Vector2::Angle(Vector2::Zero(), Vector2::Up()), 0.0f);
 }
 
 TEST(Vector3, MoveTowardsStopsExactlyOnTheTargetAndNeverOvershoots) {
     const Vector3 target{10.0f, 0.0f, 0.0f};
-    Vector3 p = Vector3::zero();
+    Vector3 p = Vector3::Zero();
     int steps = 0;
     while (p != target && steps < 100) {
         const Vector3 next = Vector3::MoveTowards(p, target, 3.0f);
@@ -76,15 +76,15 @@ TEST(Vector3, MoveTowardsStopsExactlyOnTheTargetAndNeverOvershoots) {
     EXPECT_EQ(p, target);
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(Vector3::MoveTowards(target, target, 1.0f), target);
-    EXPECT_EQ(Vector2::MoveTowards(Vector2::zero(), Vector2::up(), 5.0f), Vector2::up());
+    EXPECT_EQ(Vector2::MoveTowards(Vector2::Zero(), Vector2::Up(), 5.0f), Vector2::Up());
 }
 
 TEST(Vector3, ProjectionsAndReflectionSplitAVectorAboutANormal) {
     const Vector3 v{3.0f, 4.0f, 5.0f};
-    EXPECT_TRUE(Near(Vector3::Project(v, Vector3::up() * 10.0f), {0.0f, 4.0f, 0.0f}));
-    EXPECT_TRUE(Near(Vector3::ProjectOnPlane(v, Vector3::up()), {3.0f, 0.0f, 5.0f}));
-    EXPECT_EQ(Vector3::Project(v, Vector3::zero()), Vector3::zero());
-    EXPECT_TRUE(Near(Vector3::Reflect({1.0f, -1.0f, 0.0f}, Vector3::up()), {1.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(Near(Vector3::Project(v, Vector3::Up() * 10.0f), {0.0f, 4.0f, 0.0f}));
+    EXPECT_TRUE(Near(Vector3::ProjectOnPlane(v, Vector3::Up()), {3.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(Vector3::Project(v, Vector3::Zero()), Vector3::Zero());
+    EXPECT_TRUE(Near(Vector3::Reflect({1.0f, -1.0f, 0.0f}, Vector3::Up()), {1.0f, 1.0f, 0.0f}));
 }
 
 TEST(Vector3, LerpClampsButLerpUnclampedExtrapolates) {
@@ -99,7 +99,7 @@ TEST(Vector3, LerpClampsButLerpUnclampedExtrapolates) {
 TEST(Vector3, ClampMagnitudeShortensOnlyLongVectors) {
     EXPECT_TRUE(Near(Vector3::ClampMagnitude({0.0f, 0.0f, 10.0f}, 2.0f), {0.0f, 0.0f, 2.0f}));
     EXPECT_EQ(Vector3::ClampMagnitude({0.0f, 1.0f, 0.0f}, 2.0f), (Vector3{0.0f, 1.0f, 0.0f}));
-    EXPECT_EQ(Vector3::ClampMagnitude(Vector3::zero(), 0.0f), Vector3::zero());
+    EXPECT_EQ(Vector3::ClampMagnitude(Vector3::Zero(), 0.0f), Vector3::Zero());
 }
 
 TEST(Vector3, ComponentAccessAndConversionsKeepComponentOrder) {
@@ -108,9 +108,9 @@ TEST(Vector3, ComponentAccessAndConversionsKeepComponentOrder) {
     EXPECT_EQ(v[0], 1.0f);
     EXPECT_EQ(v[1], 2.0f);
     EXPECT_EQ(v.z, 9.0f);
-    EXPECT_EQ(v.xy(), (Vector2{1.0f, 2.0f}));
+    EXPECT_EQ(v.Xy(), (Vector2{1.0f, 2.0f}));
     EXPECT_EQ(Vector3::FromXY({1.0f, 2.0f}, 5.0f), (Vector3{1.0f, 2.0f, 5.0f}));
-    EXPECT_EQ(Vector4::FromXYZ(v, 1.0f).xyz(), v);
+    EXPECT_EQ(Vector4::FromXYZ(v, 1.0f).Xyz(), v);
     EXPECT_EQ(Vector3::Scale({1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}), (Vector3{2.0f, 6.0f, 12.0f}));
     EXPECT_EQ(2.0f * v, v * 2.0f);
 }
@@ -119,7 +119,7 @@ TEST(Vector3Int, RoundsHalvesToEvenAndHashesDistinctCells) {
     EXPECT_EQ(Vector3Int::RoundToInt({2.5f, 3.5f, -2.5f}), (Vector3Int{2, 4, -2}));
     EXPECT_EQ(Vector2Int::FloorToInt({-0.5f, 1.5f}), (Vector2Int{-1, 1}));
     EXPECT_EQ(Vector2Int::CeilToInt({-0.5f, 1.5f}), (Vector2Int{0, 2}));
-    EXPECT_EQ((Vector2Int{1, 2}) + Vector2Int::up() * 3, (Vector2Int{1, 5}));
+    EXPECT_EQ((Vector2Int{1, 2}) + Vector2Int::Up() * 3, (Vector2Int{1, 5}));
 
     std::unordered_set<Vector2Int> cells;
     for (int x = -10; x < 10; ++x) {

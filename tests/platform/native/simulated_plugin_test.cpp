@@ -198,7 +198,7 @@ TEST_F(SimulatedPluginTest, WritesEachAnalyticsCallAsOneJsonLine) {
     analytics->Call("logEvent", {"", "broken", "{\"a\":"});
     analytics->Call("setUserProperty", {"market", "google"});
     analytics->Call("updateDefaultParams", {R"({"internet":"Online"})"});
-    auto lines = ReadLines(headless().dataDir() / SimulatedPlugin::kAnalyticsFileName);
+    auto lines = ReadLines(Headless().DataDir() / SimulatedPlugin::kAnalyticsFileName);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(
         lines[0],
@@ -225,26 +225,26 @@ TEST_F(SimulatedPluginTest, KeepsAnalyticsLinesWholeUnderCallsFromSeveralThreads
     for (auto& th : threads) {
         th.join();
     }
-    auto lines = ReadLines(headless().dataDir() / SimulatedPlugin::kAnalyticsFileName);
+    auto lines = ReadLines(Headless().DataDir() / SimulatedPlugin::kAnalyticsFileName);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kCalls));
     std::vector<int> next(kThreads, 0);
     for (const std::string& line : lines) {
         auto parsed = json::Parse(line);
-        ASSERT_TRUE(parsed) << parsed.message();
+        ASSERT_TRUE(parsed) << parsed.Message();
         const int t = parsed->Find("event")->AsString()[1] - '0';
         EXPECT_EQ(parsed->Find("params")->Find("i")->AsInt64(), next[t]++) << "one thread's calls keep their order";
     }
 }
 
 TEST_F(SimulatedPluginTest, CopiesSharedFilesIntoTheSharedFolderOnly) {
-    const std::filesystem::path source = headless().dataDir() / "picture.png";
+    const std::filesystem::path source = Headless().DataDir() / "picture.png";
     ASSERT_TRUE(WriteAllText(source, "png bytes"));
     auto sharing = Service("getSharing");
     sharing->Call("shareFile", {source.string(), "look"});
     sharing->Call("shareText", {"hello"});
     Log::Info("a line for the shared log");
     sharing->Call("shareLog", {});
-    const std::filesystem::path shared = headless().dataDir() / SimulatedPlugin::kSharedFolder;
+    const std::filesystem::path shared = Headless().DataDir() / SimulatedPlugin::kSharedFolder;
     EXPECT_EQ(*ReadAllText(shared / "picture.png"), "png bytes");
     EXPECT_EQ(*ReadAllText(shared / "picture.png.txt"), "look");
     EXPECT_EQ(*ReadAllText(shared / "text.txt"), "hello");
@@ -259,22 +259,22 @@ TEST_F(SimulatedPluginTest, LetsTheViewerCloseAnInteractiveAdOnceTheCountdownEnd
     b.ads.rewarded.showSeconds = 2.0;
     plugin_->SetBehaviour(b);
     Service("getAd")->Call("show", {"rewarded", "double_coins"});
-    auto* overlay = world().FindObjectOfType<SimulatedAdOverlay>();
+    auto* overlay = World().FindObjectOfType<SimulatedAdOverlay>();
     ASSERT_NE(overlay, nullptr);
     Time::SetTimeScale(0); // the game freezes during an ad; the countdown does not
     Step(60, 1.0 / 60.0);
-    EXPECT_FALSE(overlay->closeShown());
+    EXPECT_FALSE(overlay->CloseShown());
     overlay->Close();
     EXPECT_TRUE(Advance(10).empty()) << "neither the close button nor the clock closes it early";
     Step(61, 1.0 / 60.0);
-    ASSERT_TRUE(overlay->closeShown());
+    ASSERT_TRUE(overlay->CloseShown());
     overlay->Close();
     auto sent = Advance(0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].argument, R"({"displayed":"true","reward_earned":"true"})");
     EXPECT_NE(sent[0].thread, std::this_thread::get_id());
     Step();
-    EXPECT_EQ(world().FindObjectOfType<SimulatedAdOverlay>(), nullptr);
+    EXPECT_EQ(World().FindObjectOfType<SimulatedAdOverlay>(), nullptr);
     SimulatedPlugin::SetInteractiveAds(false);
 }
 
@@ -282,7 +282,7 @@ TEST_F(SimulatedPluginTest, LetsTheViewerCloseAnInteractiveAdOnceTheCountdownEnd
 class SimulationBehaviourFiles : public testing::WorldTest {
 protected:
     void SetUp() override {
-        root_ = headless().dataDir() / "resources";
+        root_ = Headless().DataDir() / "resources";
         ASSERT_TRUE(CreateDirectories(root_ / "Native"));
         Resources::SetRoot(root_);
     }
@@ -293,9 +293,9 @@ protected:
 TEST_F(SimulationBehaviourFiles, LayersTheOverrideAndTheNamedFileOverThePackagedDefault) {
     ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json",
                              R"({"ads":{"rewarded":{"fill":true,"showSeconds":4}},"rate":{"result":true}})"));
-    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName,
+    ASSERT_TRUE(WriteAllText(Headless().DataDir() / SimulatedPlugin::kOverrideFileName,
                              R"({"ads":{"rewarded":{"fill":false}},"remoteConfig":{"values":{"a":"1"}}})"));
-    const std::filesystem::path named = headless().dataDir() / "named.json";
+    const std::filesystem::path named = Headless().DataDir() / "named.json";
     ASSERT_TRUE(WriteAllText(named, R"({"remoteConfig":{"failures":3},"absentServices":["getSharing"]})"));
     SimulatedPlugin::SetBehaviourFile(named);
 
@@ -310,7 +310,7 @@ TEST_F(SimulationBehaviourFiles, LayersTheOverrideAndTheNamedFileOverThePackaged
 
 TEST_F(SimulationBehaviourFiles, SkipsAnOverrideThatDoesNotParse) {
     ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json", R"({"rate":{"result":false}})"));
-    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName, R"({"rate":)"));
+    ASSERT_TRUE(WriteAllText(Headless().DataDir() / SimulatedPlugin::kOverrideFileName, R"({"rate":)"));
     LogCapture log;
     SimulationBehaviour b = SimulatedPlugin::LoadBehaviour();
     EXPECT_FALSE(b.rate.result);
@@ -321,9 +321,9 @@ TEST_F(SimulationBehaviourFiles, SkipsAnOverrideThatDoesNotParse) {
 // timed wait, which then woke at once forever, holding the lock the main thread needed.
 TEST_F(SimulationBehaviourFiles, ClampsEveryTimeItReadsAndStillAnswersAndStops) {
     ASSERT_TRUE(WriteAllText(root_ / "Native/Simulation.json", R"({"remoteConfig":{"delaySeconds":1e10}})"));
-    ASSERT_TRUE(WriteAllText(headless().dataDir() / SimulatedPlugin::kOverrideFileName,
+    ASSERT_TRUE(WriteAllText(Headless().DataDir() / SimulatedPlugin::kOverrideFileName,
                              R"({"rate":{"delaySeconds":-5},"ads":{"interstitial":{"showSeconds":1e300}}})"));
-    const std::filesystem::path named = headless().dataDir() / "named.json";
+    const std::filesystem::path named = Headless().DataDir() / "named.json";
     ASSERT_TRUE(WriteAllText(named, R"({"ads":{"rewarded":{"showSeconds":"NaN"}}})"));
     SimulatedPlugin::SetBehaviourFile(named);
 
@@ -378,7 +378,7 @@ TEST_F(SimulationBehaviourFiles, ClampsEveryTimeItReadsAndStillAnswersAndStops) 
     auto steady = std::make_unique<SimulatedPlugin>();
     steady->CreateObject(SimulatedPlugin::kClassName)->GetObject("getRemoteConfig")->Call("fetchRemoteConfig", {});
     steady->WaitUntilIdle();
-    EXPECT_EQ(steady->pendingAnswers(), 1u);
+    EXPECT_EQ(steady->PendingAnswers(), 1u);
     steady.reset();
 }
 

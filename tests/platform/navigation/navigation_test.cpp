@@ -34,13 +34,13 @@ float DistanceToFootprint(Vector3 p, float half) {
 
 TEST(NavMeshBake, APathAroundABoxIsLongerThanTheStraightLineAndAvoidsTheBox) {
     auto nav = NavMesh::Build(FloorWithBox());
-    ASSERT_TRUE(nav) << nav.message();
+    ASSERT_TRUE(nav) << nav.Message();
     NavMeshPath path;
     ASSERT_TRUE((*nav)->CalculatePath({-6, 0, 0}, {6, 0, 0}, path));
     EXPECT_EQ(path.status, NavMeshPathStatus::Complete);
     ASSERT_GE(path.corners.size(), 3u);
 
-    EXPECT_GT(path.length(), 12.5f);
+    EXPECT_GT(path.Length(), 12.5f);
     EXPECT_NEAR(path.corners.front().x, -6, 0.01f);
     EXPECT_NEAR(path.corners.back().x, 6, 0.01f);
     // Walk every segment finely: the path keeps about the agent radius (0.4 m; contour simplification
@@ -102,31 +102,31 @@ TEST(NavMeshBake, EmptyOrUnwalkableGeometryIsRefused) {
     wall.AddTriangle({0, 0, 0}, {0, 5, 0}, {0, 0, 5}); // vertical
     const auto built = NavMesh::Build(wall);
     ASSERT_FALSE(built);
-    EXPECT_NE(built.message().find("nothing is walkable"), std::string::npos) << built.message();
+    EXPECT_NE(built.Message().find("nothing is walkable"), std::string::npos) << built.Message();
 }
 
 class Agents : public eng::testing::WorldTest {
 protected:
-    Agents() : nav_(std::make_unique<NavigationSystem>(world())) {
+    Agents() : nav_(std::make_unique<NavigationSystem>(World())) {
         // The level: colliders the surface bakes from.
-        level_ = world().CreateObject("level");
-        SceneObject* floor = world().CreateObject("floor", &level_->transform());
-        floor->transform().SetPosition({0, -0.1f, 0});
+        level_ = World().CreateObject("level");
+        SceneObject* floor = World().CreateObject("floor", &level_->Transform());
+        floor->Transform().SetPosition({0, -0.1f, 0});
         floor->AddComponent<BoxCollider>(BoxCollider::Settings{{20, 0.2f, 20}});
-        SceneObject* crate = world().CreateObject("crate", &level_->transform());
-        crate->transform().SetPosition({0, 1, 0});
+        SceneObject* crate = World().CreateObject("crate", &level_->Transform());
+        crate->Transform().SetPosition({0, 1, 0});
         crate->AddComponent<BoxCollider>(BoxCollider::Settings{{4, 2, 4}});
-        NavMeshSurface::Settings s;
+        NavMeshSurface::SettingsType s;
         s.collectChildren = true;
         surface_ = level_->AddComponent<NavMeshSurface>(s);
         const Result r = surface_->BuildNavMesh();
-        EXPECT_TRUE(r) << r.message();
+        EXPECT_TRUE(r) << r.Message();
     }
     ~Agents() override { nav_.reset(); }
 
-    NavMeshAgent* Agent(Vector3 at, NavMeshAgent::Settings s = {}) {
-        SceneObject* o = world().CreateObject("agent");
-        o->transform().SetPosition(at);
+    NavMeshAgent* Agent(Vector3 at, NavMeshAgent::SettingsType s = {}) {
+        SceneObject* o = World().CreateObject("agent");
+        o->Transform().SetPosition(at);
         return o->AddComponent<NavMeshAgent>(s);
     }
     // Runs fixed steps (50 Hz) until `done` or `seconds` pass; returns the seconds taken.
@@ -147,22 +147,22 @@ protected:
 
 TEST_F(Agents, AnAgentReachesItsDestinationAndReportsNoDistanceLeft) {
     NavMeshAgent* agent = Agent({-6, 0, 0});
-    ASSERT_TRUE(agent->isOnNavMesh());
+    ASSERT_TRUE(agent->IsOnNavMesh());
     NavMeshPath path;
     ASSERT_TRUE(nav_->CalculatePath({-6, 0, 0}, {6, 0, 0}, path));
     ASSERT_GE(path.corners.size(), 2u);
     const Vector3 lastLeg = path.corners.back() - path.corners[path.corners.size() - 2];
-    const Vector3 lastDirection = Vector3{lastLeg.x, 0, lastLeg.z}.normalized();
+    const Vector3 lastDirection = Vector3{lastLeg.x, 0, lastLeg.z}.Normalized();
     ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
     Step(1, 0.02);
-    EXPECT_GT(agent->remainingDistance(), 12.5f) << "the path goes round the crate";
-    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
-    EXPECT_LT(agent->remainingDistance(), 0.001f);
-    EXPECT_LT(Vector3::Distance(agent->transform().position(), {6, agent->transform().position().y, 0}), 0.001f);
-    EXPECT_FALSE(agent->hasPath());
-    EXPECT_EQ(agent->velocity(), Vector3::zero());
+    EXPECT_GT(agent->RemainingDistance(), 12.5f) << "the path goes round the crate";
+    RunUntil(15, [&] { return agent->RemainingDistance() < 0.001f; });
+    EXPECT_LT(agent->RemainingDistance(), 0.001f);
+    EXPECT_LT(Vector3::Distance(agent->Transform().Position(), {6, agent->Transform().Position().y, 0}), 0.001f);
+    EXPECT_FALSE(agent->HasPath());
+    EXPECT_EQ(agent->Velocity(), Vector3::Zero());
     // It turned its node along the last stretch of the walk.
-    EXPECT_GT(Vector3::Dot(agent->transform().forward(), lastDirection), 0.95f);
+    EXPECT_GT(Vector3::Dot(agent->Transform().Forward(), lastDirection), 0.95f);
 }
 
 TEST_F(Agents, TheRemainingDistanceFollowsTheWalkAndAWarp) {
@@ -170,23 +170,23 @@ TEST_F(Agents, TheRemainingDistanceFollowsTheWalkAndAWarp) {
     ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
     auto pathLeft = [&] {
         NavMeshPath path;
-        EXPECT_TRUE(nav_->CalculatePath(agent->nextPosition(), agent->destination(), path));
-        return path.length();
+        EXPECT_TRUE(nav_->CalculatePath(agent->NextPosition(), agent->Destination(), path));
+        return path.Length();
     };
     float before = std::numeric_limits<float>::infinity();
     for (int leg = 0; leg < 3; ++leg) {
         SCOPED_TRACE(leg);
         RunUntil(0.5, [] { return false; });
-        const float left = agent->remainingDistance();
+        const float left = agent->RemainingDistance();
         EXPECT_NEAR(left, pathLeft(), 0.05f);
-        EXPECT_EQ(agent->remainingDistance(), left) << "asked twice in one step";
+        EXPECT_EQ(agent->RemainingDistance(), left) << "asked twice in one step";
         EXPECT_LT(left, before - 1.0f) << "half a second at 3.5 m/s";
         before = left;
     }
     ASSERT_TRUE(agent->Warp({-8, 0, 6}));
     Step(1, 0.02);
-    EXPECT_NEAR(agent->remainingDistance(), pathLeft(), 0.05f);
-    EXPECT_GT(agent->remainingDistance(), before);
+    EXPECT_NEAR(agent->RemainingDistance(), pathLeft(), 0.05f);
+    EXPECT_GT(agent->RemainingDistance(), before);
 }
 
 TEST_F(Agents, AgentsWalkingHeadOnStepAsideAndBothArrive) {
@@ -204,16 +204,16 @@ TEST_F(Agents, AgentsWalkingHeadOnStepAsideAndBothArrive) {
     auto arrived = [&] {
         for (std::size_t i = 0; i < agents.size(); ++i) {
             for (std::size_t j = i + 1; j < agents.size(); ++j) {
-                const Vector3 d = agents[i]->nextPosition() - agents[j]->nextPosition();
-                closest = std::min(closest, Vector3{d.x, 0, d.z}.magnitude());
+                const Vector3 d = agents[i]->NextPosition() - agents[j]->NextPosition();
+                closest = std::min(closest, Vector3{d.x, 0, d.z}.Magnitude());
             }
         }
         return std::all_of(agents.begin(), agents.end(),
-                           [](NavMeshAgent* a) { return a->remainingDistance() < 0.01f; });
+                           [](NavMeshAgent* a) { return a->RemainingDistance() < 0.01f; });
     };
     RunUntil(12, arrived);
     for (std::size_t i = 0; i < agents.size(); ++i) {
-        const Vector3 p = agents[i]->nextPosition();
+        const Vector3 p = agents[i]->NextPosition();
         EXPECT_LT(Vector3::Distance({p.x, 0, p.z}, walks[i].to), 0.05f) << "agent " << i;
     }
     // Radii of 0.5 m: the discs may brush, never pass through each other.
@@ -221,36 +221,36 @@ TEST_F(Agents, AgentsWalkingHeadOnStepAsideAndBothArrive) {
 }
 
 TEST_F(Agents, SpeedAndStoppingDistanceShapeTheWalk) {
-    NavMeshAgent::Settings s;
+    NavMeshAgent::SettingsType s;
     s.speed = 2;
     s.acceleration = 100;
     s.stoppingDistance = 2;
     NavMeshAgent* agent = Agent({-8, 0, -6}, s);
     ASSERT_TRUE(agent->SetDestination({8, 0, -6}));
     RunUntil(1, [] { return false; });
-    EXPECT_NEAR(agent->velocity().magnitude(), 2, 0.05f);
-    RunUntil(15, [&] { return agent->velocity() == Vector3::zero(); });
-    EXPECT_LE(agent->remainingDistance(), 2.0f);
-    EXPECT_GT(agent->remainingDistance(), 1.5f);
+    EXPECT_NEAR(agent->Velocity().Magnitude(), 2, 0.05f);
+    RunUntil(15, [&] { return agent->Velocity() == Vector3::Zero(); });
+    EXPECT_LE(agent->RemainingDistance(), 2.0f);
+    EXPECT_GT(agent->RemainingDistance(), 1.5f);
 }
 
 TEST_F(Agents, AWarpMidWalkIsNotDraggedBack) {
     NavMeshAgent* agent = Agent({-8, 0, -6});
     ASSERT_TRUE(agent->SetDestination({8, 0, -6}));
     RunUntil(1, [] { return false; });
-    ASSERT_GT(agent->transform().position().x, -6);
+    ASSERT_GT(agent->Transform().Position().x, -6);
     // Game code snaps the node somewhere else, as a patrol step does.
-    agent->transform().SetPosition({-8, 0, 6});
+    agent->Transform().SetPosition({-8, 0, 6});
     Step(1, 0.02);
-    const Vector3 p = agent->transform().position();
+    const Vector3 p = agent->Transform().Position();
     EXPECT_LT(Vector3::Distance({p.x, 0, p.z}, {-8, 0, 6}), 0.2f);
-    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
-    EXPECT_NEAR(agent->transform().position().x, 8, 0.001f);
-    EXPECT_NEAR(agent->transform().position().z, -6, 0.001f);
+    RunUntil(15, [&] { return agent->RemainingDistance() < 0.001f; });
+    EXPECT_NEAR(agent->Transform().Position().x, 8, 0.001f);
+    EXPECT_NEAR(agent->Transform().Position().z, -6, 0.001f);
     // The same through Warp.
     ASSERT_TRUE(agent->Warp({3, 0, 3}));
-    EXPECT_NEAR(agent->transform().position().x, 3, 0.01f);
-    EXPECT_NEAR(agent->nextPosition().z, 3, 0.01f);
+    EXPECT_NEAR(agent->Transform().Position().x, 3, 0.01f);
+    EXPECT_NEAR(agent->NextPosition().z, 3, 0.01f);
 }
 
 TEST_F(Agents, StoppingKeepsTheDestinationForResuming) {
@@ -259,21 +259,21 @@ TEST_F(Agents, StoppingKeepsTheDestinationForResuming) {
     RunUntil(1, [] { return false; });
     agent->SetIsStopped(true);
     RunUntil(2, [] { return false; });
-    const Vector3 held = agent->transform().position();
+    const Vector3 held = agent->Transform().Position();
     RunUntil(1, [] { return false; });
-    EXPECT_LT(Vector3::Distance(agent->transform().position(), held), 0.01f);
+    EXPECT_LT(Vector3::Distance(agent->Transform().Position(), held), 0.01f);
     agent->SetIsStopped(false);
-    RunUntil(15, [&] { return agent->remainingDistance() < 0.001f; });
-    EXPECT_NEAR(agent->transform().position().x, 8, 0.001f);
+    RunUntil(15, [&] { return agent->RemainingDistance() < 0.001f; });
+    EXPECT_NEAR(agent->Transform().Position().x, 8, 0.001f);
 }
 
 TEST_F(Agents, AgentsJoinASurfaceEnabledAfterThem) {
     surface_->SetEnabled(false);
     NavMeshAgent* agent = Agent({-6, 0, 0});
-    EXPECT_FALSE(agent->isOnNavMesh());
+    EXPECT_FALSE(agent->IsOnNavMesh());
     EXPECT_FALSE(agent->SetDestination({6, 0, 0}));
     surface_->SetEnabled(true);
-    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_TRUE(agent->IsOnNavMesh());
     EXPECT_TRUE(agent->SetDestination({6, 0, 0}));
     NavMeshHit hit;
     EXPECT_TRUE(Navigation::SamplePosition({5, 0, 5}, 0.5f, hit));
@@ -282,8 +282,8 @@ TEST_F(Agents, AgentsJoinASurfaceEnabledAfterThem) {
 TEST_F(Agents, ADestinationOffTheMeshIsRefused) {
     NavMeshAgent* agent = Agent({-6, 0, 0});
     EXPECT_FALSE(agent->SetDestination({40, 0, 40}));
-    EXPECT_FALSE(agent->hasPath());
-    EXPECT_EQ(agent->remainingDistance(), std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(agent->HasPath());
+    EXPECT_EQ(agent->RemainingDistance(), std::numeric_limits<float>::infinity());
 }
 
 } // namespace

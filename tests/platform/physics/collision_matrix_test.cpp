@@ -17,13 +17,13 @@ protected:
 
 TEST_F(CollisionMatrixData, IgnoredPairsAreSymmetricAndOthersCollide) {
     auto m = CollisionMatrix::Parse(R"({"ignore": [["Player", "Enemy"], [9, 9]]})");
-    ASSERT_TRUE(m) << m.message();
+    ASSERT_TRUE(m) << m.Message();
     EXPECT_FALSE(m->ShouldCollide(8, 9));
     EXPECT_FALSE(m->ShouldCollide(9, 8));
     EXPECT_FALSE(m->ShouldCollide(9, 9));
     EXPECT_TRUE(m->ShouldCollide(8, 8));
     EXPECT_TRUE(m->ShouldCollide(0, 9));
-    EXPECT_EQ(m->row(9), 0xFFFFFFFFu & ~(1u << 8) & ~(1u << 9));
+    EXPECT_EQ(m->Row(9), 0xFFFFFFFFu & ~(1u << 8) & ~(1u << 9));
 }
 
 TEST_F(CollisionMatrixData, BadDataIsRefusedWithALocatedMessage) {
@@ -44,7 +44,7 @@ TEST_F(CollisionMatrixData, BadDataIsRefusedWithALocatedMessage) {
         SCOPED_TRACE(c.json);
         auto m = CollisionMatrix::Parse(c.json);
         ASSERT_FALSE(m);
-        EXPECT_NE(m.message().find(c.message), std::string::npos) << m.message();
+        EXPECT_NE(m.Message().find(c.message), std::string::npos) << m.Message();
     }
 }
 

@@ -20,16 +20,16 @@ TEST(MeshCut, ACubeBreaksIntoTheRequestedNumberOfConvexPiecesThatFillIt) {
             EXPECT_NEAR(p.mesh.Volume(), p.volume, 1e-5f);
             sum += p.volume;
             // Inside the cube, once put back at its centre.
-            const Bounds b = p.mesh.bounds();
-            EXPECT_GE(b.min().x + p.center.x, -1.0f - 1e-4f);
-            EXPECT_LE(b.max().z + p.center.z, 1.5f + 1e-4f);
+            const Bounds b = p.mesh.Bounds();
+            EXPECT_GE(b.Min().x + p.center.x, -1.0f - 1e-4f);
+            EXPECT_LE(b.Max().z + p.center.z, 1.5f + 1e-4f);
         }
         EXPECT_NEAR(sum, 6.0f, 1e-4f);
     }
 }
 
 TEST(MeshCut, TheSameSeedGivesTheSamePieces) {
-    const MeshData cube = MeshData::Box(Vector3::one());
+    const MeshData cube = MeshData::Box(Vector3::One());
     const auto a = MeshFracturer::Cut(cube, 6, 3), b = MeshFracturer::Cut(cube, 6, 3),
                c = MeshFracturer::Cut(cube, 6, 4);
     ASSERT_EQ(a.size(), b.size());
@@ -55,41 +55,41 @@ TEST_F(Fracturing, PiecesGetPhysicsOnTheLayerAndLiveInAPool) {
     s.scatterForce = 5;
     int handed = 0;
     s.onPiece = [&handed](SceneObject&, const MeshDataPtr& mesh) { handed += mesh != nullptr ? 1 : 0; };
-    const FractureResult r = MeshFracturer::Fracture(*crate, MeshData::Box(Vector3::one()), s);
+    const FractureResult r = MeshFracturer::Fracture(*crate, MeshData::Box(Vector3::One()), s);
     ASSERT_TRUE(r.pool);
     ASSERT_EQ(r.pieces.size(), 6u);
     EXPECT_EQ(handed, 6);
-    EXPECT_FALSE(crate->activeSelf());
+    EXPECT_FALSE(crate->ActiveSelf());
     float mass = 0;
     for (SceneObject* p : r.pieces) {
-        EXPECT_EQ(p->layer(), 10);
-        EXPECT_EQ(p->parent(), r.pool.get());
-        EXPECT_EQ(p->components().size(), 2u) << "a collider and a body, nothing else";
+        EXPECT_EQ(p->Layer(), 10);
+        EXPECT_EQ(p->Parent(), r.pool.Get());
+        EXPECT_EQ(p->Components().size(), 2u) << "a collider and a body, nothing else";
         EXPECT_NE(p->GetComponent<MeshCollider>(), nullptr);
-        mass += p->GetComponent<Rigidbody>()->mass();
-        EXPECT_GT(p->GetComponent<Rigidbody>()->velocity().magnitude(), 0.1f) << "scattered";
+        mass += p->GetComponent<Rigidbody>()->Mass();
+        EXPECT_GT(p->GetComponent<Rigidbody>()->Velocity().Magnitude(), 0.1f) << "scattered";
     }
     EXPECT_NEAR(mass, 3.0f, 1e-4f);
     StepPhysics(20);
-    EXPECT_LT(r.pieces[0]->transform().position().y, 3.0f) << "gravity pulls the pieces";
-    Destroy(r.pool.get());
+    EXPECT_LT(r.pieces[0]->Transform().Position().y, 3.0f) << "gravity pulls the pieces";
+    Destroy(r.pool.Get());
     StepPhysics();
     EXPECT_FALSE(r.pool);
-    EXPECT_EQ(physics().bodyCount(), 0);
+    EXPECT_EQ(Physics().BodyCount(), 0);
 }
 
 TEST_F(Fracturing, TheOriginalCanBeDestroyedOrKept) {
-    SceneObject* a = Make("a", Vector3::zero());
+    SceneObject* a = Make("a", Vector3::Zero());
     SceneObject* b = Make("b", {5, 0, 0});
     Ref<SceneObject> aRef = a;
     FractureSettings s;
     s.original = FractureOriginal::Destroy;
-    MeshFracturer::Fracture(*a, MeshData::Box(Vector3::one()), s);
+    MeshFracturer::Fracture(*a, MeshData::Box(Vector3::One()), s);
     s.original = FractureOriginal::Keep;
-    MeshFracturer::Fracture(*b, MeshData::Box(Vector3::one()), s);
+    MeshFracturer::Fracture(*b, MeshData::Box(Vector3::One()), s);
     StepPhysics();
     EXPECT_FALSE(aRef);
-    EXPECT_TRUE(b->activeSelf());
+    EXPECT_TRUE(b->ActiveSelf());
 }
 
 } // namespace

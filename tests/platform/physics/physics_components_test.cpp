@@ -22,29 +22,29 @@ TEST_F(PhysicsTemplates, TemplatesSetTheAuthoredFieldsOfBodiesAndColliders) {
           { "type": "CapsuleCollider", "fields": { "radius": 0.3, "height": 1.5, "direction": 2 } }
         ] } })",
                              TemplateSource{"Bullets/Test"});
-    ASSERT_TRUE(t) << t.message();
+    ASSERT_TRUE(t) << t.Message();
     SceneObject* bullet = Instantiate(**t);
     ASSERT_NE(bullet, nullptr);
     const Rigidbody* body = bullet->GetComponent<Rigidbody>();
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->mass(), 2.5f);
-    EXPECT_FALSE(body->useGravity());
-    EXPECT_TRUE(body->isKinematic());
-    EXPECT_EQ(body->constraints(), static_cast<std::uint32_t>(kFreezeRotation));
+    EXPECT_EQ(body->Mass(), 2.5f);
+    EXPECT_FALSE(body->UseGravity());
+    EXPECT_TRUE(body->IsKinematic());
+    EXPECT_EQ(body->Constraints(), static_cast<std::uint32_t>(kFreezeRotation));
     const auto* sphere = bullet->GetComponent<SphereCollider>();
     ASSERT_NE(sphere, nullptr);
-    EXPECT_EQ(sphere->radius(), 0.25f);
-    EXPECT_TRUE(sphere->isTrigger());
-    EXPECT_EQ(sphere->center(), (Vector3{0, 1, 0}));
-    EXPECT_EQ(sphere->material(), (PhysicsMaterial{0.1f, 0.9f}));
+    EXPECT_EQ(sphere->Radius(), 0.25f);
+    EXPECT_TRUE(sphere->IsTrigger());
+    EXPECT_EQ(sphere->Center(), (Vector3{0, 1, 0}));
+    EXPECT_EQ(sphere->Material(), (PhysicsMaterial{0.1f, 0.9f}));
     const auto* capsule = bullet->GetComponent<CapsuleCollider>();
     ASSERT_NE(capsule, nullptr);
-    EXPECT_EQ(capsule->direction(), 2);
+    EXPECT_EQ(capsule->Direction(), 2);
     // Live in the physics world as soon as the clone is attached.
-    EXPECT_TRUE(sphere->registered());
-    EXPECT_EQ(sphere->attachedRigidbody(), body);
+    EXPECT_TRUE(sphere->Registered());
+    EXPECT_EQ(sphere->AttachedRigidbody(), body);
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(Ray({0, 1, 5}, Vector3::back()), hit));
+    ASSERT_TRUE(Physics().Raycast(Ray({0, 1, 5}, Vector3::Back()), hit));
     EXPECT_EQ(hit.collider, sphere);
 }
 

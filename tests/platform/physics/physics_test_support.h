@@ -50,35 +50,35 @@ public:
     void OnCollisionExit(const Collision& c) override { Add("collisionExit", *c.collider); }
 
 private:
-    void Add(const char* kind, Collider& other) { log_->events.push_back({kind, name(), other.name(), log_->step}); }
+    void Add(const char* kind, Collider& other) { log_->events.push_back({kind, Name(), other.Name(), log_->step}); }
     EventLog* log_;
 };
 
 inline PhysicsSettings NoGravity() {
     PhysicsSettings s;
-    s.gravity = Vector3::zero();
+    s.gravity = Vector3::Zero();
     return s;
 }
 
 class PhysicsTest : public eng::testing::WorldTest {
 protected:
-    explicit PhysicsTest(PhysicsSettings settings = {}) : physics_(std::make_unique<PhysicsWorld>(world(), settings)) {}
+    explicit PhysicsTest(PhysicsSettings settings = {}) : physics_(std::make_unique<PhysicsWorld>(World(), settings)) {}
     ~PhysicsTest() override { physics_.reset(); }
 
-    PhysicsWorld& physics() { return *physics_; }
-    float fixedDt() { return world().time().fixedDeltaTime; }
+    PhysicsWorld& Physics() { return *physics_; }
+    float FixedDt() { return World().Time().fixedDeltaTime; }
 
     // Runs `n` frames of exactly one fixed step each.
     void StepPhysics(int n = 1) {
         for (int i = 0; i < n; ++i) {
             ++log_.step;
-            Step(1, static_cast<double>(fixedDt()));
+            Step(1, static_cast<double>(FixedDt()));
         }
     }
 
     SceneObject* Make(const std::string& name, Vector3 position, Transform* parent = nullptr) {
-        SceneObject* o = world().CreateObject(name, parent);
-        o->transform().SetPosition(position);
+        SceneObject* o = World().CreateObject(name, parent);
+        o->Transform().SetPosition(position);
         return o;
     }
     SceneObject* Sphere(const std::string& name, Vector3 position, float radius = 0.5f, bool trigger = false) {
@@ -96,7 +96,7 @@ protected:
         return o;
     }
     Rigidbody* Body(SceneObject* o, float mass = 1.0f, bool kinematic = false) {
-        Rigidbody::Settings s;
+        Rigidbody::SettingsType s;
         s.mass = mass;
         s.isKinematic = kinematic;
         return o->AddComponent<Rigidbody>(s);

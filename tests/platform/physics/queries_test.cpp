@@ -15,11 +15,11 @@ protected:
         enemyLayer = Layers::NameToLayer("Enemy");
     }
     int enemyLayer = -1;
-    const Ray down{{0, 10, 0}, Vector3::down()};
+    const Ray down{{0, 10, 0}, Vector3::Down()};
 };
 
 TEST_F(Queries, RaycastFindsTheNearestColliderInItsMask) {
-    Box("floor", Vector3::zero(), {10, 0.2f, 10});
+    Box("floor", Vector3::Zero(), {10, 0.2f, 10});
     Sphere("enemy", {0, 1, 0}, 0.5f)->SetLayer(enemyLayer);
     struct Case {
         const char* name;
@@ -36,10 +36,10 @@ TEST_F(Queries, RaycastFindsTheNearestColliderInItsMask) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RaycastHit hit;
-        const bool found = physics().Raycast(down, hit, 100, c.mask);
+        const bool found = Physics().Raycast(down, hit, 100, c.mask);
         ASSERT_EQ(found, c.expected != nullptr);
         if (found) {
-            EXPECT_EQ(hit.collider->name(), c.expected);
+            EXPECT_EQ(hit.collider->Name(), c.expected);
             EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
             EXPECT_NEAR(hit.point.y, 10 - c.distance, 1e-3f);
             EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
@@ -58,39 +58,39 @@ TEST_F(Queries, RaysHitEveryShapeAtItsSurface) {
     const Case cases[] = {
         {"long box stood upright",
          [](SceneObject* o) {
-             o->transform().SetEulerAngles({0, 0, 90});
+             o->Transform().SetEulerAngles({0, 0, 90});
              o->AddComponent<BoxCollider>(BoxCollider::Settings{{4, 2, 2}});
          },
-         Ray({-5, 0.5f, 0}, Vector3::right()),
+         Ray({-5, 0.5f, 0}, Vector3::Right()),
          4,
          {-1, 0, 0}},
         {"scaled sphere",
          [](SceneObject* o) {
-             o->transform().SetLocalScale({2, 2, 2});
+             o->Transform().SetLocalScale({2, 2, 2});
              o->AddComponent<SphereCollider>();
          },
-         Ray({0, 0, -5}, Vector3::forward()),
+         Ray({0, 0, -5}, Vector3::Forward()),
          4,
          {0, 0, -1}},
         {"capsule side",
          [](SceneObject* o) {
              o->AddComponent<CapsuleCollider>(CapsuleCollider::Settings{0.5f, 3, 1});
          },
-         Ray({0, 0.9f, -5}, Vector3::forward()),
+         Ray({0, 0.9f, -5}, Vector3::Forward()),
          4.5f,
          {0, 0, -1}},
         {"capsule cap",
          [](SceneObject* o) {
              o->AddComponent<CapsuleCollider>(CapsuleCollider::Settings{0.5f, 3, 1});
          },
-         Ray({0, 5, 0}, Vector3::down()),
+         Ray({0, 5, 0}, Vector3::Down()),
          3.5f,
          {0, 1, 0}},
         {"capsule along x",
          [](SceneObject* o) {
              o->AddComponent<CapsuleCollider>(CapsuleCollider::Settings{0.5f, 3, 0});
          },
-         Ray({-5, 0, 0}, Vector3::right()),
+         Ray({-5, 0, 0}, Vector3::Right()),
          3.5f,
          {-1, 0, 0}},
         {"convex mesh",
@@ -98,62 +98,62 @@ TEST_F(Queries, RaysHitEveryShapeAtItsSurface) {
              o->AddComponent<MeshCollider>(std::make_shared<MeshData>(MeshData::Box({2, 2, 2})),
                                            MeshCollider::Settings{true});
          },
-         Ray({-5, 0, 0.3f}, Vector3::right()),
+         Ray({-5, 0, 0.3f}, Vector3::Right()),
          4,
          {-1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneObject* o = Make("shape", Vector3::zero());
+        SceneObject* o = Make("shape", Vector3::Zero());
         c.build(o);
         RaycastHit hit;
-        ASSERT_TRUE(physics().Raycast(c.ray, hit, 20));
+        ASSERT_TRUE(Physics().Raycast(c.ray, hit, 20));
         EXPECT_NEAR(hit.distance, c.distance, 0.02f);
         EXPECT_NEAR(hit.normal.x, c.normal.x, 0.01f);
         EXPECT_NEAR(hit.normal.y, c.normal.y, 0.01f);
         EXPECT_NEAR(hit.normal.z, c.normal.z, 0.01f);
-        EXPECT_FALSE(physics().Raycast(c.ray, c.distance - 0.05f));
+        EXPECT_FALSE(Physics().Raycast(c.ray, c.distance - 0.05f));
         Destroy(o);
         StepPhysics();
     }
 }
 
 TEST_F(Queries, ARayStartingInsideAShapeDoesNotHitIt) {
-    Sphere("ball", Vector3::zero(), 1);
-    Box("crate", {0, 0, 5}, Vector3::one());
+    Sphere("ball", Vector3::Zero(), 1);
+    Box("crate", {0, 0, 5}, Vector3::One());
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(Ray(Vector3::zero(), Vector3::forward()), hit));
-    EXPECT_EQ(hit.collider->name(), "crate");
+    ASSERT_TRUE(Physics().Raycast(Ray(Vector3::Zero(), Vector3::Forward()), hit));
+    EXPECT_EQ(hit.collider->Name(), "crate");
 }
 
 TEST_F(Queries, RaycastStopsAtItsMaximumDistance) {
-    Box("floor", Vector3::zero(), {10, 0.2f, 10});
-    EXPECT_FALSE(physics().Raycast(down, 9.8f));
-    EXPECT_TRUE(physics().Raycast(down, 10.0f));
+    Box("floor", Vector3::Zero(), {10, 0.2f, 10});
+    EXPECT_FALSE(Physics().Raycast(down, 9.8f));
+    EXPECT_TRUE(Physics().Raycast(down, 10.0f));
 }
 
 TEST_F(Queries, TriggersAreHitUnlessTheQueryIgnoresThem) {
-    Box("floor", Vector3::zero(), {10, 0.2f, 10});
+    Box("floor", Vector3::Zero(), {10, 0.2f, 10});
     Box("doorway", {0, 5, 0}, {2, 2, 2}, true);
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(down, hit, 100, LayerMask::Everything(), QueryTriggers::Collide));
-    EXPECT_EQ(hit.collider->name(), "doorway");
-    ASSERT_TRUE(physics().Raycast(down, hit, 100, LayerMask::Everything(), QueryTriggers::Ignore));
-    EXPECT_EQ(hit.collider->name(), "floor");
-    EXPECT_EQ(physics().RaycastAll(down, 100, LayerMask::Everything(), QueryTriggers::Ignore).size(), 1u);
+    ASSERT_TRUE(Physics().Raycast(down, hit, 100, LayerMask::Everything(), QueryTriggers::Collide));
+    EXPECT_EQ(hit.collider->Name(), "doorway");
+    ASSERT_TRUE(Physics().Raycast(down, hit, 100, LayerMask::Everything(), QueryTriggers::Ignore));
+    EXPECT_EQ(hit.collider->Name(), "floor");
+    EXPECT_EQ(Physics().RaycastAll(down, 100, LayerMask::Everything(), QueryTriggers::Ignore).size(), 1u);
 }
 
 TEST_F(Queries, RaycastAllReportsEachColliderOnceSortedByDistance) {
     // Created out of order so that creation order cannot pass for sorting.
     Sphere("middle", {0, 4, 0}, 0.5f);
-    Box("floor", Vector3::zero(), {10, 0.2f, 10});
+    Box("floor", Vector3::Zero(), {10, 0.2f, 10});
     Box("top", {0, 8, 0}, {1, 1, 1}, true);
     Sphere("low", {0, 1, 0}, 0.5f);
     Sphere("aside", {3, 4, 0}, 0.5f);
-    const std::vector<RaycastHit> hits = physics().RaycastAll(down, 100);
+    const std::vector<RaycastHit> hits = Physics().RaycastAll(down, 100);
     std::vector<std::string> names;
     for (const RaycastHit& h : hits) {
-        names.push_back(h.collider->name());
+        names.push_back(h.collider->Name());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"top", "middle", "low", "floor"}));
     EXPECT_TRUE(std::is_sorted(hits.begin(), hits.end(),
@@ -171,22 +171,22 @@ TEST_F(Queries, RaycastOnATriangleMeshReportsTheTextureCoordinate) {
         Vector2 uv;
     };
     const Case cases[] = {
-        {"centre", Vector3::zero(), Vector3::one(), {0, 0, 0}, {0.5f, 0.5f}},
-        {"off centre", Vector3::zero(), Vector3::one(), {0.5f, 0, -0.25f}, {0.75f, 0.375f}},
+        {"centre", Vector3::Zero(), Vector3::One(), {0, 0, 0}, {0.5f, 0.5f}},
+        {"off centre", Vector3::Zero(), Vector3::One(), {0.5f, 0, -0.25f}, {0.75f, 0.375f}},
         {"moved and scaled", {10, 0, 10}, {2, 1, 2}, {11, 0, 9}, {0.75f, 0.25f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneObject* ground = Make("ground", c.position);
-        ground->transform().SetLocalScale(c.scale);
+        ground->Transform().SetLocalScale(c.scale);
         ground->AddComponent<MeshCollider>(quad);
         RaycastHit hit;
-        ASSERT_TRUE(physics().Raycast(Ray({c.rayXZ.x, 2, c.rayXZ.z}, Vector3::down()), hit, 10));
+        ASSERT_TRUE(Physics().Raycast(Ray({c.rayXZ.x, 2, c.rayXZ.z}, Vector3::Down()), hit, 10));
         EXPECT_NEAR(hit.textureCoord.x, c.uv.x, 1e-4f);
         EXPECT_NEAR(hit.textureCoord.y, c.uv.y, 1e-4f);
         EXPECT_GE(hit.triangleIndex, 0);
         // The all-hits cast reports it too (the game reads it 2 m down from above).
-        const auto all = physics().RaycastAll(Ray({c.rayXZ.x, 2, c.rayXZ.z}, Vector3::down()), 2.5f);
+        const auto all = Physics().RaycastAll(Ray({c.rayXZ.x, 2, c.rayXZ.z}, Vector3::Down()), 2.5f);
         ASSERT_EQ(all.size(), 1u);
         EXPECT_NEAR(all[0].textureCoord.x, c.uv.x, 1e-4f);
         Destroy(ground);
@@ -206,41 +206,41 @@ TEST_F(Queries, OverlapSphereNeverWritesPastTheCallersBuffer) {
     storage.fill(untouched);
     const std::span<Collider*> buffer(storage.data(), 50);
 
-    EXPECT_EQ(physics().OverlapSphere({1, 0, 1}, 5, buffer), 50);
+    EXPECT_EQ(Physics().OverlapSphere({1, 0, 1}, 5, buffer), 50);
     EXPECT_TRUE(std::all_of(storage.begin() + 50, storage.end(), [&](Collider* c) { return c == untouched; }));
     std::vector<Collider*> found(storage.begin(), storage.begin() + 50);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a collider was reported twice";
 
     storage.fill(untouched);
-    EXPECT_EQ(physics().OverlapSphere({1, 0, 1}, 5, buffer, LayerMask::Of(enemyLayer)), 30);
+    EXPECT_EQ(Physics().OverlapSphere({1, 0, 1}, 5, buffer, LayerMask::Of(enemyLayer)), 30);
     EXPECT_TRUE(std::all_of(storage.begin(), storage.begin() + 30,
-                            [&](Collider* c) { return c->sceneObject().layer() == enemyLayer; }));
+                            [&](Collider* c) { return c->SceneObject().Layer() == enemyLayer; }));
     EXPECT_EQ(storage[30], untouched);
 }
 
 TEST_F(Queries, OverlapSphereCountsOnlyTouchingColliders) {
     Sphere("touching", {1.4f, 0, 0}, 0.5f);
     Sphere("apart", {1.6f, 0, 0}, 0.5f); // a gap of 0.1 between the surfaces
-    Box("trigger", {-1.2f, 0, 0}, Vector3::one(), true);
+    Box("trigger", {-1.2f, 0, 0}, Vector3::One(), true);
     std::array<Collider*, 4> out{};
-    ASSERT_EQ(physics().OverlapSphere(Vector3::zero(), 1.0f, out), 2);
-    ASSERT_EQ(physics().OverlapSphere(Vector3::zero(), 1.0f, out, LayerMask::Everything(), QueryTriggers::Ignore), 1);
-    EXPECT_EQ(out[0]->name(), "touching");
+    ASSERT_EQ(Physics().OverlapSphere(Vector3::Zero(), 1.0f, out), 2);
+    ASSERT_EQ(Physics().OverlapSphere(Vector3::Zero(), 1.0f, out, LayerMask::Everything(), QueryTriggers::Ignore), 1);
+    EXPECT_EQ(out[0]->Name(), "touching");
 }
 
 TEST_F(Queries, SphereCastReportsTheDistanceTheSphereTravels) {
     Box("wall", {5, 0, 0}, {1, 4, 4});
     Box("screen", {2, 0, 0}, {0.2f, 4, 4}, true);
     RaycastHit hit;
-    ASSERT_TRUE(physics().SphereCast(Ray(Vector3::zero(), Vector3::right()), 0.5f, hit, 20, LayerMask::Everything(),
+    ASSERT_TRUE(Physics().SphereCast(Ray(Vector3::Zero(), Vector3::Right()), 0.5f, hit, 20, LayerMask::Everything(),
                                      QueryTriggers::Ignore));
-    EXPECT_EQ(hit.collider->name(), "wall");
+    EXPECT_EQ(hit.collider->Name(), "wall");
     EXPECT_NEAR(hit.distance, 4.0f, 0.02f);
     EXPECT_NEAR(hit.point.x, 4.5f, 0.02f);
-    ASSERT_TRUE(physics().SphereCast(Ray(Vector3::zero(), Vector3::right()), 0.5f, hit, 20));
-    EXPECT_EQ(hit.collider->name(), "screen");
-    EXPECT_FALSE(physics().SphereCast(Ray(Vector3::zero(), Vector3::right()), 0.5f, hit, 3.9f, LayerMask::Everything(),
+    ASSERT_TRUE(Physics().SphereCast(Ray(Vector3::Zero(), Vector3::Right()), 0.5f, hit, 20));
+    EXPECT_EQ(hit.collider->Name(), "screen");
+    EXPECT_FALSE(Physics().SphereCast(Ray(Vector3::Zero(), Vector3::Right()), 0.5f, hit, 3.9f, LayerMask::Everything(),
                                       QueryTriggers::Ignore));
 }
 
@@ -248,51 +248,51 @@ TEST_F(Queries, ChildCollidersOfABodyReportTheirOwnColliderLayerAndBody) {
     SceneObject* robot = Sphere("robot", {0, 1, 0}, 0.5f);
     Rigidbody* body = Body(robot, 1.0f, true);
     SceneObject* head = Box("head", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
-    head->transform().SetParent(&robot->transform());
+    head->Transform().SetParent(&robot->Transform());
     head->SetLayer(enemyLayer);
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(down, hit, 100));
-    EXPECT_EQ(hit.collider->name(), "head");
-    EXPECT_EQ(hit.rigidbody(), body);
-    ASSERT_TRUE(physics().Raycast(down, hit, 100, LayerMask::Of(Layers::Default)));
-    EXPECT_EQ(hit.collider->name(), "robot");
+    ASSERT_TRUE(Physics().Raycast(down, hit, 100));
+    EXPECT_EQ(hit.collider->Name(), "head");
+    EXPECT_EQ(hit.Rigidbody(), body);
+    ASSERT_TRUE(Physics().Raycast(down, hit, 100, LayerMask::Of(Layers::Default)));
+    EXPECT_EQ(hit.collider->Name(), "robot");
 }
 
 TEST_F(Queries, PosesWrittenByCodeReachQueriesAfterASync) {
-    SceneObject* crate = Box("crate", Vector3::zero(), Vector3::one());
-    const Ray ray({5, 10, 0}, Vector3::down());
-    EXPECT_FALSE(physics().Raycast(ray));
-    crate->transform().SetPosition({5, 0, 0});
-    EXPECT_FALSE(physics().Raycast(ray)) << "without a sync the query sees the last step";
-    physics().SyncTransforms();
-    EXPECT_TRUE(physics().Raycast(ray));
-    physics().SetAutoSyncTransforms(true);
-    crate->transform().SetPosition(Vector3::zero());
-    EXPECT_FALSE(physics().Raycast(ray));
+    SceneObject* crate = Box("crate", Vector3::Zero(), Vector3::One());
+    const Ray ray({5, 10, 0}, Vector3::Down());
+    EXPECT_FALSE(Physics().Raycast(ray));
+    crate->Transform().SetPosition({5, 0, 0});
+    EXPECT_FALSE(Physics().Raycast(ray)) << "without a sync the query sees the last step";
+    Physics().SyncTransforms();
+    EXPECT_TRUE(Physics().Raycast(ray));
+    Physics().SetAutoSyncTransforms(true);
+    crate->Transform().SetPosition(Vector3::Zero());
+    EXPECT_FALSE(Physics().Raycast(ray));
 }
 
 TEST_F(Queries, TheFacadeUsesThePhysicsOfTheCurrentWorld) {
-    Box("floor", Vector3::zero(), {10, 0.2f, 10});
+    Box("floor", Vector3::Zero(), {10, 0.2f, 10});
     RaycastHit hit;
     EXPECT_TRUE(Physics::Raycast(down, hit));
     EXPECT_EQ(Physics::RaycastAll(down).size(), 1u);
-    EXPECT_EQ(Physics::gravity().y, -9.81f);
+    EXPECT_EQ(Physics::Gravity().y, -9.81f);
 }
 
 TEST_F(Queries, DebugLinesOutlineCollidersAndAKeyTogglesThem) {
-    Box("crate", Vector3::zero(), Vector3::one());
-    Box("zone", {3, 0, 0}, Vector3::one(), true);
+    Box("crate", Vector3::Zero(), Vector3::One());
+    Box("zone", {3, 0, 0}, Vector3::One(), true);
     std::vector<DebugLine> lines;
-    physics().CollectDebugLines(lines);
+    Physics().CollectDebugLines(lines);
     ASSERT_GE(lines.size(), 24u); // twelve edges per box
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const DebugLine& l) {
         return l.color.g == 1 && l.color.r == 0 && l.from.x > 2; // the trigger, in green
     }));
-    physics().SetDebugToggleKey(KeyCode::P);
-    EXPECT_FALSE(physics().debugDraw());
+    Physics().SetDebugToggleKey(KeyCode::P);
+    EXPECT_FALSE(Physics().DebugDraw());
     Input::QueueKeyPress(KeyCode::P);
     Step();
-    EXPECT_TRUE(physics().debugDraw());
+    EXPECT_TRUE(Physics().DebugDraw());
 }
 
 } // namespace

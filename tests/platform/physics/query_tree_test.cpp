@@ -45,19 +45,19 @@ TEST_F(CrowdedQueries, RaysFindTheNearestOfManyCollidersWhileBodiesMove) {
     // Moving bodies: half carry their collider on their own node, half on a child node.
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 40; ++i) {
-        SceneObject* o = Make("moving", Vector3::zero());
-        SceneObject* holder = i % 2 == 0 ? o : Make("part", Vector3::zero(), &o->transform());
+        SceneObject* o = Make("moving", Vector3::Zero());
+        SceneObject* holder = i % 2 == 0 ? o : Make("part", Vector3::Zero(), &o->Transform());
         holder->AddComponent<SphereCollider>(SphereCollider::Settings{0.4f});
         Rigidbody* b = Body(o);
         b->SetUseGravity(false);
         bodies.push_back(b);
-        balls.push_back({holder->GetComponent<Collider>(), Vector3::zero(), 0.4f});
+        balls.push_back({holder->GetComponent<Collider>(), Vector3::Zero(), 0.4f});
     }
     for (int step = 0; step < 12; ++step) {
         SCOPED_TRACE(step);
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const Vector3 at{rng.Range(-30.0f, 30.0f), rng.Range(0.5f, 1.5f), rng.Range(-30.0f, 30.0f)};
-            bodies[i]->transform().SetPosition(at);
+            bodies[i]->Transform().SetPosition(at);
         }
         if (step == 5) {
             const Vector3 at{0, 1, 0};
@@ -66,11 +66,11 @@ TEST_F(CrowdedQueries, RaysFindTheNearestOfManyCollidersWhileBodiesMove) {
         StepPhysics();
         // Where the step left them (overlapping bodies push each other apart).
         for (std::size_t i = 0; i < bodies.size(); ++i) {
-            balls[120 + i].center = balls[120 + i].collider->transform().position();
+            balls[120 + i].center = balls[120 + i].collider->Transform().Position();
         }
         for (int r = 0; r < 200; ++r) {
             const Vector3 from{rng.Range(-30.0f, 30.0f), 3.0f, rng.Range(-30.0f, 30.0f)};
-            const Vector3 dir = Vector3{rng.Range(-1.0f, 1.0f), -0.15f, rng.Range(-1.0f, 1.0f)}.normalized();
+            const Vector3 dir = Vector3{rng.Range(-1.0f, 1.0f), -0.15f, rng.Range(-1.0f, 1.0f)}.Normalized();
             const float length = 25;
             // Brute force: every ball, and the top of the floor.
             Collider* expected = nullptr;
@@ -97,7 +97,7 @@ TEST_F(CrowdedQueries, RaysFindTheNearestOfManyCollidersWhileBodiesMove) {
                 expected = nullptr;
             }
             RaycastHit hit;
-            const bool found = physics().Raycast(Ray(from, dir), hit, length);
+            const bool found = Physics().Raycast(Ray(from, dir), hit, length);
             ASSERT_EQ(found, expected != nullptr) << "ray " << r;
             if (found) {
                 EXPECT_NEAR(hit.distance, nearest, 1e-3f) << "ray " << r;
@@ -124,22 +124,22 @@ TEST_F(CrowdedQueries, OverlapsFindExactlyTheTouchingCollidersWhileBodiesMove) {
     }
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 40; ++i) {
-        SceneObject* o = Sphere("moving", Vector3::zero(), 0.4f);
+        SceneObject* o = Sphere("moving", Vector3::Zero(), 0.4f);
         Rigidbody* b = Body(o);
         b->SetUseGravity(false);
         bodies.push_back(b);
-        balls.push_back({o->GetComponent<Collider>(), Vector3::zero(), 0.4f});
+        balls.push_back({o->GetComponent<Collider>(), Vector3::Zero(), 0.4f});
         trigger.push_back(false);
     }
     const std::size_t firstBody = balls.size() - bodies.size();
     for (int step = 0; step < 12; ++step) {
         SCOPED_TRACE(step);
         for (Rigidbody* b : bodies) {
-            b->transform().SetPosition({rng.Range(-30.0f, 30.0f), rng.Range(0.5f, 1.5f), rng.Range(-30.0f, 30.0f)});
+            b->Transform().SetPosition({rng.Range(-30.0f, 30.0f), rng.Range(0.5f, 1.5f), rng.Range(-30.0f, 30.0f)});
         }
         StepPhysics();
         for (std::size_t i = firstBody; i < balls.size(); ++i) {
-            balls[i].center = balls[i].collider->transform().position();
+            balls[i].center = balls[i].collider->Transform().Position();
         }
         for (int q = 0; q < 100; ++q) {
             const Vector3 at{rng.Range(-30.0f, 30.0f), rng.Range(-0.5f, 2.5f), rng.Range(-30.0f, 30.0f)};
@@ -163,7 +163,7 @@ TEST_F(CrowdedQueries, OverlapsFindExactlyTheTouchingCollidersWhileBodiesMove) {
             if (unsure) {
                 continue;
             }
-            std::vector<Collider*> found = physics().OverlapSphere(
+            std::vector<Collider*> found = Physics().OverlapSphere(
                 at, radius, LayerMask::Everything(), ignore ? QueryTriggers::Ignore : QueryTriggers::Collide);
             std::sort(expected.begin(), expected.end());
             std::sort(found.begin(), found.end());

@@ -16,7 +16,7 @@ protected:
 class FallingBodies : public PhysicsTest {};
 
 TEST_F(Bodies, ForceModesGiveTheVelocityChangeTheirDefinitionsSay) {
-    const float dt = fixedDt();
+    const float dt = FixedDt();
     struct Case {
         ForceMode mode;
         const char* name;
@@ -31,22 +31,22 @@ TEST_F(Bodies, ForceModesGiveTheVelocityChangeTheirDefinitionsSay) {
     for (const Case& c : cases) {
         for (float mass : {1.0f, 4.0f}) {
             SCOPED_TRACE(std::string(c.name) + ", mass " + std::to_string(mass));
-            Rigidbody* body = FreeBall(Vector3::zero(), mass);
+            Rigidbody* body = FreeBall(Vector3::Zero(), mass);
             body->AddForce({12, 0, 0}, c.mode);
             StepPhysics();
-            EXPECT_NEAR(body->velocity().x, c.dv(12, mass, dt), 1e-4f);
-            EXPECT_NEAR(body->velocity().y, 0, 1e-6f);
+            EXPECT_NEAR(body->Velocity().x, c.dv(12, mass, dt), 1e-4f);
+            EXPECT_NEAR(body->Velocity().y, 0, 1e-6f);
             // Forces last one step only.
             StepPhysics();
-            EXPECT_NEAR(body->velocity().x, c.dv(12, mass, dt), 1e-4f);
-            Destroy(&body->sceneObject());
+            EXPECT_NEAR(body->Velocity().x, c.dv(12, mass, dt), 1e-4f);
+            Destroy(&body->SceneObject());
             StepPhysics();
         }
     }
 }
 
 TEST_F(Bodies, ExplosionForceFallsOffLinearlyToItsRadius) {
-    const float dt = fixedDt();
+    const float dt = FixedDt();
     const float force = 100, radius = 4, mass = 2;
     struct Case {
         float distance;
@@ -54,80 +54,80 @@ TEST_F(Bodies, ExplosionForceFallsOffLinearlyToItsRadius) {
         float share; // of the full force
     };
     const Case cases[] = {
-        {0, Vector3::up(), 1.0f}, // at the centre the body is thrown upwards
-        {2, Vector3::right(), 0.5f},
-        {4, Vector3::right(), 0.0f},
-        {5, Vector3::right(), 0.0f},
+        {0, Vector3::Up(), 1.0f}, // at the centre the body is thrown upwards
+        {2, Vector3::Right(), 0.5f},
+        {4, Vector3::Right(), 0.0f},
+        {5, Vector3::Right(), 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("distance " + std::to_string(c.distance));
         Rigidbody* body = FreeBall({c.distance, 0, 0}, mass);
-        body->AddExplosionForce(force, Vector3::zero(), radius);
+        body->AddExplosionForce(force, Vector3::Zero(), radius);
         StepPhysics();
         const Vector3 expected = c.direction * (force * c.share / mass * dt);
-        EXPECT_NEAR(body->velocity().x, expected.x, 1e-4f);
-        EXPECT_NEAR(body->velocity().y, expected.y, 1e-4f);
-        Destroy(&body->sceneObject());
+        EXPECT_NEAR(body->Velocity().x, expected.x, 1e-4f);
+        EXPECT_NEAR(body->Velocity().y, expected.y, 1e-4f);
+        Destroy(&body->SceneObject());
         StepPhysics();
     }
 }
 
 TEST_F(Bodies, DragSlowsByItsFactorPerStep) {
-    Rigidbody* body = FreeBall(Vector3::zero(), 1);
+    Rigidbody* body = FreeBall(Vector3::Zero(), 1);
     body->SetDrag(5);
     body->SetVelocity({10, 0, 0});
     StepPhysics();
-    EXPECT_NEAR(body->velocity().x, 10 * (1 - fixedDt() * 5), 1e-3f);
+    EXPECT_NEAR(body->Velocity().x, 10 * (1 - FixedDt() * 5), 1e-3f);
 }
 
 TEST_F(Bodies, ConstraintsFreezeTheirAxes) {
-    Rigidbody* body = FreeBall(Vector3::zero(), 1);
+    Rigidbody* body = FreeBall(Vector3::Zero(), 1);
     body->SetConstraints(kFreezePositionY | kFreezeRotation);
     body->AddForce({0, 100, 100}, ForceMode::VelocityChange);
     body->AddTorque({5, 5, 5}, ForceMode::VelocityChange);
     StepPhysics(5);
-    EXPECT_EQ(body->transform().position().y, 0);
-    EXPECT_GT(body->transform().position().z, 1);
-    EXPECT_TRUE(Quaternion::ApproximatelyEqual(body->transform().rotation(), Quaternion::identity()));
+    EXPECT_EQ(body->Transform().Position().y, 0);
+    EXPECT_GT(body->Transform().Position().z, 1);
+    EXPECT_TRUE(Quaternion::ApproximatelyEqual(body->Transform().Rotation(), Quaternion::Identity()));
 }
 
 TEST_F(Bodies, NodesFollowBodiesAndCodeTeleportsThem) {
-    Rigidbody* body = FreeBall(Vector3::zero(), 1);
+    Rigidbody* body = FreeBall(Vector3::Zero(), 1);
     body->SetVelocity({1, 0, 0});
     StepPhysics(10);
-    EXPECT_NEAR(body->transform().position().x, 10 * fixedDt(), 1e-4f);
-    body->transform().SetPosition({0, 0, 5});
+    EXPECT_NEAR(body->Transform().Position().x, 10 * FixedDt(), 1e-4f);
+    body->Transform().SetPosition({0, 0, 5});
     StepPhysics();
-    EXPECT_NEAR(body->transform().position().z, 5, 1e-5f);
-    EXPECT_NEAR(body->transform().position().x, fixedDt(), 1e-4f) << "a teleport keeps the velocity";
+    EXPECT_NEAR(body->Transform().Position().z, 5, 1e-5f);
+    EXPECT_NEAR(body->Transform().Position().x, FixedDt(), 1e-4f) << "a teleport keeps the velocity";
 }
 
 TEST_F(Bodies, AKinematicBodyMovedByCodePushesADynamicOne) {
-    SceneObject* pusher = Box("pusher", {-1, 0, 0}, Vector3::one());
+    SceneObject* pusher = Box("pusher", {-1, 0, 0}, Vector3::One());
     Body(pusher, 1, true);
     Rigidbody* ball = FreeBall({0.05f, 0, 0}, 1);
     for (int i = 1; i <= 20; ++i) {
-        pusher->transform().SetPosition({-1 + 0.04f * static_cast<float>(i), 0, 0}); // 2 m/s
+        pusher->Transform().SetPosition({-1 + 0.04f * static_cast<float>(i), 0, 0}); // 2 m/s
         StepPhysics();
     }
-    EXPECT_GT(ball->transform().position().x, 0.3f);
-    EXPECT_GT(ball->velocity().x, 1.0f);
-    EXPECT_EQ(pusher->GetComponent<Rigidbody>()->velocity().y, 0);
+    EXPECT_GT(ball->Transform().Position().x, 0.3f);
+    EXPECT_GT(ball->Velocity().x, 1.0f);
+    EXPECT_EQ(pusher->GetComponent<Rigidbody>()->Velocity().y, 0);
 }
 
 TEST_F(FallingBodies, AKinematicSwitchMidFlightStopsAndRestartsTheFall) {
     Rigidbody* body = Body(Sphere("ball", {0, 10, 0}), 1);
     StepPhysics(10);
-    ASSERT_LT(body->velocity().y, -1);
+    ASSERT_LT(body->Velocity().y, -1);
     body->SetIsKinematic(true);
-    const Vector3 held = body->transform().position();
+    const Vector3 held = body->Transform().Position();
     StepPhysics(10);
-    EXPECT_EQ(body->transform().position(), held);
-    EXPECT_EQ(body->velocity(), Vector3::zero());
+    EXPECT_EQ(body->Transform().Position(), held);
+    EXPECT_EQ(body->Velocity(), Vector3::Zero());
     body->SetIsKinematic(false);
     StepPhysics();
-    EXPECT_NEAR(body->velocity().y, -9.81f * fixedDt(), 1e-4f) << "the fall restarts from rest";
-    EXPECT_LT(body->transform().position().y, held.y);
+    EXPECT_NEAR(body->Velocity().y, -9.81f * FixedDt(), 1e-4f) << "the fall restarts from rest";
+    EXPECT_LT(body->Transform().Position().y, held.y);
 }
 
 TEST_F(FallingBodies, GravityCanBeSwitchedOffPerBody) {
@@ -135,20 +135,20 @@ TEST_F(FallingBodies, GravityCanBeSwitchedOffPerBody) {
     floating->SetUseGravity(false);
     Rigidbody* falling = Body(Sphere("stone", {3, 10, 0}), 1);
     StepPhysics(10);
-    EXPECT_EQ(floating->transform().position().y, 10);
-    EXPECT_LT(falling->transform().position().y, 9.9f);
+    EXPECT_EQ(floating->Transform().Position().y, 10);
+    EXPECT_LT(falling->Transform().Position().y, 9.9f);
 }
 
 TEST_F(FallingBodies, ABodyComesToRestOnTheFloorAndSleeps) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     Rigidbody* body = Body(Sphere("ball", {0, 2, 0}), 1);
     StepPhysics(250);
-    EXPECT_NEAR(body->transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(body->Transform().Position().y, 0.5f, 0.02f);
     EXPECT_TRUE(body->IsSleeping());
     body->AddForce({0, 500, 0});
     EXPECT_FALSE(body->IsSleeping());
     StepPhysics();
-    EXPECT_GT(body->velocity().y, 1);
+    EXPECT_GT(body->Velocity().y, 1);
 }
 
 TEST_F(FallingBodies, BouncinessDecidesHowHighABallComesBack) {
@@ -168,7 +168,7 @@ TEST_F(FallingBodies, BouncinessDecidesHowHighABallComesBack) {
         float peak = 0;
         for (int i = 0; i < 60; ++i) {
             StepPhysics();
-            peak = std::max(peak, ball->transform().position().y - 0.5f);
+            peak = std::max(peak, ball->Transform().Position().y - 0.5f);
         }
         EXPECT_GE(peak, c.minPeak);
         EXPECT_LE(peak, c.maxPeak);
@@ -185,52 +185,52 @@ TEST_F(FallingBodies, RemovingTheBodyLeavesAStaticCollider) {
     StepPhysics(5);
     Destroy(key->GetComponent<Rigidbody>());
     StepPhysics();
-    const float y = key->transform().position().y;
+    const float y = key->Transform().Position().y;
     StepPhysics(10);
-    EXPECT_EQ(key->transform().position().y, y);
+    EXPECT_EQ(key->Transform().Position().y, y);
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(Ray({0, 10, 0}, Vector3::down()), hit));
-    EXPECT_EQ(hit.collider->name(), "key");
-    EXPECT_EQ(hit.rigidbody(), nullptr);
+    ASSERT_TRUE(Physics().Raycast(Ray({0, 10, 0}, Vector3::Down()), hit));
+    EXPECT_EQ(hit.collider->Name(), "key");
+    EXPECT_EQ(hit.Rigidbody(), nullptr);
 }
 
 TEST_F(FallingBodies, SwitchingTheFloorToATriggerLetsBodiesFallThrough) {
     SceneObject* floor = Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     Rigidbody* body = Body(Sphere("ball", {0, 0.5f, 0}), 1);
     StepPhysics(20);
-    EXPECT_NEAR(body->transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(body->Transform().Position().y, 0.5f, 0.02f);
     floor->GetComponent<Collider>()->SetIsTrigger(true);
     StepPhysics(20);
-    EXPECT_LT(body->transform().position().y, 0);
+    EXPECT_LT(body->Transform().Position().y, 0);
 }
 
 TEST_F(FallingBodies, ChildCollidersMoveWithTheirBody) {
     SceneObject* robot = Make("robot", {0, 5, 0});
     Rigidbody* body = Body(robot, 1);
-    SceneObject* shell = Box("shell", {2, 5, 0}, Vector3::one());
-    shell->transform().SetParent(&robot->transform());
+    SceneObject* shell = Box("shell", {2, 5, 0}, Vector3::One());
+    shell->Transform().SetParent(&robot->Transform());
     StepPhysics(10);
-    const float y = robot->transform().position().y;
+    const float y = robot->Transform().Position().y;
     EXPECT_LT(y, 5);
-    EXPECT_NEAR(shell->transform().position().y, y, 1e-4f);
+    EXPECT_NEAR(shell->Transform().Position().y, y, 1e-4f);
     RaycastHit hit;
-    ASSERT_TRUE(physics().Raycast(Ray({2, 10, 0}, Vector3::down()), hit));
-    EXPECT_EQ(hit.collider->name(), "shell");
-    EXPECT_EQ(hit.rigidbody(), body);
+    ASSERT_TRUE(Physics().Raycast(Ray({2, 10, 0}, Vector3::Down()), hit));
+    EXPECT_EQ(hit.collider->Name(), "shell");
+    EXPECT_EQ(hit.Rigidbody(), body);
 }
 
 // Same scene, same order, same steps: bit-identical poses.
 std::vector<Vector3> RunPile() {
     eng::testing::HeadlessWorld headless;
-    PhysicsWorld physics(headless.world());
-    SceneObject* floor = headless.world().CreateObject("floor");
-    floor->transform().SetPosition({0, -0.5f, 0});
+    PhysicsWorld physics(headless.World());
+    SceneObject* floor = headless.World().CreateObject("floor");
+    floor->Transform().SetPosition({0, -0.5f, 0});
     floor->AddComponent<BoxCollider>(BoxCollider::Settings{{20, 1, 20}});
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 30; ++i) {
-        SceneObject* o = headless.world().CreateObject("crate");
-        o->transform().SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f});
-        o->transform().SetEulerAngles({0, 17.0f * static_cast<float>(i), 5});
+        SceneObject* o = headless.World().CreateObject("crate");
+        o->Transform().SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f});
+        o->Transform().SetEulerAngles({0, 17.0f * static_cast<float>(i), 5});
         o->AddComponent<BoxCollider>(BoxCollider::Settings{{1, 1, 1}});
         bodies.push_back(o->AddComponent<Rigidbody>());
     }
@@ -239,7 +239,7 @@ std::vector<Vector3> RunPile() {
     }
     std::vector<Vector3> out;
     for (Rigidbody* b : bodies) {
-        out.push_back(b->transform().position());
+        out.push_back(b->Transform().Position());
     }
     return out;
 }
@@ -255,15 +255,15 @@ TEST(PhysicsDeterminism, ARerunGivesTheSameResults) {
 
 TEST(PhysicsWorldLifetime, APhysicsWorldCreatedLaterTakesInLiveColliders) {
     eng::testing::HeadlessWorld headless;
-    SceneObject* o = headless.world().CreateObject("early");
+    SceneObject* o = headless.World().CreateObject("early");
     o->AddComponent<SphereCollider>();
     {
-        PhysicsWorld physics(headless.world());
-        EXPECT_EQ(physics.colliderCount(), 1);
-        EXPECT_TRUE(physics.Raycast(Ray({0, 5, 0}, Vector3::down())));
+        PhysicsWorld physics(headless.World());
+        EXPECT_EQ(physics.ColliderCount(), 1);
+        EXPECT_TRUE(physics.Raycast(Ray({0, 5, 0}, Vector3::Down())));
     }
     // The collider outlives the physics world and is simply out of it.
-    EXPECT_FALSE(o->GetComponent<Collider>()->registered());
+    EXPECT_FALSE(o->GetComponent<Collider>()->Registered());
     headless.Step();
 }
 

@@ -9,7 +9,7 @@
 namespace eng {
 namespace {
 
-btTransform At(Vector3 p, Vector3 euler = Vector3::zero()) {
+btTransform At(Vector3 p, Vector3 euler = Vector3::Zero()) {
     return btTransform(ToBt(Quaternion::Euler(euler)), ToBt(p));
 }
 
@@ -72,7 +72,7 @@ TEST(ShapeOverlap, AgreesWithBulletOnRandomPlacements) {
         const btCollisionShape* sa = shapes[rng.Range(0, 3)];
         const btCollisionShape* sb = shapes[rng.Range(0, 3)];
         const btTransform pa =
-            At(Vector3::zero(), {rng.Range(0.f, 360.f), rng.Range(0.f, 360.f), rng.Range(0.f, 360.f)});
+            At(Vector3::Zero(), {rng.Range(0.f, 360.f), rng.Range(0.f, 360.f), rng.Range(0.f, 360.f)});
         const btTransform pb =
             At(rng.InsideUnitSphere() * 2.2f, {rng.Range(0.f, 360.f), rng.Range(0.f, 360.f), rng.Range(0.f, 360.f)});
         btCollisionObject a, b;

@@ -24,7 +24,7 @@ protected:
 
     // A unit trigger box at the origin, spanning x in [-0.5, 0.5].
     SceneObject* Zone() {
-        SceneObject* zone = Box("zone", Vector3::zero(), Vector3::one(), true);
+        SceneObject* zone = Box("zone", Vector3::Zero(), Vector3::One(), true);
         Record(zone);
         return zone;
     }
@@ -58,7 +58,7 @@ TEST_F(TriggerEvents, TriggerCrossingATriggerRaisesTheSameSequence) {
     Zone();
     SceneObject* ball = MovingBall(true, true);
     for (int i = 1; i <= 40; ++i) {
-        ball->transform().SetPosition({-2.05f + 0.1f * static_cast<float>(i), 0, 0});
+        ball->Transform().SetPosition({-2.05f + 0.1f * static_cast<float>(i), 0, 0});
         StepPhysics();
     }
     EXPECT_EQ(log_.Steps("enter", "zone", "ball"), Steps{11});
@@ -69,7 +69,7 @@ TEST_F(TriggerEvents, TriggerCrossingATriggerRaisesTheSameSequence) {
 
 TEST_F(TriggerEvents, StayKeepsFiringForABodyRestingInside) {
     Zone();
-    SceneObject* coin = Sphere("coin", Vector3::zero(), 0.1f);
+    SceneObject* coin = Sphere("coin", Vector3::Zero(), 0.1f);
     Body(coin);
     StepPhysics(200); // long past the point where Bullet puts the body to sleep
     EXPECT_TRUE(coin->GetComponent<Rigidbody>()->IsSleeping());
@@ -93,7 +93,7 @@ TEST_F(TriggerEvents, RemovingAColliderInsideAVolumeRaisesNoExit) {
         SCOPED_TRACE(c.name);
         log_.events.clear();
         SceneObject* zone = Zone();
-        SceneObject* ball = Sphere("ball", Vector3::zero(), 0.2f);
+        SceneObject* ball = Sphere("ball", Vector3::Zero(), 0.2f);
         Body(ball);
         StepPhysics(3);
         ASSERT_EQ(log_.Steps("enter", "zone", "ball").size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(TriggerEvents, RemovingAColliderInsideAVolumeRaisesNoExit) {
         EXPECT_EQ(log_.Count("exit"), 0u);
         Destroy(zone);
         if (ballRef) {
-            Destroy(ballRef.get());
+            Destroy(ballRef.Get());
         }
         StepPhysics();
     }
@@ -111,7 +111,7 @@ TEST_F(TriggerEvents, RemovingAColliderInsideAVolumeRaisesNoExit) {
 
 TEST_F(TriggerEvents, ReenablingAColliderInsideRaisesEnterAgain) {
     Zone();
-    SceneObject* ball = Sphere("ball", Vector3::zero(), 0.2f);
+    SceneObject* ball = Sphere("ball", Vector3::Zero(), 0.2f);
     Body(ball);
     StepPhysics(2);
     ball->GetComponent<Collider>()->SetEnabled(false);
@@ -126,21 +126,21 @@ TEST_F(TriggerEvents, ReenablingAColliderInsideRaisesEnterAgain) {
 // Disables the collider of `victim` when its object hears that `when` entered.
 class DisableOnEnter final : public Component {
 public:
-    DisableOnEnter(std::string when, SceneObject* victim) : when_(std::move(when)), victim_(victim) {}
+    DisableOnEnter(std::string when, eng::SceneObject* victim) : when_(std::move(when)), victim_(victim) {}
     void OnTriggerEnter(Collider& other) override {
-        if (other.name() == when_) {
+        if (other.Name() == when_) {
             victim_->GetComponent<Collider>()->SetEnabled(false);
         }
     }
 
 private:
     std::string when_;
-    SceneObject* victim_;
+    eng::SceneObject* victim_;
 };
 
 TEST_F(TriggerEvents, ACallbackRemovingAColliderSilencesItsPairAndLeavesTheOthersTheirOwnEvents) {
     SceneObject* zone = Zone();
-    SceneObject* balls[3] = {Sphere("first", {-0.2f, 0, 0}, 0.1f), Sphere("second", Vector3::zero(), 0.1f),
+    SceneObject* balls[3] = {Sphere("first", {-0.2f, 0, 0}, 0.1f), Sphere("second", Vector3::Zero(), 0.1f),
                              Sphere("third", {0.2f, 0, 0}, 0.1f)};
     for (SceneObject* b : balls) {
         Body(b);
@@ -163,7 +163,7 @@ TEST_F(TriggerEvents, ACallbackRemovingAColliderSilencesItsPairAndLeavesTheOther
 
 TEST_F(TriggerEvents, ALayerPairExcludedByTheMatrixRaisesNothing) {
     ASSERT_TRUE(Layers::SetName(9, "Ghost"));
-    ASSERT_TRUE(physics().LoadCollisionMatrix(R"({"ignore": [["Ghost", "Default"]]})"));
+    ASSERT_TRUE(Physics().LoadCollisionMatrix(R"({"ignore": [["Ghost", "Default"]]})"));
     Zone();
     SceneObject* ball = MovingBall(false, false);
     ball->SetLayer(9);
@@ -173,9 +173,9 @@ TEST_F(TriggerEvents, ALayerPairExcludedByTheMatrixRaisesNothing) {
 
 TEST_F(TriggerEvents, ChangingTheLayerAtRunTimeAppliesToTheNextStep) {
     ASSERT_TRUE(Layers::SetName(9, "Ghost"));
-    ASSERT_TRUE(physics().LoadCollisionMatrix(R"({"ignore": [["Ghost", "Default"]]})"));
+    ASSERT_TRUE(Physics().LoadCollisionMatrix(R"({"ignore": [["Ghost", "Default"]]})"));
     Zone();
-    SceneObject* ball = Sphere("ball", Vector3::zero(), 0.2f);
+    SceneObject* ball = Sphere("ball", Vector3::Zero(), 0.2f);
     Body(ball);
     ball->SetLayer(9);
     StepPhysics(2);
@@ -187,8 +187,8 @@ TEST_F(TriggerEvents, ChangingTheLayerAtRunTimeAppliesToTheNextStep) {
 
 TEST_F(TriggerEvents, StaticGeometryInsideATriggerRaisesNothingButTwoTriggersDo) {
     Zone();
-    Box("floor", Vector3::zero(), {4, 0.2f, 4});
-    SceneObject* other = Box("volume", {0.4f, 0, 0}, Vector3::one(), true);
+    Box("floor", Vector3::Zero(), {4, 0.2f, 4});
+    SceneObject* other = Box("volume", {0.4f, 0, 0}, Vector3::One(), true);
     Record(other);
     StepPhysics(2);
     EXPECT_TRUE(log_.Steps("enter", "zone", "floor").empty());
@@ -197,17 +197,17 @@ TEST_F(TriggerEvents, StaticGeometryInsideATriggerRaisesNothingButTwoTriggersDo)
 }
 
 TEST_F(TriggerEvents, TriggersOfABodyIgnoreTheBodysOwnColliders) {
-    SceneObject* robot = Sphere("robot", Vector3::zero(), 0.5f);
+    SceneObject* robot = Sphere("robot", Vector3::Zero(), 0.5f);
     Body(robot, 1.0f, true);
-    SceneObject* blade = Box("blade", {0.5f, 0, 0}, Vector3::one(), true);
-    blade->transform().SetParent(&robot->transform());
+    SceneObject* blade = Box("blade", {0.5f, 0, 0}, Vector3::One(), true);
+    blade->Transform().SetParent(&robot->Transform());
     Record(blade);
     SceneObject* enemy = Sphere("enemy", {1.0f, 0, 0}, 0.3f);
     StepPhysics(2);
     EXPECT_TRUE(log_.Steps("enter", "blade", "robot").empty());
     EXPECT_EQ(log_.Steps("enter", "blade", "enemy"), Steps{1});
     // The trigger moves with its body.
-    robot->transform().SetPosition({-5, 0, 0});
+    robot->Transform().SetPosition({-5, 0, 0});
     StepPhysics();
     EXPECT_EQ(log_.Steps("exit", "blade", "enemy"), Steps{3});
     (void)enemy;
@@ -216,7 +216,7 @@ TEST_F(TriggerEvents, TriggersOfABodyIgnoreTheBodysOwnColliders) {
 TEST_F(TriggerEvents, SolidContactsRaiseCollisionEnterAndExit) {
     SceneObject* wall = Box("wall", {1.0f, 0, 0}, {0.2f, 4, 4});
     Record(wall);
-    SceneObject* ball = Sphere("ball", Vector3::zero(), 0.5f);
+    SceneObject* ball = Sphere("ball", Vector3::Zero(), 0.5f);
     Body(ball)->SetVelocity({2, 0, 0});
     Record(ball);
     StepPhysics(30);
@@ -235,10 +235,10 @@ TEST_F(TriggerEvents, AnExceptionInOneCallbackDoesNotStopTheOthers) {
     struct Thrower final : Component {
         void OnTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
     };
-    SceneObject* zone = Box("zone", Vector3::zero(), Vector3::one(), true);
+    SceneObject* zone = Box("zone", Vector3::Zero(), Vector3::One(), true);
     zone->AddComponent<Thrower>();
     Record(zone);
-    SceneObject* ball = Sphere("ball", Vector3::zero(), 0.2f);
+    SceneObject* ball = Sphere("ball", Vector3::Zero(), 0.2f);
     Body(ball);
     StepPhysics();
     EXPECT_EQ(log_.Steps("enter", "zone", "ball"), Steps{1});

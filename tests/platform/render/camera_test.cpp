@@ -11,8 +11,8 @@ protected:
 };
 
 TEST_F(CameraTest, WorldPointsMapToPixelsWithDepth) {
-    Camera* cam = AddCamera({0, 0, -10}, Vector3::zero(), 90);
-    Vector3 center = cam->WorldToScreenPoint(Vector3::zero());
+    Camera* cam = AddCamera({0, 0, -10}, Vector3::Zero(), 90);
+    Vector3 center = cam->WorldToScreenPoint(Vector3::Zero());
     EXPECT_NEAR(center.x, 200, 1e-3);
     EXPECT_NEAR(center.y, 100, 1e-3);
     EXPECT_NEAR(center.z, 10, 1e-4);
@@ -30,7 +30,7 @@ TEST_F(CameraTest, ScreenPointsRoundTripAndRaysPassThroughThem) {
         EXPECT_TRUE(Vector3::Approximately(cam->ScreenToWorldPoint(s), world, 1e-3f));
         Ray ray = cam->ScreenPointToRay({s.x, s.y});
         Vector3 toPoint = world - ray.origin;
-        EXPECT_NEAR(Vector3::Dot(toPoint.normalized(), ray.direction), 1, 1e-4);
+        EXPECT_NEAR(Vector3::Dot(toPoint.Normalized(), ray.direction), 1, 1e-4);
     }
 }
 
@@ -38,24 +38,24 @@ TEST_F(CameraTest, ProjectionOverrideAndPreRenderHookApply) {
     Camera* cam = AddCamera({0, 0, -10});
     Matrix4x4 wide = Matrix4x4::Perspective(120, 2, 0.1f, 50);
     int calls = 0;
-    auto sub = cam->onPreRender().Subscribe([&](Camera& c) {
+    auto sub = cam->OnPreRender().Subscribe([&](Camera& c) {
         ++calls;
         c.SetProjectionMatrix(wide);
     });
-    RenderFrame f = renderer().BuildFrame({400, 200});
+    RenderFrame f = Renderer().BuildFrame({400, 200});
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(f.passes[0].projection, wide);
     cam->ResetProjectionMatrix();
-    EXPECT_FALSE(cam->hasProjectionOverride());
+    EXPECT_FALSE(cam->HasProjectionOverride());
 }
 
 TEST_F(CameraTest, MainPrefersTheTaggedEnabledCamera) {
     Camera* first = AddCamera({0, 0, -1});
     Camera* tagged = AddCamera({0, 0, -2});
-    tagged->sceneObject().SetTag("MainCamera");
-    EXPECT_EQ(Camera::main(), tagged);
+    tagged->SceneObject().SetTag("MainCamera");
+    EXPECT_EQ(Camera::Main(), tagged);
     tagged->SetEnabled(false);
-    EXPECT_EQ(Camera::main(), first);
+    EXPECT_EQ(Camera::Main(), first);
 }
 
 } // namespace

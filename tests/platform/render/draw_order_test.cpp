@@ -25,7 +25,7 @@ public:
     void PaintScreen(Vector2, std::vector<DrawItem>& out) override { out.emplace_back(Marker(2)); }
     static GeometryBatch Marker(float id) {
         GeometryBatch g;
-        GeometryVertex v{{id, 0, 0}, {0, 0}, Color::white()};
+        GeometryVertex v{{id, 0, 0}, {0, 0}, Color::White()};
         g.AddQuad(v, v, v, v);
         return g;
     }
@@ -35,12 +35,12 @@ TEST_F(DrawOrderTest, RepeatedMeshesWithOneMaterialShareOneInstancedCall) {
     AddCamera({0, 5, -20});
     auto red = std::make_shared<Material>(ShaderKind::Lit);
     auto blue = std::make_shared<Material>(ShaderKind::Lit);
-    blue->SetColor(Color::blue());
+    blue->SetColor(Color::Blue());
     for (int i = 0; i < 30; ++i) {
         AddMesh(i % 2 == 0 ? PrimitiveType::Cube : PrimitiveType::Sphere, i % 3 == 0 ? blue : red,
                 {static_cast<float>(i % 6) - 3, static_cast<float>(i / 6) - 2, 0});
     }
-    RenderFrame f = renderer().BuildFrame({540, 960});
+    RenderFrame f = Renderer().BuildFrame({540, 960});
     ASSERT_EQ(f.passes.size(), 1u);
     // Colour travels per instance, so two materials differing only in colour still batch: one call
     // per mesh.
@@ -60,13 +60,13 @@ TEST_F(DrawOrderTest, BlendedDrawsFollowOpaqueOnesFarthestFirst) {
     AddMesh(PrimitiveType::Cube, std::make_shared<Material>(ShaderKind::Lit), {0, 0, 0});
     // Far and near are neighbours in the sorted order and share a mesh and state: one call, with the
     // far instance first.
-    RenderFrame f = renderer().BuildFrame({100, 100});
+    RenderFrame f = Renderer().BuildFrame({100, 100});
     auto batches = MeshBatches(f.passes[0]);
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0]->state.shader, ShaderKind::Lit);
     ASSERT_EQ(batches[1]->instances.size(), 2u);
-    EXPECT_FLOAT_EQ(batches[1]->instances[0].model.GetPosition().z, farGlass->transform().position().z);
-    EXPECT_FLOAT_EQ(batches[1]->instances[1].model.GetPosition().z, nearGlass->transform().position().z);
+    EXPECT_FLOAT_EQ(batches[1]->instances[0].model.GetPosition().z, farGlass->Transform().Position().z);
+    EXPECT_FLOAT_EQ(batches[1]->instances[1].model.GetPosition().z, nearGlass->Transform().Position().z);
 }
 
 TEST_F(DrawOrderTest, PassesRunCamerasThenScreenCanvasesThenTheOverlay) {
@@ -76,11 +76,11 @@ TEST_F(DrawOrderTest, PassesRunCamerasThenScreenCanvasesThenTheOverlay) {
     Camera* early = AddCamera({0, 0, -10});
     early->depth = -1;
     MarkerPainter painter;
-    renderer().AddPainter(&painter);
+    Renderer().AddPainter(&painter);
     AddMesh(PrimitiveType::Cube, std::make_shared<Material>(ShaderKind::Lit));
-    renderer().DrawOverlayRect({0, 0, 10, 10}, Color::black());
-    RenderFrame f = renderer().BuildFrame({100, 100});
-    renderer().RemovePainter(&painter);
+    Renderer().DrawOverlayRect({0, 0, 10, 10}, Color::Black());
+    RenderFrame f = Renderer().BuildFrame({100, 100});
+    Renderer().RemovePainter(&painter);
     ASSERT_EQ(f.passes.size(), 4u);
     EXPECT_EQ(f.passes[0].clear, CameraClearFlags::SolidColor) << "the depth -1 camera renders first";
     EXPECT_EQ(f.passes[1].clear, CameraClearFlags::DepthOnly);
@@ -101,10 +101,10 @@ TEST_F(DrawOrderTest, HiddenAndFilteredRenderersAreNotDrawn) {
     AddMesh(PrimitiveType::Cube, m)->GetComponent<MeshRenderer>()->SetEnabled(false);
     AddMesh(PrimitiveType::Cube, m)->SetLayer(Layers::UI);
     SceneObject* destroyed = AddMesh(PrimitiveType::Cube, m);
-    world().Destroy(destroyed);
+    World().Destroy(destroyed);
     Step();
     AddMesh(PrimitiveType::Sphere, m);
-    RenderFrame f = renderer().BuildFrame({100, 100});
+    RenderFrame f = Renderer().BuildFrame({100, 100});
     auto batches = MeshBatches(f.passes[0]);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0]->mesh->name, "Sphere");
@@ -118,7 +118,7 @@ TEST_F(DrawOrderTest, MeshesOutsideTheViewVolumeAreCulled) {
     AddMesh(PrimitiveType::Cube, m, {0, 0, 2000}); // past the far plane
     AddMesh(PrimitiveType::Cube, m, {6.2f, 0, 0}); // off screen, but its corner pokes in
     AddMesh(PrimitiveType::Cube, m, {0, 0, 0});
-    RenderFrame f = renderer().BuildFrame({100, 100});
+    RenderFrame f = Renderer().BuildFrame({100, 100});
     auto batches = MeshBatches(f.passes[0]);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0]->instances.size(), 2u);
@@ -129,10 +129,10 @@ TEST_F(DrawOrderTest, NullBackendCountsTheFrameItWasGiven) {
     AddMesh(PrimitiveType::Cube, std::make_shared<Material>(ShaderKind::Lit));
     AddMesh(PrimitiveType::Sphere, std::make_shared<Material>(ShaderKind::Unlit));
     Step();
-    EXPECT_EQ(renderer().stats().drawCalls, 2);
-    EXPECT_EQ(renderer().stats().triangles, 12 + 24 * 16 * 2);
-    EXPECT_EQ(renderer().framesRendered(), 1);
-    EXPECT_FALSE(renderer().Capture({10, 10})) << "the null back end makes no pictures";
+    EXPECT_EQ(Renderer().Stats().drawCalls, 2);
+    EXPECT_EQ(Renderer().Stats().triangles, 12 + 24 * 16 * 2);
+    EXPECT_EQ(Renderer().FramesRendered(), 1);
+    EXPECT_FALSE(Renderer().Capture({10, 10})) << "the null back end makes no pictures";
 }
 
 TEST_F(DrawOrderTest, BlobShadowsSitOnTheShadowPlaneBeforeBlendedDraws) {
@@ -140,7 +140,7 @@ TEST_F(DrawOrderTest, BlobShadowsSitOnTheShadowPlaneBeforeBlendedDraws) {
     SceneObject* robot = AddMesh(PrimitiveType::Capsule, std::make_shared<Material>(ShaderKind::Lit), {2, 1, 3});
     robot->GetComponent<MeshRenderer>()->blobShadowRadius = 0.5f;
     AddMesh(PrimitiveType::Quad, std::make_shared<Material>(ShaderKind::Transparent), {0, 1, 0});
-    RenderFrame f = renderer().BuildFrame({100, 100});
+    RenderFrame f = Renderer().BuildFrame({100, 100});
     const auto& draws = f.passes[0].draws;
     ASSERT_EQ(draws.size(), 3u);
     ASSERT_TRUE(std::holds_alternative<GeometryBatch>(draws[1]));

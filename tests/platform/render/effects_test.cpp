@@ -11,14 +11,14 @@ class EffectsTest : public RenderTest {
 protected:
     ParticleSystem* MakeParticles(ParticleSettings s) {
         s.playOnAwake = false;
-        auto* ps = world().CreateObject("Particles")->AddComponent<ParticleSystem>();
+        auto* ps = World().CreateObject("Particles")->AddComponent<ParticleSystem>();
         ps->settings = s;
         return ps;
     }
     const GeometryBatch* OnlyGeometry(const RenderFrame& f) {
         for (const DrawItem& d : f.passes.at(0).draws) {
             if (const auto* g = std::get_if<GeometryBatch>(&d);
-                g != nullptr && !g->vertices.empty() && g->state.texture != RenderSystem::blobTexture().get()) {
+                g != nullptr && !g->vertices.empty() && g->state.texture != RenderSystem::BlobTexture().get()) {
                 return g;
             }
         }
@@ -36,13 +36,13 @@ TEST_F(EffectsTest, EmitsByRateAndBurstsAndStopsWhenTold) {
     for (int i = 0; i < 10; ++i) {
         ps->Simulate(0.1f);
     }
-    EXPECT_EQ(ps->particleCount(), 20 + 7);
+    EXPECT_EQ(ps->ParticleCount(), 20 + 7);
     ps->Stop();
     ps->Simulate(1);
-    EXPECT_EQ(ps->particleCount(), 27) << "stopping keeps the live particles";
-    EXPECT_FALSE(ps->isEmitting());
+    EXPECT_EQ(ps->ParticleCount(), 27) << "stopping keeps the live particles";
+    EXPECT_FALSE(ps->IsEmitting());
     ps->Stop(true);
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(ps->ParticleCount(), 0);
 }
 
 TEST_F(EffectsTest, ParticlesDieAtTheEndOfTheirLifetimeAndRespectTheCap) {
@@ -52,11 +52,11 @@ TEST_F(EffectsTest, ParticlesDieAtTheEndOfTheirLifetimeAndRespectTheCap) {
     s.maxParticles = 5;
     ParticleSystem* ps = MakeParticles(s);
     ps->Emit(8);
-    EXPECT_EQ(ps->particleCount(), 5);
+    EXPECT_EQ(ps->ParticleCount(), 5);
     ps->Simulate(0.4f);
-    EXPECT_EQ(ps->particleCount(), 5);
+    EXPECT_EQ(ps->ParticleCount(), 5);
     ps->Simulate(0.2f);
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(ps->ParticleCount(), 0);
 }
 
 TEST_F(EffectsTest, NonLoopingSystemEmitsForItsDurationOnly) {
@@ -68,8 +68,8 @@ TEST_F(EffectsTest, NonLoopingSystemEmitsForItsDurationOnly) {
     ParticleSystem* ps = MakeParticles(s);
     ps->Play();
     ps->Simulate(3);
-    EXPECT_EQ(ps->particleCount(), 10);
-    EXPECT_FALSE(ps->isEmitting());
+    EXPECT_EQ(ps->ParticleCount(), 10);
+    EXPECT_FALSE(ps->IsEmitting());
 }
 
 TEST_F(EffectsTest, GravityAndShapesSendParticlesWhereExpected) {
@@ -89,16 +89,16 @@ TEST_F(EffectsTest, GravityAndShapesSendParticlesWhereExpected) {
         ParticleSystem* ps = MakeParticles(s);
         ps->Emit(50);
         ps->Simulate(1);
-        for (const auto& p : ps->particles()) {
+        for (const auto& p : ps->Particles()) {
             if (c.shape == ParticleShape::Cone) {
                 EXPECT_GT(p.position.z, 1.8f) << "cones emit along +Z within their half-angle";
             } else if (c.shape == ParticleShape::Sphere) {
-                EXPECT_NEAR(p.velocity.magnitude(), 2, 1e-3);
+                EXPECT_NEAR(p.velocity.Magnitude(), 2, 1e-3);
             } else {
                 EXPECT_NEAR(p.velocity.y, -9.81f, 1e-3);
             }
         }
-        world().Destroy(&ps->sceneObject());
+        World().Destroy(&ps->SceneObject());
         Step();
     }
 }
@@ -109,30 +109,30 @@ TEST_F(EffectsTest, LocalSpaceParticlesMoveWithTheirObjectAndWorldSpaceOnesDoNot
         ParticleSettings s;
         s.rateOverTime = 0;
         s.shape = ParticleShape::Box;
-        s.boxSize = Vector3::zero();
+        s.boxSize = Vector3::Zero();
         s.startSpeed = MinMaxValue::FromConstant(0);
         s.startLifetime = MinMaxValue::FromConstant(10);
         s.simulationSpace = space;
         ParticleSystem* ps = MakeParticles(s);
         ps->Emit(1);
-        ps->transform().SetPosition({3, 0, 0});
-        RenderFrame frame = renderer().BuildFrame({100, 100});
+        ps->Transform().SetPosition({3, 0, 0});
+        RenderFrame frame = Renderer().BuildFrame({100, 100});
         const GeometryBatch* g = OnlyGeometry(frame);
         ASSERT_NE(g, nullptr);
         Vector3 c = (g->vertices[0].position + g->vertices[2].position) * 0.5f;
         EXPECT_NEAR(c.x, space == SimulationSpace::Local ? 3 : 0, 1e-4);
-        world().Destroy(&ps->sceneObject());
+        World().Destroy(&ps->SceneObject());
         Step();
     }
 }
 
 TEST_F(EffectsTest, LineRibbonFacesTheCameraAndTapersBetweenItsWidths) {
     AddCamera({0, 0, -10});
-    auto* line = world().CreateObject("Beam")->AddComponent<LineRenderer>();
+    auto* line = World().CreateObject("Beam")->AddComponent<LineRenderer>();
     line->positions = {{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}};
     line->startWidth = 0.4f;
     line->endWidth = 0.1f;
-    RenderFrame frame = renderer().BuildFrame({100, 100});
+    RenderFrame frame = Renderer().BuildFrame({100, 100});
     const GeometryBatch* g = OnlyGeometry(frame);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->vertices.size(), 6u);
@@ -144,17 +144,17 @@ TEST_F(EffectsTest, LineRibbonFacesTheCameraAndTapersBetweenItsWidths) {
 
 TEST_F(EffectsTest, TrailRecordsMovementAndForgetsOldPoints) {
     AddCamera({0, 0, -10});
-    SceneObject* o = world().CreateObject("Mover");
+    SceneObject* o = World().CreateObject("Mover");
     auto* trail = o->AddComponent<TrailRenderer>();
     trail->time = 0.5f;
     for (int i = 0; i < 10; ++i) {
-        o->transform().SetPosition({i * 0.5f, 0, 0});
+        o->Transform().SetPosition({i * 0.5f, 0, 0});
         Step(1, 0.05);
     }
-    EXPECT_EQ(trail->positionCount(), 10);
+    EXPECT_EQ(trail->PositionCount(), 10);
     trail->emitting = false;
     RunFor(1.0);
-    EXPECT_EQ(trail->positionCount(), 0);
+    EXPECT_EQ(trail->PositionCount(), 0);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(FontTest, MetricsScaleLinearlyWithTheFontSize) {
-    EXPECT_EQ(font_->familyName(), "DejaVu Sans");
+    EXPECT_EQ(font_->FamilyName(), "DejaVu Sans");
     EXPECT_GT(W("Hello"), 0);
     EXPECT_NEAR(W("Hello", 40), 2 * W("Hello", 20), 1e-3);
     EXPECT_NEAR(font_->LineHeight(40), 2 * font_->LineHeight(20), 1e-4);
@@ -74,10 +74,10 @@ TEST_F(FontTest, MeasuredSizeMatchesTheLaidOutGlyphs) {
     EXPECT_FLOAT_EQ(layout.size.x, measured.x);
     ASSERT_EQ(layout.glyphs.size(), 10u); // the space has no bitmap
     for (const PlacedGlyph& g : layout.glyphs) {
-        EXPECT_GE(g.rect.xMin(), -1.0f);
-        EXPECT_LE(g.rect.xMax(), measured.x + 1.0f);
-        EXPECT_GE(g.rect.yMin(), s.boxSize.y - measured.y - 1.0f);
-        EXPECT_LE(g.rect.yMax(), s.boxSize.y + 1.0f);
+        EXPECT_GE(g.rect.XMin(), -1.0f);
+        EXPECT_LE(g.rect.XMax(), measured.x + 1.0f);
+        EXPECT_GE(g.rect.YMin(), s.boxSize.y - measured.y - 1.0f);
+        EXPECT_LE(g.rect.YMax(), s.boxSize.y + 1.0f);
     }
 }
 

@@ -15,13 +15,13 @@ TEST(Material, ReadsItsFileAndResolvesTheTexture) {
             asked = path;
             return tex;
         });
-    ASSERT_TRUE(m) << m.message();
-    EXPECT_EQ((*m)->shader(), ShaderKind::Cone);
-    EXPECT_EQ((*m)->color(), (Color{1, 0.5f, 0, 0.25f}));
+    ASSERT_TRUE(m) << m.Message();
+    EXPECT_EQ((*m)->Shader(), ShaderKind::Cone);
+    EXPECT_EQ((*m)->Color(), (Color{1, 0.5f, 0, 0.25f}));
     EXPECT_EQ(asked, "Textures/Beam");
-    EXPECT_EQ((*m)->mainTexture(), tex);
-    EXPECT_FLOAT_EQ((*m)->fadePower(), 2);
-    EXPECT_EQ((*m)->renderQueue(), 3000);
+    EXPECT_EQ((*m)->MainTexture(), tex);
+    EXPECT_FLOAT_EQ((*m)->FadePower(), 2);
+    EXPECT_EQ((*m)->RenderQueue(), 3000);
 }
 
 TEST(Material, RejectsUnknownShadersAndBadFiles) {
@@ -30,21 +30,21 @@ TEST(Material, RejectsUnknownShadersAndBadFiles) {
     EXPECT_FALSE(Material::FromJson("{"));
     auto noTexture = Material::FromJson(R"({"shader":"Unlit","mainTexture":"Missing"})");
     ASSERT_TRUE(noTexture);
-    EXPECT_EQ((*noTexture)->mainTexture(), Texture2D::white());
+    EXPECT_EQ((*noTexture)->MainTexture(), Texture2D::White());
 }
 
 TEST(Material, NamedPropertiesReachTheMainColourAndTexture) {
     Material m(ShaderKind::Lit);
-    m.SetColor("_Color", Color::red());
-    EXPECT_EQ(m.color(), Color::red());
-    m.SetColor("_EmissionColor", Color::blue());
-    EXPECT_EQ(m.GetColor("_EmissionColor"), Color::blue());
+    m.SetColor("_Color", Color::Red());
+    EXPECT_EQ(m.Color(), Color::Red());
+    m.SetColor("_EmissionColor", Color::Blue());
+    EXPECT_EQ(m.GetColor("_EmissionColor"), Color::Blue());
     auto tex = std::make_shared<Texture2D>(1, 1);
     m.SetTexture("_MainTex", tex);
-    EXPECT_EQ(m.mainTexture(), tex);
+    EXPECT_EQ(m.MainTexture(), tex);
     EXPECT_TRUE(m.HasProperty("_MainTex"));
     EXPECT_FALSE(m.HasProperty("_Nothing"));
-    EXPECT_EQ(m.renderQueue(), 2000);
+    EXPECT_EQ(m.RenderQueue(), 2000);
 }
 
 class RendererMaterialTest : public RenderTest {};
@@ -56,19 +56,19 @@ TEST_F(RendererMaterialTest, InstancesArePerRendererAndPerSlot) {
     SceneObject* b = AddMesh(PrimitiveType::Cube, shared);
     auto* ra = a->GetComponent<MeshRenderer>();
     ra->SetSharedMaterial(second, 1);
-    ra->SetColor(Color::red(), 1);
+    ra->SetColor(Color::Red(), 1);
     auto tex = std::make_shared<Texture2D>(1, 1);
     ra->SetMainTexture(tex, 0);
-    EXPECT_EQ(shared->color(), Color::white());
-    EXPECT_EQ(shared->mainTexture(), Texture2D::white());
-    EXPECT_EQ(second->color(), Color::white());
-    EXPECT_EQ(ra->drawMaterial(1)->color(), Color::red());
-    EXPECT_EQ(ra->drawMaterial(1)->shader(), ShaderKind::Unlit);
-    EXPECT_EQ(ra->drawMaterial(0)->mainTexture(), tex);
-    EXPECT_EQ(b->GetComponent<MeshRenderer>()->drawMaterial(0), shared.get());
+    EXPECT_EQ(shared->Color(), Color::White());
+    EXPECT_EQ(shared->MainTexture(), Texture2D::White());
+    EXPECT_EQ(second->Color(), Color::White());
+    EXPECT_EQ(ra->DrawMaterial(1)->Color(), Color::Red());
+    EXPECT_EQ(ra->DrawMaterial(1)->Shader(), ShaderKind::Unlit);
+    EXPECT_EQ(ra->DrawMaterial(0)->MainTexture(), tex);
+    EXPECT_EQ(b->GetComponent<MeshRenderer>()->DrawMaterial(0), shared.get());
     // Replacing the shared material of a slot drops that slot's instance.
     ra->SetSharedMaterial(shared, 1);
-    EXPECT_EQ(ra->drawMaterial(1), shared.get());
+    EXPECT_EQ(ra->DrawMaterial(1), shared.get());
 }
 
 } // namespace

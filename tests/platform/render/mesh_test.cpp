@@ -13,14 +13,14 @@ namespace {
 // For every triangle, the face normal from the winding must agree with the vertex normals: a flipped
 // triangle would be culled from the outside.
 void ExpectWindingMatchesNormals(const Mesh& m) {
-    const auto& v = m.vertices();
-    const auto& n = m.normals();
+    const auto& v = m.Vertices();
+    const auto& n = m.Normals();
     ASSERT_EQ(n.size(), v.size()) << m.name;
-    for (int s = 0; s < m.subMeshCount(); ++s) {
-        const auto& t = m.triangles(s);
+    for (int s = 0; s < m.SubMeshCount(); ++s) {
+        const auto& t = m.Triangles(s);
         for (std::size_t i = 0; i < t.size(); i += 3) {
             Vector3 face = Vector3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
-            if (face.sqrMagnitude() < 1e-12f) {
+            if (face.SqrMagnitude() < 1e-12f) {
                 continue; // degenerate (poles of the sphere)
             }
             Vector3 avg = n[t[i]] + n[t[i + 1]] + n[t[i + 2]];
@@ -43,13 +43,13 @@ TEST(Primitives, FaceOutwardsAndHaveTheirCustomarySizes) {
         SCOPED_TRACE(m->name);
         EXPECT_TRUE(m->Validate());
         ExpectWindingMatchesNormals(*m);
-        EXPECT_TRUE(Vector3::Approximately(m->bounds().size(), c.size, 1e-3f))
-            << m->bounds().size().x << " " << m->bounds().size().y << " " << m->bounds().size().z;
+        EXPECT_TRUE(Vector3::Approximately(m->Bounds().Size(), c.size, 1e-3f))
+            << m->Bounds().Size().x << " " << m->Bounds().Size().y << " " << m->Bounds().Size().z;
         // Outward: every normal points away from the centre of the bounds (or up, for flat shapes).
-        for (std::size_t i = 0; i < m->vertices().size(); ++i) {
-            Vector3 out = m->vertices()[i] - m->bounds().center;
-            if (out.sqrMagnitude() > 1e-6f) {
-                EXPECT_GE(Vector3::Dot(out, m->normals()[i]), -1e-4f);
+        for (std::size_t i = 0; i < m->Vertices().size(); ++i) {
+            Vector3 out = m->Vertices()[i] - m->Bounds().center;
+            if (out.SqrMagnitude() > 1e-6f) {
+                EXPECT_GE(Vector3::Dot(out, m->Normals()[i]), -1e-4f);
             }
         }
     }
@@ -62,8 +62,8 @@ TEST(Mesh, RecalculatedNormalsFollowTheWinding) {
     m.SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
     m.SetTriangles({0, 1, 2, 0, 2, 3}); // clockwise seen from -Z
     m.RecalculateNormals();
-    for (const Vector3& n : m.normals()) {
-        EXPECT_TRUE(Vector3::Approximately(n, Vector3::back()));
+    for (const Vector3& n : m.Normals()) {
+        EXPECT_TRUE(Vector3::Approximately(n, Vector3::Back()));
     }
 }
 
@@ -76,22 +76,22 @@ TEST(Mesh, ValidationCatchesStreamsAndIndicesOutOfRange) {
     EXPECT_FALSE(m.Validate());
     m.SetUVs({});
     m.SetTriangles({0, 1, 3}, 1);
-    EXPECT_EQ(m.subMeshCount(), 2);
+    EXPECT_EQ(m.SubMeshCount(), 2);
     EXPECT_FALSE(m.Validate());
-    const auto before = m.version();
+    const auto before = m.Version();
     m.Clear();
-    EXPECT_GT(m.version(), before);
-    EXPECT_TRUE(m.vertices().empty());
+    EXPECT_GT(m.Version(), before);
+    EXPECT_TRUE(m.Vertices().empty());
 }
 
 TEST(Mesh, ViewConeFadesFromApexToRim) {
     Mesh m;
     Primitives::BuildViewCone(m, 90, 5, 8);
     ASSERT_TRUE(m.Validate());
-    EXPECT_EQ(m.vertices().size(), 10u);
-    EXPECT_FLOAT_EQ(m.uv()[0].y, 0);
-    EXPECT_FLOAT_EQ(m.uv()[5].y, 1);
-    EXPECT_NEAR(m.vertices()[5].magnitude(), 5, 1e-4);
+    EXPECT_EQ(m.Vertices().size(), 10u);
+    EXPECT_FLOAT_EQ(m.Uv()[0].y, 0);
+    EXPECT_FLOAT_EQ(m.Uv()[5].y, 1);
+    EXPECT_NEAR(m.Vertices()[5].Magnitude(), 5, 1e-4);
     ExpectWindingMatchesNormals(m);
 }
 
@@ -110,12 +110,12 @@ usemtl b
 f -4 -3 -2
 )";
     auto m = Mesh::FromObj(obj);
-    ASSERT_TRUE(m) << m.message();
-    EXPECT_EQ((*m)->subMeshCount(), 2);
-    EXPECT_EQ((*m)->triangles(0).size(), 6u); // the quad, fanned
-    EXPECT_EQ((*m)->triangles(1).size(), 3u);
+    ASSERT_TRUE(m) << m.Message();
+    EXPECT_EQ((*m)->SubMeshCount(), 2);
+    EXPECT_EQ((*m)->Triangles(0).size(), 6u); // the quad, fanned
+    EXPECT_EQ((*m)->Triangles(1).size(), 3u);
     // Right-handed file, left-handed engine: z flips, and the normal with it.
-    EXPECT_TRUE(Vector3::Approximately((*m)->normals()[0], Vector3::back()));
+    EXPECT_TRUE(Vector3::Approximately((*m)->Normals()[0], Vector3::Back()));
     EXPECT_TRUE((*m)->Validate());
     ExpectWindingMatchesNormals(**m);
 }
@@ -148,7 +148,7 @@ TEST(ObjReader, RefusesNumbersAndIndicesThatWouldBreakTheMesh) {
     for (const Case& c : cases) {
         auto m = ParseObj(c.text);
         ASSERT_FALSE(m) << c.text;
-        EXPECT_NE(m.message().find(c.reason), std::string::npos) << c.text << ": " << m.message();
+        EXPECT_NE(m.Message().find(c.reason), std::string::npos) << c.text << ": " << m.Message();
     }
 }
 
@@ -197,11 +197,11 @@ TEST(ObjReader, ListsAndIndicesStopAtTheirLimits) {
     for (const Case& c : cases) {
         auto m = Mesh::FromObj(c.text, c.limits);
         if (c.reason == nullptr) {
-            EXPECT_TRUE(m) << c.what << ": " << m.message();
+            EXPECT_TRUE(m) << c.what << ": " << m.Message();
             continue;
         }
         ASSERT_FALSE(m) << c.what;
-        EXPECT_NE(m.message().find(c.reason), std::string::npos) << c.what << ": " << m.message();
+        EXPECT_NE(m.Message().find(c.reason), std::string::npos) << c.what << ": " << m.Message();
     }
 }
 
@@ -214,18 +214,18 @@ namespace {
 TEST(MeshFromMeshData, KeepsGeometryAndFillsMissingNormalsFacingOutwards) {
     MeshData box = MeshData::Box({2, 2, 2});
     auto mesh = Mesh::FromMeshData(box, "piece");
-    EXPECT_TRUE(mesh->Validate()) << mesh->Validate().message();
-    EXPECT_EQ(mesh->vertices().size(), box.vertices.size());
-    EXPECT_EQ(mesh->indexCount(), box.triangles.size());
+    EXPECT_TRUE(mesh->Validate()) << mesh->Validate().Message();
+    EXPECT_EQ(mesh->Vertices().size(), box.vertices.size());
+    EXPECT_EQ(mesh->IndexCount(), box.triangles.size());
     EXPECT_EQ(mesh->name, "piece");
 
     MeshData bare = box;
     bare.normals.clear();
     auto computed = Mesh::FromMeshData(bare);
-    ASSERT_EQ(computed->normals().size(), bare.vertices.size());
+    ASSERT_EQ(computed->Normals().size(), bare.vertices.size());
     for (std::size_t i = 0; i < bare.vertices.size(); ++i) {
         // On a box centred at the origin every outward normal points away from the centre.
-        EXPECT_GT(Vector3::Dot(computed->normals()[i], bare.vertices[i]), 0.0f) << i;
+        EXPECT_GT(Vector3::Dot(computed->Normals()[i], bare.vertices[i]), 0.0f) << i;
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 class RenderAssetsTest : public RenderTest {
 protected:
     RenderAssetsTest() {
-        root_ = headless().dataDir() / "res";
+        root_ = Headless().DataDir() / "res";
         std::filesystem::create_directories(root_ / "Materials");
         std::filesystem::create_directories(root_ / "Meshes");
         std::filesystem::create_directories(root_ / "Textures");
@@ -38,26 +38,26 @@ TEST_F(RenderAssetsTest, MaterialsMeshesAndTexturesLoadByPath) {
 
     auto m = Resources::Load<Material>("Materials/Brick");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->shader(), ShaderKind::Unlit);
-    EXPECT_EQ(m->mainTexture()->GetPixel(1, 1).r, 255);
-    EXPECT_EQ(m->mainTexture()->GetPixel(1, 1).g, 0);
-    EXPECT_EQ(m->mainTextureScale(), (Vector2{2, 2}));
+    EXPECT_EQ(m->Shader(), ShaderKind::Unlit);
+    EXPECT_EQ(m->MainTexture()->GetPixel(1, 1).r, 255);
+    EXPECT_EQ(m->MainTexture()->GetPixel(1, 1).g, 0);
+    EXPECT_EQ(m->MainTextureScale(), (Vector2{2, 2}));
     auto mesh = Resources::Load<Mesh>("Meshes/Tri");
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->triangles().size(), 3u);
+    EXPECT_EQ(mesh->Triangles().size(), 3u);
 }
 
 TEST_F(RenderAssetsTest, MeshComponentsResolveTheirAuthoredFieldsOnAwake) {
     ASSERT_TRUE(WriteAllText(root_ / "Materials/Green.json", R"({"shader":"Lit","color":{"r":0,"g":1,"b":0}})"));
-    SceneObject* o = world().CreateDetached("Prop");
+    SceneObject* o = World().CreateDetached("Prop");
     auto* filter = o->AddComponent<MeshFilter>();
     ASSERT_TRUE(FromJson(R"({"meshName":"Capsule"})", *filter));
     auto* r = o->AddComponent<MeshRenderer>();
     ASSERT_TRUE(FromJson(R"({"materials":[{"asset":"Materials/Green"}],"blobShadowRadius":0.4})", *r));
-    world().Attach(o, nullptr);
+    World().Attach(o, nullptr);
     EXPECT_EQ(filter->mesh, Primitives::Get(PrimitiveType::Capsule));
-    ASSERT_EQ(r->materialCount(), 1);
-    EXPECT_EQ(r->drawMaterial(0)->color(), Color::green());
+    ASSERT_EQ(r->MaterialCount(), 1);
+    EXPECT_EQ(r->DrawMaterial(0)->Color(), Color::Green());
     EXPECT_FLOAT_EQ(r->blobShadowRadius, 0.4f);
 }
 

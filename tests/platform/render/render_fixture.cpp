@@ -13,7 +13,7 @@ GlRenderBackend* SharedGlBackend() {
         o.vsync = false;
         auto surface = GlSurface::Create(o);
         if (!surface) {
-            Log::Error(surface.message());
+            Log::Error(surface.Message());
             return nullptr;
         }
         return std::make_unique<GlRenderBackend>(std::move(*surface), BackendKind::Offscreen);
@@ -22,28 +22,28 @@ GlRenderBackend* SharedGlBackend() {
 }
 
 Camera* RenderTest::AddCamera(Vector3 position, Vector3 target, float fov) {
-    SceneObject* o = world().CreateObject("Camera");
-    o->transform().SetPosition(position);
-    o->transform().LookAt(target);
+    SceneObject* o = World().CreateObject("Camera");
+    o->Transform().SetPosition(position);
+    o->Transform().LookAt(target);
     auto* cam = o->AddComponent<Camera>();
     cam->fieldOfView = fov;
-    cam->backgroundColor = Color::black();
+    cam->backgroundColor = Color::Black();
     return cam;
 }
 
 SceneObject* RenderTest::AddMesh(PrimitiveType type, std::shared_ptr<Material> material, Vector3 position,
                                  Vector3 scale) {
-    SceneObject* o = world().CreateObject("Mesh");
-    o->transform().SetPosition(position);
-    o->transform().SetLocalScale(scale);
+    SceneObject* o = World().CreateObject("Mesh");
+    o->Transform().SetPosition(position);
+    o->Transform().SetLocalScale(scale);
     o->AddComponent<MeshFilter>()->SetPrimitive(type);
     o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
     return o;
 }
 
 Light* RenderTest::AddLight(Vector3 direction, Color color) {
-    SceneObject* o = world().CreateObject("Light");
-    o->transform().SetRotation(Quaternion::LookRotation(direction));
+    SceneObject* o = World().CreateObject("Light");
+    o->Transform().SetRotation(Quaternion::LookRotation(direction));
     auto* l = o->AddComponent<Light>();
     l->color = color;
     return l;

@@ -29,20 +29,20 @@ protected:
             backend_ = null_.get();
         }
         system_ = std::make_unique<RenderSystem>(*backend_);
-        system_->Attach(world());
+        system_->Attach(World());
     }
-    ~RenderTest() override { world().RemoveSystem(system_.get()); }
+    ~RenderTest() override { World().RemoveSystem(system_.get()); }
 
-    RenderSystem& renderer() { return *system_; }
-    RenderBackend& backend() { return *backend_; }
+    RenderSystem& Renderer() { return *system_; }
+    RenderBackend& Backend() { return *backend_; }
 
     // A camera at `position` looking at `target`, clearing to black.
-    Camera* AddCamera(Vector3 position, Vector3 target = Vector3::zero(), float fov = 60);
+    Camera* AddCamera(Vector3 position, Vector3 target = Vector3::Zero(), float fov = 60);
     // A mesh object with one material.
-    SceneObject* AddMesh(PrimitiveType type, std::shared_ptr<Material> material, Vector3 position = Vector3::zero(),
-                         Vector3 scale = Vector3::one());
+    SceneObject* AddMesh(PrimitiveType type, std::shared_ptr<Material> material, Vector3 position = Vector3::Zero(),
+                         Vector3 scale = Vector3::One());
     // A directional light travelling along `direction`.
-    Light* AddLight(Vector3 direction, Color color = Color::white());
+    Light* AddLight(Vector3 direction, Color color = Color::White());
 
 private:
     std::unique_ptr<NullRenderBackend> null_;

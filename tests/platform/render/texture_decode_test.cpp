@@ -17,7 +17,7 @@
 
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
-extern "C" __attribute__((used)) const char* __asan_default_options() {
+extern "C" __attribute__((used)) const char* AsanDefaultOptions() {
     return "allocator_may_return_null=0:max_allocation_size_mb=1024";
 }
 
@@ -79,11 +79,11 @@ TEST(DecodeImage, DamagedEmptyOrOversizedImagesAreRefusedFromTheirHeader) {
     for (const Damaged& image : DamagedImages()) {
         auto decoded = DecodeImage(image.bytes);
         ASSERT_FALSE(decoded) << image.what;
-        EXPECT_NE(decoded.message().find(image.reason), std::string::npos) << image.what << ": " << decoded.message();
+        EXPECT_NE(decoded.Message().find(image.reason), std::string::npos) << image.what << ": " << decoded.Message();
     }
     // The budget itself is allowed: 8192 x 2048 is 16 Mi pixels.
     auto largest = DecodeImage(Pnm(8192, 2048));
-    ASSERT_TRUE(largest) << largest.message();
+    ASSERT_TRUE(largest) << largest.Message();
     EXPECT_EQ(largest->rgba.size(), std::size_t{8192} * 2048 * 4);
 }
 
@@ -98,7 +98,7 @@ TEST(DecodeImage, APngComesBackPixelForPixelBottomRowFirst) {
     auto png = image.EncodePng();
     ASSERT_TRUE(png);
     auto decoded = DecodeImage(*png);
-    ASSERT_TRUE(decoded) << decoded.message();
+    ASSERT_TRUE(decoded) << decoded.Message();
     EXPECT_EQ(decoded->width, 3);
     EXPECT_EQ(decoded->height, 2);
     EXPECT_EQ(decoded->rgba, image.rgba);
@@ -107,9 +107,9 @@ TEST(DecodeImage, APngComesBackPixelForPixelBottomRowFirst) {
 class TextureFiles : public RenderTest {
 protected:
     TextureFiles() {
-        root_ = headless().dataDir() / "res";
-        EXPECT_TRUE(CreateDirectories(root_ / "Textures").ok());
-        EXPECT_TRUE(CreateDirectories(root_ / "Materials").ok());
+        root_ = Headless().DataDir() / "res";
+        EXPECT_TRUE(CreateDirectories(root_ / "Textures").IsOk());
+        EXPECT_TRUE(CreateDirectories(root_ / "Materials").IsOk());
         Resources::SetRoot(root_);
         render::Register(ComponentRegistry::Global());
     }
@@ -118,39 +118,39 @@ protected:
 };
 
 void ExpectFallback(const Texture2D& tex, const std::string& what) {
-    EXPECT_EQ(tex.width(), 1) << what;
-    EXPECT_EQ(tex.height(), 1) << what;
+    EXPECT_EQ(tex.Width(), 1) << what;
+    EXPECT_EQ(tex.Height(), 1) << what;
     EXPECT_EQ(tex.GetPixel(0, 0), (Color32{255, 255, 255, 255})) << what;
 }
 
 TEST_F(TextureFiles, ADamagedFileLoadsAsTheWhiteFallbackAfterOneErrorNamingIt) {
     for (const Damaged& image : DamagedImages()) {
         const auto path = root_ / "Textures/Broken.png";
-        ASSERT_TRUE(WriteAllBytes(path, image.bytes).ok());
+        ASSERT_TRUE(WriteAllBytes(path, image.bytes).IsOk());
         LogCapture log;
         auto tex = Texture2D::Load(path);
-        ASSERT_TRUE(tex) << image.what << ": " << tex.message();
+        ASSERT_TRUE(tex) << image.what << ": " << tex.Message();
         ExpectFallback(**tex, image.what);
         EXPECT_EQ((*tex)->name, "Broken");
-        EXPECT_NE(*tex, Texture2D::white()) << "the shared white texture is never renamed";
+        EXPECT_NE(*tex, Texture2D::White()) << "the shared white texture is never renamed";
         EXPECT_EQ(log.Count(LogLevel::Error), 1u) << image.what;
         EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << image.what;
         EXPECT_TRUE(log.Contains(LogLevel::Error, path.string())) << image.what;
     }
-    EXPECT_EQ(Texture2D::white()->name, "white");
+    EXPECT_EQ(Texture2D::White()->name, "white");
     LogCapture log;
     EXPECT_FALSE(Texture2D::Load(root_ / "Textures/Missing.png")) << "a missing file is the caller's to report";
     EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(TextureFiles, AMaterialWithADamagedTextureDrawsWhiteAfterOneError) {
-    ASSERT_TRUE(WriteAllBytes(root_ / "Textures/Huge.png", PngHeader(16000, 16000)).ok());
+    ASSERT_TRUE(WriteAllBytes(root_ / "Textures/Huge.png", PngHeader(16000, 16000)).IsOk());
     ASSERT_TRUE(WriteAllText(root_ / "Materials/Wall.json", R"({"shader":"Unlit","mainTexture":"Textures/Huge"})"));
     LogCapture log;
     auto material = Resources::Load<Material>("Materials/Wall");
     ASSERT_NE(material, nullptr);
-    ExpectFallback(*material->mainTexture(), "material");
-    EXPECT_EQ(material->mainTexture()->name, "Textures/Huge");
+    ExpectFallback(*material->MainTexture(), "material");
+    EXPECT_EQ(material->MainTexture()->name, "Textures/Huge");
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "16000 x 16000"));
 }

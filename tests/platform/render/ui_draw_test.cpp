@@ -19,8 +19,8 @@ class UiDrawTest : public GlRenderTest {
 protected:
     UiDrawTest() {
         Input::SetScreenSize({400, 400});
-        ui_ = std::make_unique<UiSystem>(world());
-        painter_ = std::make_unique<UiPainter>(renderer());
+        ui_ = std::make_unique<UiSystem>(World());
+        painter_ = std::make_unique<UiPainter>(Renderer());
     }
     ~UiDrawTest() override {
         painter_.reset();
@@ -28,28 +28,28 @@ protected:
     }
 
     Canvas* MakeCanvas(int sortingOrder = 0) {
-        auto* c = world().CreateObject("Canvas")->AddComponent<Canvas>();
+        auto* c = World().CreateObject("Canvas")->AddComponent<Canvas>();
         c->SetSortingOrder(sortingOrder);
         return c;
     }
     // An element at `r` (from the parent's bottom left) with point anchors at `anchor`.
     template <class T = Image>
-    T* Box(Component* parent, Rect r, Color color = Color::white()) {
-        SceneObject* o = world().CreateObject("Box", &parent->transform());
+    T* Box(Component* parent, Rect r, Color color = Color::White()) {
+        SceneObject* o = World().CreateObject("Box", &parent->Transform());
         auto* rt = o->AddComponent<RectTransform>();
         rt->SetAnchors({0, 0}, {0, 0});
         rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition(r.position());
-        rt->SetSizeDelta(r.size());
+        rt->SetAnchoredPosition(r.Position());
+        rt->SetSizeDelta(r.Size());
         T* g = o->AddComponent<T>();
         g->SetColor(color);
         return g;
     }
     Bitmap Shot() {
         Step();
-        Vector2 s = Input::screenSize();
-        auto img = renderer().Capture({static_cast<int>(s.x), static_cast<int>(s.y)});
-        EXPECT_TRUE(img) << img.message();
+        Vector2 s = Input::ScreenSize();
+        auto img = Renderer().Capture({static_cast<int>(s.x), static_cast<int>(s.y)});
+        EXPECT_TRUE(img) << img.Message();
         return img ? std::move(*img) : Bitmap{};
     }
     static bool Red(Color32 c) { return c.r > 200 && c.g < 60 && c.b < 60; }
@@ -61,8 +61,8 @@ protected:
 
 TEST_F(UiDrawTest, ImageAnchoredTopRightFollowsTheCornerAtTwoScreenSizes) {
     Canvas* canvas = MakeCanvas();
-    Image* img = Box(canvas, {0, 0, 40, 40}, Color::red());
-    auto* rt = img->rectTransform();
+    Image* img = Box(canvas, {0, 0, 40, 40}, Color::Red());
+    auto* rt = img->RectTransform();
     rt->SetAnchors({1, 1}, {1, 1});
     rt->SetPivot({1, 1});
     rt->SetAnchoredPosition({-10, -10});
@@ -79,7 +79,7 @@ TEST_F(UiDrawTest, ImageAnchoredTopRightFollowsTheCornerAtTwoScreenSizes) {
 
 TEST_F(UiDrawTest, RadialFillOfAQuarterCoversOneQuadrant) {
     Canvas* canvas = MakeCanvas();
-    Image* img = Box(canvas, {100, 100, 200, 200}, Color::red());
+    Image* img = Box(canvas, {100, 100, 200, 200}, Color::Red());
     img->SetType(ImageType::Filled);
     img->SetFillMethod(FillMethod::Radial360);
     img->SetFillOrigin(2); // top
@@ -101,11 +101,11 @@ TEST_F(UiDrawTest, RadialFillOfAQuarterCoversOneQuadrant) {
 
 TEST_F(UiDrawTest, FilledHorizontalAndVerticalCropFromTheirOrigin) {
     Canvas* canvas = MakeCanvas();
-    Image* h = Box(canvas, {0, 0, 200, 100}, Color::red());
+    Image* h = Box(canvas, {0, 0, 200, 100}, Color::Red());
     h->SetType(ImageType::Filled);
     h->SetFillMethod(FillMethod::Horizontal);
     h->SetFillAmount(0.5f);
-    Image* v = Box(canvas, {0, 200, 100, 200}, Color::red());
+    Image* v = Box(canvas, {0, 200, 100, 200}, Color::Red());
     v->SetType(ImageType::Filled);
     v->SetFillMethod(FillMethod::Vertical);
     v->SetFillOrigin(1); // from the top
@@ -119,13 +119,13 @@ TEST_F(UiDrawTest, FilledHorizontalAndVerticalCropFromTheirOrigin) {
 
 TEST_F(UiDrawTest, TextDrawsInsideItsMeasuredRectangleOnly) {
     Canvas* canvas = MakeCanvas();
-    Text* text = Box<Text>(canvas, {50, 100, 300, 200}, Color::white());
+    Text* text = Box<Text>(canvas, {50, 100, 300, 200}, Color::White());
     text->SetText("Hello");
     text->SetFontSize(48);
     text->SetAlignment(TextAnchor::UpperLeft);
     Bitmap shot = Shot();
-    const float w = text->preferredWidth();
-    const float h = text->preferredHeight();
+    const float w = text->PreferredWidth();
+    const float h = text->PreferredHeight();
     ASSERT_GT(w, 48);
     ASSERT_GT(h, 40);
     // The measured rectangle hangs from the top left of the element's rectangle.
@@ -146,10 +146,10 @@ TEST_F(UiDrawTest, TextDrawsInsideItsMeasuredRectangleOnly) {
 
 TEST_F(UiDrawTest, CanvasGroupAtZeroAlphaHidesItsSubtree) {
     Canvas* canvas = MakeCanvas();
-    Image* panel = Box(canvas, {0, 0, 200, 400}, Color::red());
-    Box(panel, {20, 20, 50, 50}, Color::green());
-    panel->sceneObject().AddComponent<CanvasGroup>()->SetAlpha(0);
-    Box(canvas, {200, 0, 200, 400}, Color::red());
+    Image* panel = Box(canvas, {0, 0, 200, 400}, Color::Red());
+    Box(panel, {20, 20, 50, 50}, Color::Green());
+    panel->SceneObject().AddComponent<CanvasGroup>()->SetAlpha(0);
+    Box(canvas, {200, 0, 200, 400}, Color::Red());
     Bitmap shot = Shot();
     EXPECT_TRUE(Black(shot.At(100, 200)));
     EXPECT_TRUE(Black(shot.At(45, 45))) << "the child is hidden with its parent";
@@ -159,8 +159,8 @@ TEST_F(UiDrawTest, CanvasGroupAtZeroAlphaHidesItsSubtree) {
 TEST_F(UiDrawTest, RectMaskClipsWhatScrollsOutOfIt) {
     Canvas* canvas = MakeCanvas();
     Image* viewport = Box(canvas, {100, 100, 100, 100}, Color{0, 0, 0, 0});
-    viewport->sceneObject().AddComponent<RectMask>();
-    Box(viewport, {-50, -50, 300, 300}, Color::red());
+    viewport->SceneObject().AddComponent<RectMask>();
+    Box(viewport, {-50, -50, 300, 300}, Color::Red());
     Bitmap shot = Shot();
     EXPECT_TRUE(Red(shot.At(150, 150)));
     EXPECT_TRUE(Black(shot.At(75, 150)));
@@ -170,8 +170,8 @@ TEST_F(UiDrawTest, RectMaskClipsWhatScrollsOutOfIt) {
 TEST_F(UiDrawTest, HigherSortingOrderCanvasDrawsOnTop) {
     Canvas* top = MakeCanvas(5);
     Canvas* bottom = MakeCanvas(0);
-    Box(top, {0, 0, 200, 200}, Color::red());
-    Box(bottom, {0, 0, 400, 400}, Color::blue());
+    Box(top, {0, 0, 200, 200}, Color::Red());
+    Box(bottom, {0, 0, 400, 400}, Color::Blue());
     Bitmap shot = Shot();
     EXPECT_TRUE(Red(shot.At(100, 100)));
     EXPECT_GT(shot.At(300, 300).b, 200);
@@ -181,12 +181,12 @@ TEST_F(UiDrawTest, WorldCanvasIsDrawnByTheCameraThatSeesIt) {
     AddCamera({0, 0, -5});
     Canvas* canvas = MakeCanvas();
     canvas->SetRenderMode(RenderMode::WorldSpace);
-    auto* rt = canvas->sceneObject().GetComponent<RectTransform>();
+    auto* rt = canvas->SceneObject().GetComponent<RectTransform>();
     rt->SetSizeDelta({100, 100});
     // Posed by hand (it was laid out as an overlay when created): 1 x 1 world units at the origin.
-    canvas->transform().SetPosition(Vector3::zero());
-    canvas->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-    Box(canvas, {0, 0, 100, 100}, Color::red()); // fills the canvas
+    canvas->Transform().SetPosition(Vector3::Zero());
+    canvas->Transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    Box(canvas, {0, 0, 100, 100}, Color::Red()); // fills the canvas
     Bitmap shot = Shot();
     EXPECT_TRUE(Red(shot.At(200, 200)));
     EXPECT_TRUE(Black(shot.At(20, 20)));
@@ -196,17 +196,17 @@ class UiBatchTest : public RenderTest {};
 
 TEST_F(UiBatchTest, ImagesSharingATextureAndClipShareOneCall) {
     Input::SetScreenSize({400, 400});
-    UiSystem ui(world());
-    UiPainter painter(renderer());
-    auto* canvas = world().CreateObject("Canvas")->AddComponent<Canvas>();
+    UiSystem ui(World());
+    UiPainter painter(Renderer());
+    auto* canvas = World().CreateObject("Canvas")->AddComponent<Canvas>();
     for (int i = 0; i < 50; ++i) {
-        SceneObject* o = world().CreateObject("Img", &canvas->transform());
+        SceneObject* o = World().CreateObject("Img", &canvas->Transform());
         o->AddComponent<RectTransform>()->SetSizeDelta({10, 10});
         o->AddComponent<Image>();
     }
     Step();
-    EXPECT_EQ(renderer().stats().drawCalls, 1);
-    EXPECT_EQ(renderer().stats().triangles, 100);
+    EXPECT_EQ(Renderer().Stats().drawCalls, 1);
+    EXPECT_EQ(Renderer().Stats().triangles, 100);
 }
 
 } // namespace

@@ -23,13 +23,13 @@ TEST_F(ComponentRegistryTest, RegistersByNameWithTheCallbacksTheClassOverrides) 
     EXPECT_EQ(r.Find("Ticker"), &ticker);
     EXPECT_EQ(r.Find(typeid(Ticker)), &ticker);
     EXPECT_EQ(ticker.callbacks, kCallbackUpdate);
-    EXPECT_TRUE(ticker.hasFields());
-    EXPECT_FALSE(r.Find("Plain")->hasFields());
+    EXPECT_TRUE(ticker.HasFields());
+    EXPECT_FALSE(r.Find("Plain")->HasFields());
     EXPECT_EQ(r.Find("Nope"), nullptr);
 
-    SceneObject* o = world().CreateObject("O");
+    SceneObject* o = World().CreateObject("O");
     Component* added = ticker.AddTo(*o);
-    EXPECT_EQ(added->typeName(), "Ticker");
+    EXPECT_EQ(added->TypeName(), "Ticker");
     EXPECT_EQ(o->GetComponent<Ticker>(), added);
 }
 
@@ -45,29 +45,29 @@ TEST_F(ComponentRegistryTest, RegisteringAgainIsHarmlessAndANameTakenByAnotherCl
 
 TEST_F(ComponentRegistryTest, ReadsAndWritesTheDeclaredFields) {
     const ComponentType& ticker = ComponentRegistry::Global().Register<Ticker>("Ticker");
-    SceneObject* o = world().CreateObject("O");
+    SceneObject* o = World().CreateObject("O");
     Component* c = ticker.AddTo(*o);
     auto fields = json::Parse(R"({"rate": 30})");
-    ASSERT_TRUE(fields.ok());
+    ASSERT_TRUE(fields.IsOk());
     ReadContext context;
     ticker.read(*c, *fields, context);
-    EXPECT_TRUE(context.ok());
+    EXPECT_TRUE(context.Ok());
     EXPECT_EQ(static_cast<Ticker*>(c)->rate, 30);
     JsonWriter writer;
     ticker.write(*c, writer);
-    EXPECT_EQ(writer.text(), R"({"rate":30})");
+    EXPECT_EQ(writer.Text(), R"({"rate":30})");
 }
 
 TEST_F(ComponentRegistryTest, ReferencesOutsideATemplateAreErrorsOnReadAndNullOnWrite) {
-    SceneObject* o = world().CreateObject("O");
+    SceneObject* o = World().CreateObject("O");
     auto* linker = o->AddComponent<Linker>();
     linker->target = o;
     EXPECT_EQ(ToJson(*linker), R"({"target":null,"marker":null,"rawMarker":null,"rawTransform":null})");
     auto r = FromJson(R"({"target": {"ref": 1}})", *linker);
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find("target: object references can only be read while a template is instantiated"),
+    ASSERT_FALSE(r.IsOk());
+    EXPECT_NE(r.Message().find("target: object references can only be read while a template is instantiated"),
               std::string::npos)
-        << r.message();
+        << r.Message();
 }
 
 } // namespace

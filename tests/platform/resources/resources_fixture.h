@@ -25,14 +25,14 @@ struct Marker : Behaviour {
 
 // Reads its references in Awake, to show they are set before the first callback.
 struct Linker : Component {
-    Ref<SceneObject> target;
+    Ref<eng::SceneObject> target;
     Ref<Marker> marker;
     Marker* rawMarker = nullptr;
-    Transform* rawTransform = nullptr;
+    eng::Transform* rawTransform = nullptr;
     bool awakeSawTarget = false;
     int awakeMarkerValue = -1;
     void Awake() override {
-        awakeSawTarget = target.get() != nullptr;
+        awakeSawTarget = target.Get() != nullptr;
         awakeMarkerValue = marker ? marker->value : -1;
     }
     ENG_FIELDS(target, marker, rawMarker, rawTransform)
@@ -61,7 +61,7 @@ struct Holder : Component {
 class ResourcesTest : public WorldTest {
 protected:
     ResourcesTest() {
-        root_ = headless().dataDir().parent_path() / "resources";
+        root_ = Headless().DataDir().parent_path() / "resources";
         std::filesystem::create_directories(root_);
         Resources::ResetForTests();
         Resources::SetRoot(root_);
@@ -78,10 +78,10 @@ protected:
     void Write(std::string_view path, std::string_view text) {
         const std::filesystem::path file = root_ / std::filesystem::path(path);
         std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(WriteAllText(file, text).ok()) << path;
+        ASSERT_TRUE(WriteAllText(file, text).IsOk()) << path;
     }
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& Root() const { return root_; }
 
 private:
     std::filesystem::path root_;

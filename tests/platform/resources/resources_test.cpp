@@ -35,16 +35,16 @@ TEST(ResourcePaths, RefuseAnythingThatLeavesTheRootAndFoldTheRest) {
     for (const PathCase& c : cases) {
         auto r = Resources::NormalizePath(c.path);
         if (c.normalized == nullptr) {
-            EXPECT_FALSE(r.ok()) << c.path;
-            if (!r.ok()) {
-                EXPECT_NE(r.message().find("refused"), std::string::npos) << c.path << ": " << r.message();
+            EXPECT_FALSE(r.IsOk()) << c.path;
+            if (!r.IsOk()) {
+                EXPECT_NE(r.Message().find("refused"), std::string::npos) << c.path << ": " << r.Message();
             }
         } else {
-            ASSERT_TRUE(r.ok()) << c.path << ": " << r.message();
+            ASSERT_TRUE(r.IsOk()) << c.path << ": " << r.Message();
             EXPECT_EQ(*r, c.normalized) << c.path;
         }
     }
-    EXPECT_EQ(Resources::NormalizePath("", true).value_or("?"), "");
+    EXPECT_EQ(Resources::NormalizePath("", true).ValueOr("?"), "");
 }
 
 struct Blob {
@@ -55,12 +55,12 @@ using ResourcesLoading = ResourcesTest;
 
 TEST_F(ResourcesLoading, RefusedPathsNeverReachTheDisk) {
     Write("inside.json", R"({"file": "x"})");
-    fs::create_directories(root() / "sub");
+    fs::create_directories(Root() / "sub");
     EXPECT_EQ(Resources::Load<IconAsset>("sub/../inside")->file, "x") << "a path folding inside the root is fine";
     auto outside = Resources::TryLoad<IconAsset>("../resources/inside");
-    ASSERT_FALSE(outside.ok());
-    EXPECT_NE(outside.message().find("refused"), std::string::npos);
-    EXPECT_FALSE(Resources::LoadText("/etc/passwd").ok());
+    ASSERT_FALSE(outside.IsOk());
+    EXPECT_NE(outside.Message().find("refused"), std::string::npos);
+    EXPECT_FALSE(Resources::LoadText("/etc/passwd").IsOk());
     EXPECT_FALSE(Resources::Exists("../resources/inside"));
 }
 
@@ -72,15 +72,15 @@ TEST_F(ResourcesLoading, AMissingAssetIsNullAndNotLoggedWhileABrokenOneIsLogged)
     EXPECT_EQ(Resources::Load<IconAsset>("Configs/Broken"), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Configs/Broken.json: size: expected an integer, found a string"));
     auto tried = Resources::TryLoad<IconAsset>("Configs/Nothing");
-    EXPECT_EQ(tried.message(), "not found: Configs/Nothing");
-    EXPECT_FALSE(Resources::TryLoad<Blob>("Configs/Broken").ok()) << "a type without a loader";
+    EXPECT_EQ(tried.Message(), "not found: Configs/Nothing");
+    EXPECT_FALSE(Resources::TryLoad<Blob>("Configs/Broken").IsOk()) << "a type without a loader";
 }
 
 TEST_F(ResourcesLoading, LoadersArePluggableAndTriedInTheirExtensionOrder) {
     int calls = 0;
     Resources::RegisterLoader<Blob>({".blob", ".txt"}, [&calls](const AssetFile& f) -> ResultOf<std::shared_ptr<Blob>> {
         ++calls;
-        return std::make_shared<Blob>(Blob{f.displayName + "=" + ReadAllText(f.file).value_or("")});
+        return std::make_shared<Blob>(Blob{f.displayName + "=" + ReadAllText(f.file).ValueOr("")});
     });
     Write("Data/a.txt", "from txt");
     Write("Data/a.blob", "from blob");
@@ -103,11 +103,11 @@ TEST_F(ResourcesLoading, CachesByPathAndTypeAndUnloadsOnlyWhatNothingHolds) {
     Resources::Load<IconAsset>("Icons/b");
     std::weak_ptr<Template> inner = Resources::Load<Template>("Inner");
     Resources::Load<Template>("Outer");
-    EXPECT_EQ(Resources::cachedCount(), 4u);
+    EXPECT_EQ(Resources::CachedCount(), 4u);
     EXPECT_FALSE(inner.expired()) << "the outer template keeps the inner one";
 
     EXPECT_EQ(Resources::UnloadUnusedAssets(), 3u) << "b, Outer, then Inner once Outer is gone";
-    EXPECT_EQ(Resources::cachedCount(), 1u);
+    EXPECT_EQ(Resources::CachedCount(), 1u);
     EXPECT_TRUE(inner.expired());
     EXPECT_EQ(Resources::Load<IconAsset>("Icons/a"), a) << "a held asset stays cached";
 }
@@ -127,10 +127,10 @@ TEST_F(ResourcesLoading, ListsAFolderSortedWithoutExtensionsOrHiddenFiles) {
 TEST_F(ResourcesLoading, ReadsRawTextAndTellsWhatExists) {
     Write("Configs/Core.json", R"({"a": 1})");
     Write("Notes/readme.txt", "hello");
-    EXPECT_EQ(Resources::LoadText("Configs/Core").value_or(""), R"({"a": 1})");
-    EXPECT_EQ(Resources::LoadText("Notes/readme").value_or(""), "hello");
-    EXPECT_EQ(Resources::LoadText("Notes/readme.txt").value_or(""), "hello");
-    EXPECT_FALSE(Resources::LoadText("Configs/None").ok());
+    EXPECT_EQ(Resources::LoadText("Configs/Core").ValueOr(""), R"({"a": 1})");
+    EXPECT_EQ(Resources::LoadText("Notes/readme").ValueOr(""), "hello");
+    EXPECT_EQ(Resources::LoadText("Notes/readme.txt").ValueOr(""), "hello");
+    EXPECT_FALSE(Resources::LoadText("Configs/None").IsOk());
     EXPECT_TRUE(Resources::Exists("Configs/Core"));
     EXPECT_TRUE(Resources::Exists("Notes/readme"));
     EXPECT_FALSE(Resources::Exists("Configs/None"));
@@ -164,11 +164,11 @@ protected:
 
 TEST_F(ResourceRoot, IsTakenFromTheEnvironmentVariableOnFirstUse) {
     const fs::path res = Make("env-res");
-    ASSERT_TRUE(WriteAllText(res / "hello.txt", "hi").ok());
+    ASSERT_TRUE(WriteAllText(res / "hello.txt", "hi").IsOk());
     setenv("ORRA_RESOURCES", res.c_str(), 1);
     Resources::ResetForTests();
-    EXPECT_EQ(Resources::root(), res);
-    EXPECT_EQ(Resources::LoadText("hello").value_or(""), "hi");
+    EXPECT_EQ(Resources::Root(), res);
+    EXPECT_EQ(Resources::LoadText("hello").ValueOr(""), "hi");
 }
 
 TEST_F(ResourceRoot, PrefersTheSwitchThenTheVariableThenFoldersNextToTheExecutable) {
@@ -177,18 +177,18 @@ TEST_F(ResourceRoot, PrefersTheSwitchThenTheVariableThenFoldersNextToTheExecutab
     RootSearch search;
     search.environmentDir = "";
     search.executableDir = bin;
-    EXPECT_EQ(Resources::FindRoot(search).value_or({}), share);
+    EXPECT_EQ(Resources::FindRoot(search).ValueOr({}), share);
     const fs::path parent = Make("prefix/resources");
-    EXPECT_EQ(Resources::FindRoot(search).value_or({}), parent);
+    EXPECT_EQ(Resources::FindRoot(search).ValueOr({}), parent);
     const fs::path beside = Make("prefix/bin/resources");
-    EXPECT_EQ(Resources::FindRoot(search).value_or({}), beside);
+    EXPECT_EQ(Resources::FindRoot(search).ValueOr({}), beside);
 
     const fs::path env = Make("env");
     search.environmentDir = env.string();
-    EXPECT_EQ(Resources::FindRoot(search).value_or({}), env);
+    EXPECT_EQ(Resources::FindRoot(search).ValueOr({}), env);
     const fs::path sw = Make("switch");
     search.switchDir = sw.string();
-    EXPECT_EQ(Resources::FindRoot(search).value_or({}), sw);
+    EXPECT_EQ(Resources::FindRoot(search).ValueOr({}), sw);
 }
 
 TEST_F(ResourceRoot, ANamedFolderThatDoesNotExistIsAnErrorNotAFallback) {
@@ -197,14 +197,14 @@ TEST_F(ResourceRoot, ANamedFolderThatDoesNotExistIsAnErrorNotAFallback) {
     Make("bin/resources");
     search.environmentDir = (dir_ / "missing").string();
     auto r = Resources::FindRoot(search);
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find("ORRA_RESOURCES"), std::string::npos) << r.message();
+    ASSERT_FALSE(r.IsOk());
+    EXPECT_NE(r.Message().find("ORRA_RESOURCES"), std::string::npos) << r.Message();
     search.switchDir = (dir_ / "missing").string();
-    EXPECT_NE(Resources::FindRoot(search).message().find("--resources"), std::string::npos);
+    EXPECT_NE(Resources::FindRoot(search).Message().find("--resources"), std::string::npos);
     search = {};
     search.environmentDir = "";
     search.executableDir = dir_ / "empty";
-    EXPECT_NE(Resources::FindRoot(search).message().find("no resources folder found"), std::string::npos);
+    EXPECT_NE(Resources::FindRoot(search).Message().find("no resources folder found"), std::string::npos);
 }
 
 } // namespace

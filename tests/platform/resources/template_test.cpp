@@ -48,17 +48,17 @@ TEST_F(TemplateTest, BuildsTheTreeWithItsObjectMembersAndTransforms) {
     Write("States/Popup.json", kPopup);
     SceneObject* popup = Resources::Instantiate("States/Popup");
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->name(), "Popup");
-    EXPECT_EQ(popup->tag(), "Player");
-    EXPECT_EQ(popup->layer(), Layers::UI);
-    EXPECT_EQ(popup->scene(), &world().currentScene());
-    const Transform& t = popup->transform();
-    EXPECT_EQ(t.localPosition(), (Vector3{1, 2, 3}));
-    EXPECT_NEAR(t.localEulerAngles().y, 90.0f, 1e-3f);
-    EXPECT_EQ(t.localScale(), (Vector3{2, 1, 1})); // members not given keep the default
-    ASSERT_EQ(popup->children().size(), 2u);
-    EXPECT_FALSE(popup->children()[0]->activeSelf());
-    EXPECT_NE(popup->children()[0]->GetComponent<Plain>(), nullptr);
+    EXPECT_EQ(popup->Name(), "Popup");
+    EXPECT_EQ(popup->Tag(), "Player");
+    EXPECT_EQ(popup->Layer(), Layers::UI);
+    EXPECT_EQ(popup->Scene(), &World().CurrentScene());
+    const Transform& t = popup->Transform();
+    EXPECT_EQ(t.LocalPosition(), (Vector3{1, 2, 3}));
+    EXPECT_NEAR(t.LocalEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_EQ(t.LocalScale(), (Vector3{2, 1, 1})); // members not given keep the default
+    ASSERT_EQ(popup->Children().size(), 2u);
+    EXPECT_FALSE(popup->Children()[0]->ActiveSelf());
+    EXPECT_NE(popup->Children()[0]->GetComponent<Plain>(), nullptr);
 }
 
 TEST_F(TemplateTest, NestedInstancesTakeOverridesAndCanBeReferencedInto) {
@@ -66,22 +66,22 @@ TEST_F(TemplateTest, NestedInstancesTakeOverridesAndCanBeReferencedInto) {
     Write("States/Popup.json", kPopup);
     SceneObject* popup = Resources::Instantiate("States/Popup");
     ASSERT_NE(popup, nullptr);
-    Transform* deco = popup->transform().Find("Deco");
+    Transform* deco = popup->Transform().Find("Deco");
     ASSERT_NE(deco, nullptr) << "the instance takes the name given to it";
     Transform* icon = deco->Find("Icon");
     ASSERT_NE(icon, nullptr);
-    auto* marker = icon->sceneObject().GetComponent<Marker>();
+    auto* marker = icon->SceneObject().GetComponent<Marker>();
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->value, 5) << "the override is applied after the nested template's own fields";
     EXPECT_EQ(marker->label, "base") << "fields the override does not name keep the nested values";
     Transform* border = deco->Find("Border");
     ASSERT_NE(border, nullptr);
-    EXPECT_FALSE(border->sceneObject().activeSelf());
+    EXPECT_FALSE(border->SceneObject().ActiveSelf());
 
     auto* linker = popup->GetComponent<Linker>();
     ASSERT_NE(linker, nullptr);
-    EXPECT_EQ(linker->target.get(), &popup->children()[0]->transform().sceneObject());
-    EXPECT_EQ(linker->marker.get(), marker) << "an id path into the nested instance";
+    EXPECT_EQ(linker->target.Get(), &popup->Children()[0]->Transform().SceneObject());
+    EXPECT_EQ(linker->marker.Get(), marker) << "an id path into the nested instance";
     EXPECT_EQ(linker->rawMarker, marker) << "an object path picks the object's component of the field's type";
     EXPECT_EQ(linker->rawTransform, border);
 }
@@ -99,18 +99,18 @@ TEST_F(TemplateTest, AwakeRunsOnceAfterEveryReferenceIsSet) {
 TEST_F(TemplateTest, ClonesKeepTheTemplateNameAndAreSeparateObjects) {
     Write("States/Decoration.json", kDecoration);
     Write("States/Popup.json", kPopup);
-    SceneObject* parent = world().CreateObject("Canvas");
-    SceneObject* a = Resources::Instantiate("States/Popup", &parent->transform());
-    SceneObject* b = Resources::Instantiate("States/Popup", &parent->transform());
+    SceneObject* parent = World().CreateObject("Canvas");
+    SceneObject* a = Resources::Instantiate("States/Popup", &parent->Transform());
+    SceneObject* b = Resources::Instantiate("States/Popup", &parent->Transform());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a->name(), "Popup");
-    EXPECT_EQ(b->name(), "Popup");
-    EXPECT_EQ(a->parent(), parent);
-    EXPECT_EQ(parent->children().size(), 2u);
-    EXPECT_TRUE(a->GetComponent<Linker>()->target->transform().IsChildOf(a->transform()));
-    EXPECT_TRUE(b->GetComponent<Linker>()->target->transform().IsChildOf(b->transform()));
+    EXPECT_EQ(a->Name(), "Popup");
+    EXPECT_EQ(b->Name(), "Popup");
+    EXPECT_EQ(a->Parent(), parent);
+    EXPECT_EQ(parent->Children().size(), 2u);
+    EXPECT_TRUE(a->GetComponent<Linker>()->target->Transform().IsChildOf(a->Transform()));
+    EXPECT_TRUE(b->GetComponent<Linker>()->target->Transform().IsChildOf(b->Transform()));
     a->GetComponentInChildren<Marker>(true)->value = 42;
     EXPECT_EQ(b->GetComponentInChildren<Marker>(true)->value, 5);
 }
@@ -123,13 +123,13 @@ TEST_F(TemplateTest, ComponentsCanStartDisabledAndNestedRootsCanBeSwitchedOff) {
         {"name": "B", "components": [ {"type": "Marker", "enabled": false} ]} ]}})");
     SceneObject* off = Resources::Instantiate("States/Off");
     ASSERT_NE(off, nullptr);
-    SceneObject& deco = *off->children()[0];
-    EXPECT_EQ(deco.name(), "Decoration") << "an instance without a name keeps its root's";
-    EXPECT_FALSE(deco.activeSelf());
-    EXPECT_FALSE(deco.GetComponentInChildren<Marker>(true)->enabled());
-    auto* b = off->children()[1]->GetComponent<Marker>();
-    EXPECT_FALSE(b->enabled());
-    EXPECT_FALSE(b->isActiveAndEnabled());
+    SceneObject& deco = *off->Children()[0];
+    EXPECT_EQ(deco.Name(), "Decoration") << "an instance without a name keeps its root's";
+    EXPECT_FALSE(deco.ActiveSelf());
+    EXPECT_FALSE(deco.GetComponentInChildren<Marker>(true)->Enabled());
+    auto* b = off->Children()[1]->GetComponent<Marker>();
+    EXPECT_FALSE(b->Enabled());
+    EXPECT_FALSE(b->IsActiveAndEnabled());
 }
 
 TEST_F(TemplateTest, OverridesCanAddComponentsAndChildren) {
@@ -141,13 +141,13 @@ TEST_F(TemplateTest, OverridesCanAddComponentsAndChildren) {
       "components": [ {"type": "Linker", "fields": {"marker": {"ref": 5}}} ]}})");
     SceneObject* added = Resources::Instantiate("States/Added");
     ASSERT_NE(added, nullptr);
-    Transform* frame = added->transform().Find("Decoration/Frame");
+    Transform* frame = added->Transform().Find("Decoration/Frame");
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->Find("Extra"), nullptr);
-    auto* marker = frame->sceneObject().GetComponent<Marker>();
+    auto* marker = frame->SceneObject().GetComponent<Marker>();
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->value, 9);
-    EXPECT_EQ(added->GetComponent<Linker>()->marker.get(), marker) << "added components take ids of the outer file";
+    EXPECT_EQ(added->GetComponent<Linker>()->marker.Get(), marker) << "added components take ids of the outer file";
 }
 
 struct MalformedCase {
@@ -163,13 +163,13 @@ TEST_P(MalformedTemplateTest, FailsWithALocatedErrorAndLeavesNothingBehind) {
         Write(path, text);
     }
     Step();
-    const std::size_t before = world().objectCount();
+    const std::size_t before = World().ObjectCount();
     auto result = Resources::TryInstantiate("Bad");
-    ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.message().find(GetParam().expected), std::string::npos) << result.message();
+    ASSERT_FALSE(result.IsOk());
+    EXPECT_NE(result.Message().find(GetParam().expected), std::string::npos) << result.Message();
     Step();
-    EXPECT_EQ(world().objectCount(), before) << "a partial tree is destroyed";
-    EXPECT_TRUE(world().currentScene().roots().empty());
+    EXPECT_EQ(World().ObjectCount(), before) << "a partial tree is destroyed";
+    EXPECT_TRUE(World().CurrentScene().Roots().empty());
 }
 
 const MalformedCase kMalformed[] = {
@@ -280,14 +280,14 @@ TEST_F(TemplateTest, AssetFieldsShareTheCachedAssetAndAMissingOneIsOnlyAWarning)
     const AssetRef<IconAsset>& icon = a->GetComponent<Holder>()->icon;
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->size, 32);
-    EXPECT_EQ(icon.path(), "Icons/ok");
-    EXPECT_EQ(icon.get(), b->GetComponent<Holder>()->icon.get());
+    EXPECT_EQ(icon.Path(), "Icons/ok");
+    EXPECT_EQ(icon.Get(), b->GetComponent<Holder>()->icon.Get());
 
     LogCapture log;
     SceneObject* c = Resources::Instantiate("Missing");
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->GetComponent<Holder>()->icon);
-    EXPECT_EQ(c->GetComponent<Holder>()->icon.path(), "Icons/gone");
+    EXPECT_EQ(c->GetComponent<Holder>()->icon.Path(), "Icons/gone");
     EXPECT_TRUE(
         log.Contains(LogLevel::Warning, "Missing.json: root: component Holder: field \"icon\": asset \"Icons/gone\""));
 }
@@ -295,17 +295,17 @@ TEST_F(TemplateTest, AssetFieldsShareTheCachedAssetAndAMissingOneIsOnlyAWarning)
 TEST_F(TemplateTest, AssetPathsLeavingTheRootAreErrors) {
     Write("T.json", R"({"root": {"components": [{"type": "Holder", "fields": {"icon": {"asset": "/etc/passwd"}}}]}})");
     auto r = Resources::TryInstantiate("T");
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.message().find("field \"icon\": asset \"/etc/passwd\": refused"), std::string::npos) << r.message();
+    ASSERT_FALSE(r.IsOk());
+    EXPECT_NE(r.Message().find("field \"icon\": asset \"/etc/passwd\": refused"), std::string::npos) << r.Message();
 }
 
 TEST_F(TemplateTest, InstantiatingAMultiRootTemplateAsOneObjectIsRefused) {
     Write("Scenes/Two.json", R"({"roots": [{"name": "A"}, {"name": "B"}]})");
     auto t = Resources::TryLoad<Template>("Scenes/Two");
-    ASSERT_TRUE(t.ok()) << t.message();
-    EXPECT_FALSE(TryInstantiate(**t).ok());
+    ASSERT_TRUE(t.IsOk()) << t.Message();
+    EXPECT_FALSE(TryInstantiate(**t).IsOk());
     auto roots = InstantiateRoots(**t);
-    ASSERT_TRUE(roots.ok());
+    ASSERT_TRUE(roots.IsOk());
     EXPECT_EQ(roots->size(), 2u);
 }
 
@@ -313,24 +313,24 @@ TEST_F(TemplateTest, LoadSceneReplacesTheCurrentSceneWithTheRoots) {
     Write("Scenes/Start.json", R"({"roots": [
         {"id": 1, "name": "Camera"},
         {"name": "Hud", "components": [{"type": "Linker", "fields": {"target": {"ref": 1}}}]}]})");
-    SceneObject* old = world().CreateObject("Old");
+    SceneObject* old = World().CreateObject("Old");
     Ref<SceneObject> oldRef = old;
     auto roots = Resources::LoadScene("Scenes/Start");
-    ASSERT_TRUE(roots.ok()) << roots.message();
+    ASSERT_TRUE(roots.IsOk()) << roots.Message();
     Step();
     EXPECT_FALSE(oldRef);
-    EXPECT_EQ(world().currentScene().name(), "Start");
-    ASSERT_EQ(world().currentScene().roots().size(), 2u);
-    SceneObject* hud = world().FindObject("Hud");
+    EXPECT_EQ(World().CurrentScene().Name(), "Start");
+    ASSERT_EQ(World().CurrentScene().Roots().size(), 2u);
+    SceneObject* hud = World().FindObject("Hud");
     ASSERT_NE(hud, nullptr);
-    EXPECT_EQ(hud->GetComponent<Linker>()->target.get(), world().FindObject("Camera")) << "ids span every root";
+    EXPECT_EQ(hud->GetComponent<Linker>()->target.Get(), World().FindObject("Camera")) << "ids span every root";
 }
 
 TEST_F(TemplateTest, AFailingSceneLeavesTheCurrentSceneAlone) {
     Write("Scenes/Broken.json", R"({"roots": [{"name": "A", "components": [{"type": "Nope"}]}]})");
-    SceneObject* old = world().CreateObject("Old");
+    SceneObject* old = World().CreateObject("Old");
     Ref<SceneObject> oldRef = old;
-    EXPECT_FALSE(Resources::LoadScene("Scenes/Broken").ok());
+    EXPECT_FALSE(Resources::LoadScene("Scenes/Broken").IsOk());
     Step();
     EXPECT_TRUE(oldRef);
 }
@@ -338,11 +338,11 @@ TEST_F(TemplateTest, AFailingSceneLeavesTheCurrentSceneAlone) {
 TEST_F(TemplateTest, ACloneCopiesFieldsStateAndPointsInternalReferencesIntoTheCopy) {
     Write("States/Decoration.json", kDecoration);
     Write("States/Popup.json", kPopup);
-    SceneObject* outside = world().CreateObject("Outside");
+    SceneObject* outside = World().CreateObject("Outside");
     SceneObject* original = Resources::Instantiate("States/Popup");
     ASSERT_NE(original, nullptr);
-    original->transform().SetLocalRotation(Quaternion::Euler(10, 20, 30));
-    auto* plain = original->children()[0]->GetComponent<Plain>();
+    original->Transform().SetLocalRotation(Quaternion::Euler(10, 20, 30));
+    auto* plain = original->Children()[0]->GetComponent<Plain>();
     plain->untouched = 99;
     original->AddComponent<Unlisted>();
     auto* holder = original->AddComponent<Holder>();
@@ -352,38 +352,38 @@ TEST_F(TemplateTest, ACloneCopiesFieldsStateAndPointsInternalReferencesIntoTheCo
     SceneObject* copy = Clone(*original);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, original);
-    EXPECT_EQ(copy->name(), "Popup");
-    EXPECT_EQ(copy->tag(), "Player");
-    EXPECT_EQ(copy->layer(), Layers::UI);
-    EXPECT_EQ(copy->transform().localRotation(), original->transform().localRotation());
-    EXPECT_EQ(copy->transform().localScale(), original->transform().localScale());
-    EXPECT_FALSE(copy->children()[0]->activeSelf());
+    EXPECT_EQ(copy->Name(), "Popup");
+    EXPECT_EQ(copy->Tag(), "Player");
+    EXPECT_EQ(copy->Layer(), Layers::UI);
+    EXPECT_EQ(copy->Transform().LocalRotation(), original->Transform().LocalRotation());
+    EXPECT_EQ(copy->Transform().LocalScale(), original->Transform().LocalScale());
+    EXPECT_FALSE(copy->Children()[0]->ActiveSelf());
 
     auto* linker = copy->GetComponent<Linker>();
-    EXPECT_EQ(linker->target.get(), copy->children()[0].get());
-    EXPECT_TRUE(linker->marker->transform().IsChildOf(copy->transform()));
+    EXPECT_EQ(linker->target.Get(), copy->Children()[0].get());
+    EXPECT_TRUE(linker->marker->Transform().IsChildOf(copy->Transform()));
     EXPECT_EQ(linker->marker->value, 5);
     EXPECT_TRUE(linker->awakeSawTarget);
-    EXPECT_EQ(linker->rawTransform, copy->transform().Find("Deco/Border"));
+    EXPECT_EQ(linker->rawTransform, copy->Transform().Find("Deco/Border"));
 
-    EXPECT_EQ(copy->children()[0]->GetComponent<Plain>()->untouched, 7) << "a type without fields starts fresh";
+    EXPECT_EQ(copy->Children()[0]->GetComponent<Plain>()->untouched, 7) << "a type without fields starts fresh";
     EXPECT_EQ(copy->GetComponent<Unlisted>(), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "is not registered"));
     auto* copiedHolder = copy->GetComponent<Holder>();
     ASSERT_EQ(copiedHolder->markers.size(), 2u);
-    EXPECT_EQ(copiedHolder->markers[0].get(), linker->marker.get());
-    EXPECT_EQ(copiedHolder->markers[1].get(), outside->GetComponent<Marker>()) << "outside targets are kept";
+    EXPECT_EQ(copiedHolder->markers[0].Get(), linker->marker.Get());
+    EXPECT_EQ(copiedHolder->markers[1].Get(), outside->GetComponent<Marker>()) << "outside targets are kept";
 }
 
 TEST_F(TemplateTest, ACloneGoesUnderTheGivenParent) {
-    SceneObject* original = world().CreateObject("Bullet");
-    original->transform().SetLocalPosition({1, 0, 0});
-    SceneObject* parent = world().CreateObject("Pool");
-    parent->transform().SetLocalPosition({0, 5, 0});
-    SceneObject* copy = Clone(*original, &parent->transform());
+    SceneObject* original = World().CreateObject("Bullet");
+    original->Transform().SetLocalPosition({1, 0, 0});
+    SceneObject* parent = World().CreateObject("Pool");
+    parent->Transform().SetLocalPosition({0, 5, 0});
+    SceneObject* copy = Clone(*original, &parent->Transform());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->parent(), parent);
-    EXPECT_EQ(copy->transform().localPosition(), (Vector3{1, 0, 0})) << "the local pose is copied";
+    EXPECT_EQ(copy->Parent(), parent);
+    EXPECT_EQ(copy->Transform().LocalPosition(), (Vector3{1, 0, 0})) << "the local pose is copied";
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(DirectoriesTest, ResolvesFromXdgVariablesOrFallsBackToHome) {
         SetEnv("XDG_DATA_HOME", c.xdgData);
         SetEnv("XDG_CACHE_HOME", c.xdgCache);
         ResultOf<StorageDirectories::Paths> paths = StorageDirectories::Resolve({.appFolder = c.appFolder});
-        ASSERT_TRUE(paths) << paths.message();
+        ASSERT_TRUE(paths) << paths.Message();
         EXPECT_EQ(paths->persistentData, fs::path(c.expectedData));
         EXPECT_EQ(paths->temporaryCache, fs::path(c.expectedCache));
     }
@@ -49,7 +49,7 @@ TEST_F(DirectoriesTest, OverridePutsDataInTheDirectoryAndTheCacheBelowIt) {
 
     ResultOf<StorageDirectories::Paths> paths = StorageDirectories::Resolve({.dataDirOverride = "/games/run1/"});
 
-    ASSERT_TRUE(paths) << paths.message();
+    ASSERT_TRUE(paths) << paths.Message();
     EXPECT_EQ(paths->persistentData, fs::path("/games/run1"));
     EXPECT_EQ(paths->temporaryCache, fs::path("/games/run1/cache"));
 }
@@ -79,48 +79,48 @@ TEST_F(DirectoriesTest, FailsRatherThanWritingIntoTheCurrentDirectory) {
         SetEnv("XDG_CACHE_HOME", c.xdgCache);
         ResultOf<StorageDirectories::Paths> paths = StorageDirectories::Resolve({.appFolder = c.appFolder});
         EXPECT_FALSE(paths);
-        EXPECT_THAT(paths.message(), HasSubstr("storage:"));
+        EXPECT_THAT(paths.Message(), HasSubstr("storage:"));
     }
 }
 
 TEST_F(DirectoriesTest, FacadeCreatesTheFoldersOnFirstUseAndKeepsThem) {
-    SetEnv("XDG_DATA_HOME", (dir() / "xdg-data").string());
-    SetEnv("XDG_CACHE_HOME", (dir() / "xdg-cache").string());
+    SetEnv("XDG_DATA_HOME", (Dir() / "xdg-data").string());
+    SetEnv("XDG_CACHE_HOME", (Dir() / "xdg-cache").string());
     StorageDirectories::Configure({.appFolder = "orra-test"});
-    EXPECT_FALSE(fs::exists(dir() / "xdg-data")) << "nothing is created before first use";
+    EXPECT_FALSE(fs::exists(Dir() / "xdg-data")) << "nothing is created before first use";
 
-    ResultOf<fs::path> data = StorageDirectories::persistentDataPath();
-    ResultOf<fs::path> cache = StorageDirectories::temporaryCachePath();
+    ResultOf<fs::path> data = StorageDirectories::PersistentDataPath();
+    ResultOf<fs::path> cache = StorageDirectories::TemporaryCachePath();
 
-    ASSERT_TRUE(data) << data.message();
-    ASSERT_TRUE(cache) << cache.message();
-    EXPECT_EQ(*data, dir() / "xdg-data" / "orra-test");
-    EXPECT_EQ(*cache, dir() / "xdg-cache" / "orra-test");
+    ASSERT_TRUE(data) << data.Message();
+    ASSERT_TRUE(cache) << cache.Message();
+    EXPECT_EQ(*data, Dir() / "xdg-data" / "orra-test");
+    EXPECT_EQ(*cache, Dir() / "xdg-cache" / "orra-test");
     EXPECT_TRUE(fs::is_directory(*data));
     EXPECT_TRUE(fs::is_directory(*cache));
-    EXPECT_EQ(StorageDirectories::allowedRoots(), (std::vector<fs::path>{*data, *cache}));
+    EXPECT_EQ(StorageDirectories::AllowedRoots(), (std::vector<fs::path>{*data, *cache}));
 
-    SetEnv("XDG_DATA_HOME", (dir() / "elsewhere").string());
-    EXPECT_EQ(StorageDirectories::persistentDataPath().value_or({}), *data) << "resolved once per configuration";
+    SetEnv("XDG_DATA_HOME", (Dir() / "elsewhere").string());
+    EXPECT_EQ(StorageDirectories::PersistentDataPath().ValueOr({}), *data) << "resolved once per configuration";
 }
 
 TEST_F(DirectoriesTest, FacadeWithOverrideAndFacadeWithoutAnyLocation) {
-    StorageDirectories::Configure({.dataDirOverride = (dir() / "run").string()});
-    EXPECT_EQ(StorageDirectories::temporaryCachePath().value_or({}), dir() / "run" / "cache");
-    EXPECT_TRUE(fs::is_directory(dir() / "run" / "cache"));
+    StorageDirectories::Configure({.dataDirOverride = (Dir() / "run").string()});
+    EXPECT_EQ(StorageDirectories::TemporaryCachePath().ValueOr({}), Dir() / "run" / "cache");
+    EXPECT_TRUE(fs::is_directory(Dir() / "run" / "cache"));
 
     SetEnv("HOME", std::nullopt);
     SetEnv("XDG_DATA_HOME", std::nullopt);
     SetEnv("XDG_CACHE_HOME", std::nullopt);
     StorageDirectories::Configure({});
-    ResultOf<fs::path> data = StorageDirectories::persistentDataPath();
+    ResultOf<fs::path> data = StorageDirectories::PersistentDataPath();
     EXPECT_FALSE(data);
-    EXPECT_THAT(data.message(), HasSubstr("HOME"));
-    EXPECT_TRUE(StorageDirectories::allowedRoots().empty());
+    EXPECT_THAT(data.Message(), HasSubstr("HOME"));
+    EXPECT_TRUE(StorageDirectories::AllowedRoots().empty());
 
-    WriteRaw(dir() / "file", "x");
-    StorageDirectories::Configure({.dataDirOverride = (dir() / "file").string()});
-    EXPECT_FALSE(StorageDirectories::persistentDataPath()) << "a file in the way is reported";
+    WriteRaw(Dir() / "file", "x");
+    StorageDirectories::Configure({.dataDirOverride = (Dir() / "file").string()});
+    EXPECT_FALSE(StorageDirectories::PersistentDataPath()) << "a file in the way is reported";
 }
 
 TEST_F(DirectoriesTest, ReadsTheDataDirectoryOptionFromTheCommandLine) {
@@ -147,7 +147,7 @@ TEST_F(DirectoriesTest, ReadsTheDataDirectoryOptionFromTheCommandLine) {
         SCOPED_TRACE(joined);
         ResultOf<std::string> got = StorageDirectories::DataDirFromArguments(c.args);
         if (c.expected) {
-            ASSERT_TRUE(got) << got.message();
+            ASSERT_TRUE(got) << got.Message();
             EXPECT_EQ(*got, *c.expected);
         } else {
             EXPECT_FALSE(got);

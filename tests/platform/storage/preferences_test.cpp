@@ -21,19 +21,19 @@ using ::testing::StartsWith;
 
 class PreferencesTest : public StorageTest {
 protected:
-    fs::path file() const { return dir() / "prefs.json"; }
+    fs::path File() const { return Dir() / "prefs.json"; }
 };
 
 TEST_F(PreferencesTest, ValuesSurviveARestart) {
     {
-        Preferences prefs(file());
+        Preferences prefs(File());
         prefs.SetInt("level", -42);
         prefs.SetFloat("music", 0.35f);
         prefs.SetString("name", "Ada \"the\" \xC3\xA9lf\n");
         prefs.SetString("", "empty key");
         ASSERT_TRUE(prefs.Save());
     }
-    Preferences restarted(file());
+    Preferences restarted(File());
     EXPECT_EQ(restarted.GetInt("level"), -42);
     EXPECT_EQ(restarted.GetFloat("music"), 0.35f);
     EXPECT_EQ(restarted.GetString("name"), "Ada \"the\" \xC3\xA9lf\n");
@@ -43,23 +43,23 @@ TEST_F(PreferencesTest, ValuesSurviveARestart) {
 
 TEST_F(PreferencesTest, UnsavedChangesAreLostAndSavingWithoutChangesWritesNothing) {
     {
-        Preferences prefs(file());
+        Preferences prefs(File());
         prefs.SetInt("coins", 5);
         EXPECT_EQ(prefs.GetInt("missing", 9), 9);
     }
-    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(fs::exists(File()));
 
-    Preferences prefs(file());
+    Preferences prefs(File());
     prefs.SetInt("coins", 5);
     ASSERT_TRUE(prefs.Save());
-    fs::remove(file());
+    fs::remove(File());
     prefs.SetInt("coins", 5); // the same value again is no change
     ASSERT_TRUE(prefs.Save());
-    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(fs::exists(File()));
 }
 
 TEST_F(PreferencesTest, AKeyHoldsOneTypeAndOtherTypesReadAsTheDefault) {
-    Preferences prefs(file());
+    Preferences prefs(File());
     prefs.SetFloat("volume", 0.5f);
     EXPECT_EQ(prefs.GetInt("volume", 7), 7);
     EXPECT_EQ(prefs.GetString("volume", "d"), "d");
@@ -71,14 +71,14 @@ TEST_F(PreferencesTest, AKeyHoldsOneTypeAndOtherTypesReadAsTheDefault) {
 
     prefs.SetInt("volume", 3);
     ASSERT_TRUE(prefs.Save());
-    Preferences restarted(file());
+    Preferences restarted(File());
     EXPECT_EQ(restarted.GetInt("volume"), 3);
     EXPECT_EQ(restarted.GetString("volume", "d"), "d");
     EXPECT_EQ(restarted.GetFloat("volume", 2.0f), 2.0f);
 }
 
 TEST_F(PreferencesTest, DeletedKeysStayDeletedAfterARestart) {
-    Preferences prefs(file());
+    Preferences prefs(File());
     prefs.SetInt("a", 1);
     prefs.SetInt("b", 2);
     prefs.SetString("c", "3");
@@ -88,7 +88,7 @@ TEST_F(PreferencesTest, DeletedKeysStayDeletedAfterARestart) {
     prefs.DeleteKey("not there");
     ASSERT_TRUE(prefs.Save());
     {
-        Preferences restarted(file());
+        Preferences restarted(File());
         EXPECT_FALSE(restarted.HasKey("a"));
         EXPECT_EQ(restarted.GetInt("b"), 2);
     }
@@ -96,7 +96,7 @@ TEST_F(PreferencesTest, DeletedKeysStayDeletedAfterARestart) {
     prefs.DeleteAll();
     EXPECT_FALSE(prefs.HasKey("b"));
     ASSERT_TRUE(prefs.Save());
-    Preferences restarted(file());
+    Preferences restarted(File());
     EXPECT_FALSE(restarted.HasKey("b"));
     EXPECT_FALSE(restarted.HasKey("c"));
 }
@@ -122,30 +122,30 @@ TEST_F(PreferencesTest, FloatsRoundTripBitForBit) {
         std::numeric_limits<float>::infinity(),
         -std::numeric_limits<float>::infinity(),
     };
-    Preferences prefs(file());
+    Preferences prefs(File());
     for (std::size_t i = 0; i < values.size(); ++i) {
         prefs.SetFloat("f" + std::to_string(i), values[i]);
     }
     prefs.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
     ASSERT_TRUE(prefs.Save());
 
-    Preferences restarted(file());
+    Preferences restarted(File());
     for (std::size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(values[i]);
         float got = restarted.GetFloat("f" + std::to_string(i), 123.0f);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(values[i]));
     }
     EXPECT_TRUE(std::isnan(restarted.GetFloat("nan")));
-    EXPECT_THAT(ReadRaw(file()), HasSubstr("{\"f\":0.1}")) << "the float's shortest form, not the double's";
+    EXPECT_THAT(ReadRaw(File()), HasSubstr("{\"f\":0.1}")) << "the float's shortest form, not the double's";
 }
 
 TEST_F(PreferencesTest, WritesTheDocumentedFileFormat) {
-    Preferences prefs(file());
+    Preferences prefs(File());
     prefs.SetString("name", "x");
     prefs.SetFloat("music", 0.5f);
     prefs.SetInt("level", 3);
     ASSERT_TRUE(prefs.Save());
-    EXPECT_EQ(ReadRaw(file()),
+    EXPECT_EQ(ReadRaw(File()),
               "{\"version\":1,\"entries\":{\"level\":{\"i\":3},\"music\":{\"f\":0.5},\"name\":{\"s\":\"x\"}}}\n");
 }
 
@@ -169,7 +169,7 @@ TEST_F(PreferencesTest, AnUnusableFileIsMovedAsideWithOneWarningAndTheStoreStart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path caseDir = dir() / std::to_string(&c - cases.data());
+        const fs::path caseDir = Dir() / std::to_string(&c - cases.data());
         fs::create_directory(caseDir);
         const fs::path path = caseDir / "prefs.json";
         WriteRaw(path, c.text);
@@ -194,12 +194,12 @@ TEST_F(PreferencesTest, AnUnusableFileIsMovedAsideWithOneWarningAndTheStoreStart
 
 TEST_F(PreferencesTest, AFileTooLargeToReadIsKeptAndNeverSavedOverDuringTheRun) {
     const std::string head = "{\"version\":1,\"entries\":{}}";
-    WriteRaw(file(), head);
+    WriteRaw(File(), head);
     const std::uintmax_t size = std::uintmax_t{300} * 1000 * 1000;
-    fs::resize_file(file(), size); // sparse: padded with zeros, no disk space used
+    fs::resize_file(File(), size); // sparse: padded with zeros, no disk space used
 
     LogCapture log;
-    Preferences prefs(file());
+    Preferences prefs(File());
     EXPECT_FALSE(prefs.HasKey("level"));
     prefs.SetInt("level", 3);
     EXPECT_EQ(prefs.GetInt("level"), 3) << "the store works in memory";
@@ -208,44 +208,44 @@ TEST_F(PreferencesTest, AFileTooLargeToReadIsKeptAndNeverSavedOverDuringTheRun) 
     Result second = prefs.Save();
 
     for (const Result& r : {first, second}) {
-        EXPECT_TRUE(r.failed());
-        EXPECT_THAT(r.message(), HasSubstr("larger than " + std::to_string(Preferences::kMaxFileBytes)));
+        EXPECT_TRUE(r.Failed());
+        EXPECT_THAT(r.Message(), HasSubstr("larger than " + std::to_string(Preferences::kMaxFileBytes)));
     }
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, file().string()));
-    EXPECT_THAT(Names(dir()), ElementsAre("prefs.json")) << "not moved aside";
-    EXPECT_EQ(fs::file_size(file()), size);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, File().string()));
+    EXPECT_THAT(Names(Dir()), ElementsAre("prefs.json")) << "not moved aside";
+    EXPECT_EQ(fs::file_size(File()), size);
     std::string start(head.size(), '\0');
-    std::ifstream(file(), std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    std::ifstream(File(), std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
     EXPECT_EQ(start, head) << "not overwritten";
 }
 
 TEST_F(PreferencesTest, AnInterruptedSaveKeepsThePreviousValues) {
-    Preferences prefs(file());
+    Preferences prefs(File());
     prefs.SetInt("level", 4);
     ASSERT_TRUE(prefs.Save());
-    const std::string before = ReadRaw(file());
+    const std::string before = ReadRaw(File());
 
     prefs.SetInt("level", 5);
     FileFaults::FailWritesAfterBytes(20);
     Result r = prefs.Save();
     FileFaults::Reset();
 
-    EXPECT_TRUE(r.failed());
-    EXPECT_THAT(r.message(), HasSubstr(file().string()));
-    EXPECT_EQ(ReadRaw(file()), before);
-    EXPECT_THAT(Names(dir()), ElementsAre("prefs.json"));
-    EXPECT_EQ(Preferences(file()).GetInt("level"), 4);
+    EXPECT_TRUE(r.Failed());
+    EXPECT_THAT(r.Message(), HasSubstr(File().string()));
+    EXPECT_EQ(ReadRaw(File()), before);
+    EXPECT_THAT(Names(Dir()), ElementsAre("prefs.json"));
+    EXPECT_EQ(Preferences(File()).GetInt("level"), 4);
 
     ASSERT_TRUE(prefs.Save()) << "the change is still pending and saves once the disk recovers";
-    EXPECT_EQ(Preferences(file()).GetInt("level"), 5);
+    EXPECT_EQ(Preferences(File()).GetInt("level"), 5);
 }
 
 TEST_F(PreferencesTest, SharedStoreLivesInThePersistentDataFolder) {
-    StorageDirectories::Configure({.dataDirOverride = (dir() / "data").string()});
+    StorageDirectories::Configure({.dataDirOverride = (Dir() / "data").string()});
     Preferences::Current().SetString("lang", "fr");
     ASSERT_TRUE(Preferences::Current().Save());
-    EXPECT_EQ(Preferences::Current().filePath(), dir() / "data" / "prefs.json");
+    EXPECT_EQ(Preferences::Current().FilePath(), Dir() / "data" / "prefs.json");
 
     Preferences::ResetForTests();
     EXPECT_EQ(Preferences::Current().GetString("lang"), "fr");
@@ -262,10 +262,10 @@ TEST_F(PreferencesTest, SharedStoreWithoutADataFolderWorksInMemoryAndSaveSaysWhy
 
     EXPECT_EQ(prefs.GetInt("level"), 2);
     Result r = prefs.Save();
-    EXPECT_TRUE(r.failed());
-    EXPECT_THAT(r.message(), HasSubstr("HOME"));
+    EXPECT_TRUE(r.Failed());
+    EXPECT_THAT(r.Message(), HasSubstr("HOME"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "memory"));
-    EXPECT_THAT(Names(dir()), IsEmpty());
+    EXPECT_THAT(Names(Dir()), IsEmpty());
 }
 
 } // namespace

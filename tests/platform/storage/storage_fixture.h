@@ -76,7 +76,7 @@ protected:
         return names;
     }
 
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& Dir() const { return dir_; }
 
 private:
     static void ResetFacades() {

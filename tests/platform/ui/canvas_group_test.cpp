@@ -20,12 +20,12 @@ protected:
 TEST_F(CanvasGroups, EffectiveValuesCombineDownTheTree) {
     // outer (0.5) > middle (0.5, not interactable) > inner (ignores parents, 0.8, not blocking) > leaf
     //                                          \> sibling (no group)
-    SceneObject* outer = world().CreateObject("outer");
-    SceneObject* middle = world().CreateObject("middle", &outer->transform());
-    SceneObject* inner = world().CreateObject("inner", &middle->transform());
-    SceneObject* leaf = world().CreateObject("leaf", &inner->transform());
-    SceneObject* sibling = world().CreateObject("sibling", &middle->transform());
-    SceneObject* loose = world().CreateObject("loose");
+    SceneObject* outer = World().CreateObject("outer");
+    SceneObject* middle = World().CreateObject("middle", &outer->Transform());
+    SceneObject* inner = World().CreateObject("inner", &middle->Transform());
+    SceneObject* leaf = World().CreateObject("leaf", &inner->Transform());
+    SceneObject* sibling = World().CreateObject("sibling", &middle->Transform());
+    SceneObject* loose = World().CreateObject("loose");
     Group(outer, 0.5f, true, true);
     Group(middle, 0.5f, false, true);
     Group(inner, 0.8f, true, false, true);
@@ -41,7 +41,7 @@ TEST_F(CanvasGroups, EffectiveValuesCombineDownTheTree) {
         {inner, 0.8f, true, false}, {leaf, 0.8f, true, false},    {loose, 1, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.object->name());
+        SCOPED_TRACE(c.object->Name());
         EXPECT_NEAR(CanvasGroup::EffectiveAlpha(*c.object), c.alpha, 1e-5f);
         EXPECT_EQ(CanvasGroup::IsInteractable(*c.object), c.interactable);
         EXPECT_EQ(CanvasGroup::BlocksRaycasts(*c.object), c.blocks);
@@ -49,8 +49,8 @@ TEST_F(CanvasGroups, EffectiveValuesCombineDownTheTree) {
 }
 
 TEST_F(CanvasGroups, DisabledGroupsDoNotCount) {
-    SceneObject* panel = world().CreateObject("panel");
-    SceneObject* child = world().CreateObject("child", &panel->transform());
+    SceneObject* panel = World().CreateObject("panel");
+    SceneObject* child = World().CreateObject("child", &panel->Transform());
     CanvasGroup* g = Group(panel, 0.1f, false, false);
     g->SetEnabled(false);
     EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(*child), 1);
@@ -60,11 +60,11 @@ TEST_F(CanvasGroups, DisabledGroupsDoNotCount) {
 
 TEST_F(CanvasGroups, AlphaReachesTheDrawColour) {
     Canvas* canvas = MakeCanvas();
-    Group(&canvas->sceneObject(), 0.5f, true, true);
+    Group(&canvas->SceneObject(), 0.5f, true, true);
     Image* image = MakeBox("image", canvas, {0, 0, 10, 10});
     image->SetColor({1, 0, 0, 0.8f});
-    EXPECT_NEAR(image->drawColor().a, 0.4f, 1e-5f);
-    EXPECT_FLOAT_EQ(image->drawColor().r, 1);
+    EXPECT_NEAR(image->DrawColor().a, 0.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(image->DrawColor().r, 1);
 }
 
 } // namespace

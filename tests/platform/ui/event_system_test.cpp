@@ -16,9 +16,9 @@ using EventLog = std::vector<std::string>;
 class PointerHits : public UiTest {
 protected:
     std::string HitAt(Vector2 p) {
-        ui().Layout();
-        const UiRaycastHit hit = events().Raycast(p);
-        return hit.graphic != nullptr ? hit.object()->name() : "";
+        Ui().Layout();
+        const UiRaycastHit hit = Events().Raycast(p);
+        return hit.graphic != nullptr ? hit.Object()->Name() : "";
     }
 };
 
@@ -31,7 +31,7 @@ TEST_F(PointerHits, LaterSiblingsAndChildrenAreHitFirst) {
     EXPECT_EQ(HitAt({20, 20}), "child");
     EXPECT_EQ(HitAt({400, 400}), "back");
     EXPECT_EQ(HitAt({600, 600}), "");
-    back->transform().SetAsLastSibling();
+    back->Transform().SetAsLastSibling();
     EXPECT_EQ(HitAt({150, 150}), "back") << "moved above its former later sibling";
 }
 
@@ -56,14 +56,14 @@ TEST_F(PointerHits, SkipsWhatCannotBeHit) {
     const Case cases[] = {
         {"not a raycast target", [](Image& i) { i.SetRaycastTarget(false); }},
         {"graphic disabled", [](Image& i) { i.SetEnabled(false); }},
-        {"object inactive", [](Image& i) { i.sceneObject().SetActive(false); }},
+        {"object inactive", [](Image& i) { i.SceneObject().SetActive(false); }},
         {"group lets raycasts through",
-         [](Image& i) { i.sceneObject().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }},
+         [](Image& i) { i.SceneObject().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Image* fresh = MakeBox("above", canvas, {0, 0, 300, 300});
-        above->sceneObject().SetActive(false);
+        above->SceneObject().SetActive(false);
         above = fresh;
         EXPECT_EQ(HitAt({10, 10}), "above");
         c.apply(*fresh);
@@ -75,7 +75,7 @@ TEST_F(PointerHits, MasksClipWhatLiesOutsideThem) {
     Canvas* canvas = MakeCanvas();
     Image* viewport = MakeBox("viewport", canvas, {0, 0, 100, 100});
     viewport->SetRaycastTarget(false);
-    viewport->sceneObject().AddComponent<RectMask>();
+    viewport->SceneObject().AddComponent<RectMask>();
     MakeBox("row", viewport, {0, 50, 100, 200}); // sticks out above the viewport
     EXPECT_EQ(HitAt({50, 80}), "row");
     EXPECT_EQ(HitAt({50, 180}), "");
@@ -143,7 +143,7 @@ TEST_F(PointerEvents, SmallMovesStillClickAndTheThresholdIsConfigurable) {
     const Case cases[] = {{10, 5, true}, {10, 15, false}, {20, 15, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "threshold " << c.threshold << ", move " << c.move);
-        events().SetDragThreshold(c.threshold);
+        Events().SetDragThreshold(c.threshold);
         log_.clear();
         Pointer(PointerPhase::Down, {50, 50});
         Pointer(PointerPhase::Move, {50 + c.move, 50});
@@ -156,7 +156,7 @@ TEST_F(PointerEvents, SmallMovesStillClickAndTheThresholdIsConfigurable) {
 TEST_F(PointerEvents, EnterAndExitFollowThePointerWithoutLeavingParents) {
     Image* child = MakeBox("child", a, {10, 10, 20, 20});
     Record(child);
-    events().SetExitOnRelease(false);
+    Events().SetExitOnRelease(false);
     Pointer(PointerPhase::Move, {50, 50});
     Step();
     Pointer(PointerPhase::Move, {15, 15}); // into the child: still inside a
@@ -187,7 +187,7 @@ TEST_F(PointerEvents, EachPointerIsTrackedOnItsOwnUnlessMultiTouchIsOff) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "a:click"), 1);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:click"), 1);
 
-    events().SetMultiTouchEnabled(false);
+    Events().SetMultiTouchEnabled(false);
     log_.clear();
     Tap({250, 50}, 1);
     EXPECT_TRUE(log_.empty());
@@ -206,7 +206,7 @@ TEST_F(PointerEvents, QuickPressesOnTheSameElementCountClicks) {
         std::vector<int>* out_;
     };
     Image* c = MakeBox("c", canvas, {500, 0, 100, 100});
-    c->sceneObject().AddComponent<Counter>(&counts);
+    c->SceneObject().AddComponent<Counter>(&counts);
     Tap({550, 50});
     Tap({550, 50});
     Step(30); // half a second later
@@ -219,19 +219,19 @@ class Buttons : public UiTest {};
 TEST_F(Buttons, ClickOnlyWhenInteractable) {
     Canvas* canvas = MakeCanvas();
     Image* image = MakeBox("button", canvas, {0, 0, 200, 100});
-    auto* button = image->sceneObject().AddComponent<Button>();
+    auto* button = image->SceneObject().AddComponent<Button>();
     int clicks = 0;
-    button->onClick().AddListener([&] { ++clicks; });
+    button->OnClick().AddListener([&] { ++clicks; });
     Tap({50, 50});
     EXPECT_EQ(clicks, 1);
 
     button->SetInteractable(false);
     Tap({50, 50});
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Disabled);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Disabled);
 
     button->SetInteractable(true);
-    canvas->sceneObject().AddComponent<CanvasGroup>()->SetInteractable(false);
+    canvas->SceneObject().AddComponent<CanvasGroup>()->SetInteractable(false);
     Tap({50, 50});
     EXPECT_EQ(clicks, 1) << "a non-interactable group above disables it too";
 }
@@ -239,13 +239,13 @@ TEST_F(Buttons, ClickOnlyWhenInteractable) {
 TEST_F(Buttons, APressInProgressEndsWithoutAClickWhenTheAppGoesToTheBackground) {
     Canvas* canvas = MakeCanvas();
     Image* image = MakeBox("button", canvas, {0, 0, 200, 100});
-    auto* button = image->sceneObject().AddComponent<Button>();
+    auto* button = image->SceneObject().AddComponent<Button>();
     int clicks = 0;
-    button->onClick().AddListener([&] { ++clicks; });
+    button->OnClick().AddListener([&] { ++clicks; });
     Pointer(PointerPhase::Down, {50, 50});
     Step();
-    world().SendApplicationPause(true);
-    world().SendApplicationPause(false);
+    World().SendApplicationPause(true);
+    World().SendApplicationPause(false);
     Pointer(PointerPhase::Up, {50, 50});
     Step();
     EXPECT_EQ(clicks, 0);
@@ -253,13 +253,13 @@ TEST_F(Buttons, APressInProgressEndsWithoutAClickWhenTheAppGoesToTheBackground) 
 
 TEST_F(Buttons, ANonBlockingGroupLetsThePointerReachTheButtonBelow) {
     Canvas* canvas = MakeCanvas();
-    auto* button = MakeBox("button", canvas, {0, 0, 200, 100})->sceneObject().AddComponent<Button>();
+    auto* button = MakeBox("button", canvas, {0, 0, 200, 100})->SceneObject().AddComponent<Button>();
     int clicks = 0;
-    button->onClick().AddListener([&] { ++clicks; });
+    button->OnClick().AddListener([&] { ++clicks; });
     Image* overlay = MakeBox("overlay", canvas, {0, 0, 1080, 1920});
     Tap({50, 50});
     EXPECT_EQ(clicks, 0) << "the overlay covers the button";
-    overlay->sceneObject().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
+    overlay->SceneObject().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
     Tap({50, 50});
     EXPECT_EQ(clicks, 1);
 }
@@ -267,28 +267,28 @@ TEST_F(Buttons, ANonBlockingGroupLetsThePointerReachTheButtonBelow) {
 TEST_F(Buttons, PressingTintsTheTargetGraphic) {
     Canvas* canvas = MakeCanvas();
     Image* image = MakeBox("button", canvas, {0, 0, 200, 100});
-    auto* button = image->sceneObject().AddComponent<Button>();
+    auto* button = image->SceneObject().AddComponent<Button>();
     ColorBlock colors;
     colors.pressedColor = {0.5f, 0.5f, 0.5f, 1};
     colors.fadeDuration = 0.1f;
     button->SetColors(colors);
     Step();
-    EXPECT_EQ(image->tint(), Color::white());
+    EXPECT_EQ(image->Tint(), Color::White());
     Pointer(PointerPhase::Down, {50, 50});
     Step();
     RunFor(0.2);
-    EXPECT_TRUE(Color::Approximately(image->tint(), colors.pressedColor)) << image->tint().r;
-    EXPECT_EQ(image->color(), Color::white()) << "the authored colour stays";
+    EXPECT_TRUE(Color::Approximately(image->Tint(), colors.pressedColor)) << image->Tint().r;
+    EXPECT_EQ(image->Color(), Color::White()) << "the authored colour stays";
     Pointer(PointerPhase::Up, {50, 50});
     Step();
     RunFor(0.2);
     // The finger lifted (exit on release) but the button stays selected until something else is pressed.
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Selected);
-    EXPECT_TRUE(Color::Approximately(image->tint(), colors.selectedColor));
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Selected);
+    EXPECT_TRUE(Color::Approximately(image->Tint(), colors.selectedColor));
     Tap({900, 900});
     RunFor(0.2);
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Normal);
-    EXPECT_EQ(image->tint(), Color::white());
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Normal);
+    EXPECT_EQ(image->Tint(), Color::White());
 }
 
 // A 400 x 400 viewport scrolling a 1000 units tall list vertically; a button in the list's top row.
@@ -297,18 +297,18 @@ protected:
     void SetUp() override {
         Canvas* canvas = MakeCanvas();
         Image* viewport = MakeBox("viewport", canvas, {0, 0, 400, 400});
-        viewport->sceneObject().AddComponent<RectMask>();
-        scroll = viewport->sceneObject().AddComponent<ScrollRect>();
-        content = world().CreateObject("content", &viewport->transform())->AddComponent<RectTransform>();
+        viewport->SceneObject().AddComponent<RectMask>();
+        scroll = viewport->SceneObject().AddComponent<ScrollRect>();
+        content = World().CreateObject("content", &viewport->Transform())->AddComponent<RectTransform>();
         content->SetAnchors({0, 1}, {1, 1});
         content->SetPivot({0.5f, 1});
         content->SetSizeDelta({0, 1000});
         scroll->SetContent(content);
         scroll->SetHorizontal(false);
-        scroll->onValueChanged().AddListener([this](Vector2 v) { positions.push_back(v); });
+        scroll->OnValueChanged().AddListener([this](Vector2 v) { positions.push_back(v); });
         Image* row = MakeBox("row", content, {0, 900, 400, 100});
-        button = row->sceneObject().AddComponent<Button>();
-        button->onClick().AddListener([this] { ++clicks; });
+        button = row->SceneObject().AddComponent<Button>();
+        button->OnClick().AddListener([this] { ++clicks; });
         Step();
     }
     ScrollRect* scroll = nullptr;
@@ -327,8 +327,8 @@ TEST_F(ScrollLists, DraggingReleasesTheButtonWithoutAClickAndClampsAtTheEnds) {
     Pointer(PointerPhase::Up, {200, 450});
     Step();
     EXPECT_EQ(clicks, 0);
-    EXPECT_FALSE(button->isPointerDown());
-    EXPECT_NEAR(content->anchoredPosition().y, 100, 1e-3f) << "the content follows the finger from the press";
+    EXPECT_FALSE(button->IsPointerDown());
+    EXPECT_NEAR(content->AnchoredPosition().y, 100, 1e-3f) << "the content follows the finger from the press";
     ASSERT_FALSE(positions.empty());
     EXPECT_NEAR(positions.back().y, 1 - 100.0f / 600.0f, 1e-4f);
 
@@ -337,10 +337,10 @@ TEST_F(ScrollLists, DraggingReleasesTheButtonWithoutAClickAndClampsAtTheEnds) {
     Pointer(PointerPhase::Move, {200, 1500});
     Pointer(PointerPhase::Up, {200, 1500});
     Step(2);
-    EXPECT_NEAR(content->anchoredPosition().y, 600, 1e-3f);
-    EXPECT_NEAR(scroll->normalizedPosition().y, 0, 1e-4f);
+    EXPECT_NEAR(content->AnchoredPosition().y, 600, 1e-3f);
+    EXPECT_NEAR(scroll->NormalizedPosition().y, 0, 1e-4f);
     scroll->SetNormalizedPosition({0, 1});
-    EXPECT_NEAR(content->anchoredPosition().y, 0, 1e-3f);
+    EXPECT_NEAR(content->AnchoredPosition().y, 0, 1e-3f);
 }
 
 TEST_F(ScrollLists, AFlingGlidesOnAndStopsAtTheEnd) {
@@ -352,13 +352,13 @@ TEST_F(ScrollLists, AFlingGlidesOnAndStopsAtTheEnd) {
     }
     Pointer(PointerPhase::Up, {200, 300});
     Step();
-    const float released = content->anchoredPosition().y;
-    EXPECT_GT(scroll->velocity().y, 0);
+    const float released = content->AnchoredPosition().y;
+    EXPECT_GT(scroll->Velocity().y, 0);
     Step();
-    EXPECT_GT(content->anchoredPosition().y, released);
+    EXPECT_GT(content->AnchoredPosition().y, released);
     RunFor(3);
-    EXPECT_NEAR(content->anchoredPosition().y, 600, 1e-3f);
-    EXPECT_EQ(scroll->velocity(), Vector2::zero());
+    EXPECT_NEAR(content->AnchoredPosition().y, 600, 1e-3f);
+    EXPECT_EQ(scroll->Velocity(), Vector2::Zero());
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(AnchorLayout, PlacesElementsByAnchorsPivotAndPositionAtEachScreenSize) {
     canvas->SetMatchWidthOrHeight(0);
     std::vector<RectTransform*> elements;
     for (const AnchorCase& c : kAnchorCases) {
-        SceneObject* o = world().CreateObject(c.name, &canvas->transform());
+        SceneObject* o = World().CreateObject(c.name, &canvas->Transform());
         RectTransform* rt = o->AddComponent<RectTransform>();
         rt->SetAnchors(c.anchorMin, c.anchorMax);
         rt->SetPivot(c.pivot);
@@ -84,21 +84,21 @@ TEST_F(AnchorLayout, PlacesElementsByAnchorsPivotAndPositionAtEachScreenSize) {
         Input::SetScreenSize(screen.screen);
         Step();
         SCOPED_TRACE(::testing::Message() << "screen " << screen.screen.x << "x" << screen.screen.y);
-        EXPECT_NEAR(canvas->scaleFactor(), screen.scale, 1e-4f);
-        ExpectNear(canvas->sceneObject().GetComponent<RectTransform>()->rect().size(), screen.canvasSize, "root");
+        EXPECT_NEAR(canvas->ScaleFactor(), screen.scale, 1e-4f);
+        ExpectNear(canvas->SceneObject().GetComponent<RectTransform>()->Rect().Size(), screen.canvasSize, "root");
         const Vector2 half = screen.canvasSize * 0.5f;
         for (std::size_t i = 0; i < elements.size(); ++i) {
             const AnchorCase& c = kAnchorCases[i];
             SCOPED_TRACE(c.name);
             const Vector2 size = c.sizeConstant + Vector2::Scale(c.sizePerSize, screen.canvasSize);
             const Vector2 local = c.positionConstant + Vector2::Scale(c.positionPerHalfSize, half);
-            const Vector3 p = elements[i]->transform().localPosition();
+            const Vector3 p = elements[i]->Transform().LocalPosition();
             ExpectNear({p.x, p.y}, local, "local position");
-            const Rect r = elements[i]->rect();
-            ExpectNear(r.size(), size, "size");
-            ExpectNear(r.position(), -Vector2::Scale(c.pivot, size), "rect origin");
+            const Rect r = elements[i]->Rect();
+            ExpectNear(r.Size(), size, "size");
+            ExpectNear(r.Position(), -Vector2::Scale(c.pivot, size), "rect origin");
             // Overlay canvases are posed so that world space is screen pixels.
-            const Vector3 world = elements[i]->transform().position();
+            const Vector3 world = elements[i]->Transform().Position();
             ExpectNear({world.x, world.y}, screen.screen * 0.5f + local * screen.scale, "screen position");
         }
     }
@@ -106,42 +106,42 @@ TEST_F(AnchorLayout, PlacesElementsByAnchorsPivotAndPositionAtEachScreenSize) {
 
 TEST_F(AnchorLayout, OffsetsMoveTheEdgesAndKeepTheOthers) {
     Canvas* canvas = MakeCanvas();
-    RectTransform* rt = world().CreateObject("panel", &canvas->transform())->AddComponent<RectTransform>();
+    RectTransform* rt = World().CreateObject("panel", &canvas->Transform())->AddComponent<RectTransform>();
     rt->SetAnchors({0, 0}, {1, 1});
     rt->SetSizeDelta({0, 0});
     rt->SetOffsetMin({20, 30});
     rt->SetOffsetMax({-40, -50});
-    ExpectNear(rt->anchoredPosition(), {-10, -10}, "anchored position");
-    ExpectNear(rt->sizeDelta(), {-60, -80}, "size delta");
-    ExpectNear(rt->offsetMin(), {20, 30}, "offset min");
-    ExpectNear(rt->offsetMax(), {-40, -50}, "offset max");
+    ExpectNear(rt->AnchoredPosition(), {-10, -10}, "anchored position");
+    ExpectNear(rt->SizeDelta(), {-60, -80}, "size delta");
+    ExpectNear(rt->OffsetMin(), {20, 30}, "offset min");
+    ExpectNear(rt->OffsetMax(), {-40, -50}, "offset max");
 }
 
 TEST_F(AnchorLayout, SizeWithCurrentAnchorsCountsTheAnchoredSpan) {
     Canvas* canvas = MakeCanvas(); // 1080 x 1920 units
-    RectTransform* rt = world().CreateObject("half", &canvas->transform())->AddComponent<RectTransform>();
+    RectTransform* rt = World().CreateObject("half", &canvas->Transform())->AddComponent<RectTransform>();
     rt->SetAnchors({0.25f, 0.5f}, {0.75f, 0.5f});
     rt->SetSizeWithCurrentAnchors(RectAxis::Horizontal, 100);
     rt->SetSizeWithCurrentAnchors(RectAxis::Vertical, 70);
-    EXPECT_NEAR(rt->sizeDelta().x, 100 - 540, kEps);
-    EXPECT_NEAR(rt->sizeDelta().y, 70, kEps);
-    ExpectNear(rt->rect().size(), {100, 70}, "size");
+    EXPECT_NEAR(rt->SizeDelta().x, 100 - 540, kEps);
+    EXPECT_NEAR(rt->SizeDelta().y, 70, kEps);
+    ExpectNear(rt->Rect().Size(), {100, 70}, "size");
 }
 
 TEST_F(AnchorLayout, ChildrenFollowARotatedScaledParent) {
     Canvas* canvas = MakeCanvas();
     Image* parent = MakeBox("parent", canvas, {100, 200, 400, 300});
-    parent->transform().SetLocalEulerAngles({0, 0, 90});
-    parent->transform().SetLocalScale({2, 2, 1});
-    RectTransform* child = world().CreateObject("child", &parent->transform())->AddComponent<RectTransform>();
+    parent->Transform().SetLocalEulerAngles({0, 0, 90});
+    parent->Transform().SetLocalScale({2, 2, 1});
+    RectTransform* child = World().CreateObject("child", &parent->Transform())->AddComponent<RectTransform>();
     child->SetAnchors({0, 0}, {1, 1});
     child->SetSizeDelta({-20, -20});
     Step();
     // The child is centred in its parent: 10 units in from each edge, pivot at the parent's centre.
-    const Vector3 local = child->transform().localPosition();
+    const Vector3 local = child->Transform().LocalPosition();
     ExpectNear({local.x, local.y}, {200, 150}, "child local");
-    ExpectNear(child->rect().size(), {380, 280}, "child size");
-    EXPECT_NEAR(child->transform().eulerAngles().z, 90, 1e-3f);
+    ExpectNear(child->Rect().Size(), {380, 280}, "child size");
+    EXPECT_NEAR(child->Transform().EulerAngles().z, 90, 1e-3f);
     // Rotated 90 degrees about the parent's pivot (its bottom left at pixel 100, 200) and scaled 2:
     // the child's local bottom left (-190, -140) from its pivot (200, 150) is (10, 10) in the parent,
     // which lands at (100 - 2 * 10, 200 + 2 * 10).
@@ -152,12 +152,12 @@ TEST_F(AnchorLayout, ChildrenFollowARotatedScaledParent) {
 
 TEST_F(AnchorLayout, SizeChangedFollowsTheScreen) {
     Canvas* canvas = MakeCanvas();
-    RectTransform* rt = world().CreateObject("full", &canvas->transform())->AddComponent<RectTransform>();
+    RectTransform* rt = World().CreateObject("full", &canvas->Transform())->AddComponent<RectTransform>();
     rt->SetAnchors({0, 0}, {1, 1});
     rt->SetSizeDelta({0, 0});
     Step();
     std::vector<Vector2> sizes;
-    Subscription s = rt->onSizeChanged().Subscribe([&](Vector2 size) { sizes.push_back(size); });
+    Subscription s = rt->OnSizeChanged().Subscribe([&](Vector2 size) { sizes.push_back(size); });
     Step();
     EXPECT_TRUE(sizes.empty()) << "an unchanged layout reports nothing";
     Input::SetScreenSize({1920, 1080});
@@ -172,8 +172,8 @@ TEST_F(ScreenPoints, MapToLocalPointsOfScaledAndRotatedOverlayElements) {
     Canvas* canvas = MakeCanvas();
     canvas->SetScaleFactor(2); // 540 x 960 units
     Image* box = MakeBox("box", canvas, {100, 100, 200, 100});
-    box->rectTransform()->SetPivot({0.5f, 0.5f}); // its centre is now at units (100, 100)
-    box->transform().SetLocalEulerAngles({0, 0, 90});
+    box->RectTransform()->SetPivot({0.5f, 0.5f}); // its centre is now at units (100, 100)
+    box->Transform().SetLocalEulerAngles({0, 0, 90});
     Step();
     struct Case {
         Vector2 screen;
@@ -190,41 +190,41 @@ TEST_F(ScreenPoints, MapToLocalPointsOfScaledAndRotatedOverlayElements) {
     };
     for (const Case& c : cases) {
         Vector2 local;
-        ASSERT_TRUE(box->rectTransform()->ScreenPointToLocalPointInRectangle(c.screen, nullptr, local));
+        ASSERT_TRUE(box->RectTransform()->ScreenPointToLocalPointInRectangle(c.screen, nullptr, local));
         ExpectNear(local, c.local, "local");
-        EXPECT_EQ(box->rectTransform()->RectangleContainsScreenPoint(c.screen, nullptr), c.inside)
+        EXPECT_EQ(box->RectTransform()->RectangleContainsScreenPoint(c.screen, nullptr), c.inside)
             << c.screen.x << ", " << c.screen.y;
     }
 }
 
 TEST_F(ScreenPoints, WorldCanvasesAreSeenThroughTheirCamera) {
-    auto* camera = world().CreateObject("camera")->AddComponent<FakeCamera>();
-    camera->transform().SetPosition({0, 0, -10});
+    auto* camera = World().CreateObject("camera")->AddComponent<FakeCamera>();
+    camera->Transform().SetPosition({0, 0, -10});
     Canvas* canvas = MakeCanvas("world");
     canvas->SetRenderMode(RenderMode::WorldSpace);
     canvas->SetWorldCamera(camera);
-    canvas->transform().SetPosition({1, 2, 5});
-    canvas->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-    canvas->sceneObject().GetComponent<RectTransform>()->SetSizeDelta({200, 100});
+    canvas->Transform().SetPosition({1, 2, 5});
+    canvas->Transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    canvas->SceneObject().GetComponent<RectTransform>()->SetSizeDelta({200, 100});
     Step();
     // World (1, 2) is at pixel (540 + 100, 960 + 200); one canvas unit is one pixel here.
     Vector2 local;
-    ASSERT_TRUE(canvas->sceneObject().GetComponent<RectTransform>()->ScreenPointToLocalPointInRectangle(
-        {640 + 30, 1160 - 20}, canvas->eventCamera(), local));
+    ASSERT_TRUE(canvas->SceneObject().GetComponent<RectTransform>()->ScreenPointToLocalPointInRectangle(
+        {640 + 30, 1160 - 20}, canvas->EventCamera(), local));
     ExpectNear(local, {30, -20}, "world canvas local");
-    ExpectNear(RectTransform::WorldToScreenPoint(canvas->eventCamera(), {1, 2, 5}), {640, 1160}, "world to screen");
+    ExpectNear(RectTransform::WorldToScreenPoint(canvas->EventCamera(), {1, 2, 5}), {640, 1160}, "world to screen");
 }
 
 TEST_F(ScreenPoints, CameraCanvasesFillTheCameraView) {
-    auto* camera = world().CreateObject("camera")->AddComponent<FakeCamera>();
+    auto* camera = World().CreateObject("camera")->AddComponent<FakeCamera>();
     camera->pixelsPerUnit = 50;
-    camera->transform().SetPosition({3, 4, 0});
+    camera->Transform().SetPosition({3, 4, 0});
     Canvas* canvas = MakeCanvas("hud");
     canvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
     canvas->SetWorldCamera(camera);
     canvas->SetPlaneDistance(7);
     Step();
-    const auto corners = canvas->sceneObject().GetComponent<RectTransform>()->GetWorldCorners();
+    const auto corners = canvas->SceneObject().GetComponent<RectTransform>()->GetWorldCorners();
     EXPECT_NEAR(corners[0].z, 7, 1e-4f);
     ExpectNear(RectTransform::WorldToScreenPoint(camera, corners[0]), {0, 0}, "bottom left");
     ExpectNear(RectTransform::WorldToScreenPoint(camera, corners[2]), {1080, 1920}, "top right");

@@ -28,7 +28,7 @@ TEST_F(UiEvents, ListenersRunInOrderAndOneThatThrowsDoesNotStopTheOthers) {
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "boom"));
 
     e.RemoveListener(failing);
-    EXPECT_EQ(e.listenerCount(), 2u);
+    EXPECT_EQ(e.ListenerCount(), 2u);
     e.RemoveAllListeners();
     calls.clear();
     e.Invoke(1);
@@ -36,13 +36,13 @@ TEST_F(UiEvents, ListenersRunInOrderAndOneThatThrowsDoesNotStopTheOthers) {
 }
 
 TEST_F(UiEvents, AuthoredCallsGoThroughTheInstalledResolver) {
-    SceneObject* shop = world().CreateObject("shop");
+    SceneObject* shop = World().CreateObject("shop");
     std::vector<std::string> calls;
     UiEventCalls::SetResolver([&](SceneObject& target, std::string_view method, int arg) {
         if (method != "Open") {
             return false;
         }
-        calls.push_back(target.name() + "." + std::string(method) + "(" + std::to_string(arg) + ")");
+        calls.push_back(target.Name() + "." + std::string(method) + "(" + std::to_string(arg) + ")");
         return true;
     });
     UiEvent<bool> e;
@@ -55,7 +55,7 @@ TEST_F(UiEvents, AuthoredCallsGoThroughTheInstalledResolver) {
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "Close"));
 
     calls.clear();
-    world().Destroy(shop);
+    World().Destroy(shop);
     Step();
     e.Invoke(false);
     EXPECT_TRUE(calls.empty()) << "a call whose target is gone is skipped";
@@ -68,26 +68,26 @@ TEST_F(UiEvents, ComponentsAreRegisteredWithTheirAuthoredFields) {
                              "Button", "Toggle", "ToggleGroup", "InputField", "ScrollRect", "Slider"}) {
         const ComponentType* type = registry.Find(name);
         ASSERT_NE(type, nullptr) << name;
-        EXPECT_EQ(type->hasFields(), std::string(name) != "RectMask") << name;
+        EXPECT_EQ(type->HasFields(), std::string(name) != "RectMask") << name;
     }
 
-    SceneObject* o = world().CreateObject("bar");
+    SceneObject* o = World().CreateObject("bar");
     auto* image = static_cast<Image*>(registry.Find("Image")->AddTo(*o));
     auto parsed = json::Parse(R"({"color": {"r": 1, "g": 0, "b": 0, "a": 0.5}, "sprite": {"asset": "Sprites/bar"},
                                  "type": 2, "fillAmount": 0.25, "raycastTarget": false})");
-    ASSERT_TRUE(parsed.ok());
+    ASSERT_TRUE(parsed.IsOk());
     ReadContext context;
     registry.Find("Image")->read(*image, *parsed, context);
-    EXPECT_TRUE(context.ok());
-    EXPECT_EQ(image->sprite().path, "Sprites/bar");
-    EXPECT_EQ(image->type(), ImageType::Filled);
-    EXPECT_FLOAT_EQ(image->fillAmount(), 0.25f);
-    EXPECT_FALSE(image->raycastTarget());
-    EXPECT_EQ(image->color(), (Color{1, 0, 0, 0.5f}));
+    EXPECT_TRUE(context.Ok());
+    EXPECT_EQ(image->Sprite().path, "Sprites/bar");
+    EXPECT_EQ(image->Type(), ImageType::Filled);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
+    EXPECT_FALSE(image->RaycastTarget());
+    EXPECT_EQ(image->Color(), (Color{1, 0, 0, 0.5f}));
 
     JsonWriter writer;
     registry.Find("Image")->write(*image, writer);
-    EXPECT_NE(writer.text().find(R"("sprite":{"asset":"Sprites/bar"})"), std::string::npos) << writer.text();
+    EXPECT_NE(writer.Text().find(R"("sprite":{"asset":"Sprites/bar"})"), std::string::npos) << writer.Text();
 }
 
 } // namespace

@@ -41,7 +41,7 @@ public:
     void OnEndDrag(PointerEventData&) override { Add("enddrag"); }
 
 private:
-    void Add(const char* what) { log_->push_back(sceneObject().name() + ":" + what); }
+    void Add(const char* what) { log_->push_back(SceneObject().Name() + ":" + what); }
     std::vector<std::string>* log_;
 };
 
@@ -51,14 +51,14 @@ class FakeCamera : public Component, public CanvasCamera {
 public:
     float pixelsPerUnit = 100;
     Vector3 WorldToScreenPoint(Vector3 world) const override {
-        const Vector3 p = transform().position();
-        const Vector2 half = Input::screenSize() * 0.5f;
+        const Vector3 p = Transform().Position();
+        const Vector2 half = Input::ScreenSize() * 0.5f;
         return {(world.x - p.x) * pixelsPerUnit + half.x, (world.y - p.y) * pixelsPerUnit + half.y, world.z - p.z};
     }
     Ray ScreenPointToRay(Vector2 screen) const override {
-        const Vector3 p = transform().position();
-        const Vector2 offset = (screen - Input::screenSize() * 0.5f) / pixelsPerUnit;
-        return Ray({p.x + offset.x, p.y + offset.y, p.z}, Vector3::forward());
+        const Vector3 p = Transform().Position();
+        const Vector2 offset = (screen - Input::ScreenSize() * 0.5f) / pixelsPerUnit;
+        return Ray({p.x + offset.x, p.y + offset.y, p.z}, Vector3::Forward());
     }
 };
 
@@ -66,30 +66,30 @@ class UiTest : public WorldTest {
 protected:
     UiTest() {
         Input::SetScreenSize({1080, 1920});
-        ui_ = std::make_unique<UiSystem>(world());
+        ui_ = std::make_unique<UiSystem>(World());
     }
     ~UiTest() override { ui_.reset(); }
 
-    UiSystem& ui() { return *ui_; }
-    EventSystem& events() { return ui_->eventSystem(); }
+    UiSystem& Ui() { return *ui_; }
+    EventSystem& Events() { return ui_->EventSystem(); }
 
     Canvas* MakeCanvas(const std::string& name = "Canvas", int sortingOrder = 0) {
-        auto* canvas = world().CreateObject(name)->AddComponent<Canvas>();
+        auto* canvas = World().CreateObject(name)->AddComponent<Canvas>();
         canvas->SetSortingOrder(sortingOrder);
         return canvas;
     }
     // An element whose rectangle is `r` in its parent's space measured from the parent's bottom left.
     template <class T = Image>
     T* MakeBox(const std::string& name, Component* parent, Rect r) {
-        SceneObject* o = world().CreateObject(name, &parent->transform());
+        SceneObject* o = World().CreateObject(name, &parent->Transform());
         RectTransform* rt = o->AddComponent<RectTransform>();
         rt->SetAnchors({0, 0}, {0, 0});
         rt->SetPivot({0, 0});
-        rt->SetAnchoredPosition(r.position());
-        rt->SetSizeDelta(r.size());
+        rt->SetAnchoredPosition(r.Position());
+        rt->SetSizeDelta(r.Size());
         return o->AddComponent<T>();
     }
-    Recorder* Record(Component* c) { return c->sceneObject().AddComponent<Recorder>(&log_); }
+    Recorder* Record(Component* c) { return c->SceneObject().AddComponent<Recorder>(&log_); }
 
     void Pointer(PointerPhase phase, Vector2 at, int id = 0) { Input::QueuePointer({id, phase, at}); }
     // Down and up at the same point within one frame.

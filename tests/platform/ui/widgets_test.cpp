@@ -18,10 +18,10 @@ protected:
         Image* box = MakeBox(name, canvas_, r);
         Image* check = MakeBox(name + "-check", box, {0, 0, 10, 10});
         check->SetRaycastTarget(false);
-        auto* toggle = box->sceneObject().AddComponent<Toggle>();
+        auto* toggle = box->SceneObject().AddComponent<Toggle>();
         toggle->SetGraphic(check);
         toggle->SetIsOnWithoutNotify(on);
-        toggle->onValueChanged().AddListener([this, name](bool v) { log_.push_back(name + (v ? ":on" : ":off")); });
+        toggle->OnValueChanged().AddListener([this, name](bool v) { log_.push_back(name + (v ? ":on" : ":off")); });
         return toggle;
     }
     Canvas* canvas_ = MakeCanvas();
@@ -30,36 +30,36 @@ protected:
 TEST_F(Toggles, WithoutNotifyChangesTheValueAndCheckmarkSilently) {
     Toggle* t = MakeToggle("t", {0, 0, 100, 100}, true);
     t->SetIsOnWithoutNotify(false);
-    EXPECT_FALSE(t->isOn());
-    EXPECT_FALSE(t->graphic()->enabled());
+    EXPECT_FALSE(t->IsOn());
+    EXPECT_FALSE(t->Graphic()->Enabled());
     EXPECT_TRUE(log_.empty());
     t->SetIsOn(true);
-    EXPECT_TRUE(t->graphic()->enabled());
+    EXPECT_TRUE(t->Graphic()->Enabled());
     EXPECT_EQ(log_, (std::vector<std::string>{"t:on"}));
     t->SetIsOn(true);
     EXPECT_EQ(log_.size(), 1u) << "setting the same value raises nothing";
     Tap({50, 50});
-    EXPECT_FALSE(t->isOn());
+    EXPECT_FALSE(t->IsOn());
     EXPECT_EQ(log_.back(), "t:off");
 }
 
 TEST_F(Toggles, AGroupKeepsExactlyOneOn) {
-    auto* group = canvas_->sceneObject().AddComponent<ToggleGroup>();
+    auto* group = canvas_->SceneObject().AddComponent<ToggleGroup>();
     Toggle* a = MakeToggle("a", {0, 0, 100, 100}, true);
     Toggle* b = MakeToggle("b", {200, 0, 100, 100}, false);
     a->SetGroup(group);
     b->SetGroup(group);
     Tap({250, 50});
-    EXPECT_FALSE(a->isOn());
-    EXPECT_TRUE(b->isOn());
+    EXPECT_FALSE(a->IsOn());
+    EXPECT_TRUE(b->IsOn());
     EXPECT_EQ(log_, (std::vector<std::string>{"a:off", "b:on"}));
     log_.clear();
     Tap({250, 50});
-    EXPECT_TRUE(b->isOn()) << "the last one on cannot be switched off";
+    EXPECT_TRUE(b->IsOn()) << "the last one on cannot be switched off";
     EXPECT_TRUE(log_.empty());
     group->SetAllowSwitchOff(true);
     Tap({250, 50});
-    EXPECT_FALSE(b->isOn());
+    EXPECT_FALSE(b->IsOn());
     EXPECT_FALSE(group->AnyTogglesOn());
 }
 
@@ -69,10 +69,10 @@ protected:
         Image* box = MakeBox("field", MakeCanvas(), {0, 0, 400, 100});
         Text* label = MakeBox<Text>("label", box, {0, 0, 400, 100});
         label->SetRaycastTarget(false);
-        auto* field = box->sceneObject().AddComponent<InputField>();
+        auto* field = box->SceneObject().AddComponent<InputField>();
         field->SetTextComponent(label);
-        field->onValueChanged().AddListener([this](const std::string& s) { log_.push_back("changed:" + s); });
-        field->onEndEdit().AddListener([this](const std::string& s) { log_.push_back("end:" + s); });
+        field->OnValueChanged().AddListener([this](const std::string& s) { log_.push_back("changed:" + s); });
+        field->OnEndEdit().AddListener([this](const std::string& s) { log_.push_back("end:" + s); });
         return field;
     }
     void Type(const std::string& text) {
@@ -84,26 +84,26 @@ protected:
 TEST_F(InputFields, TypingNeedsFocusAndEndsWithReturn) {
     InputField* field = MakeField();
     Type("ignored");
-    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->Text(), "");
     Tap({50, 50});
-    EXPECT_TRUE(field->isFocused());
-    EXPECT_TRUE(ui().textInputWanted());
+    EXPECT_TRUE(field->IsFocused());
+    EXPECT_TRUE(Ui().TextInputWanted());
     Type("héllo");
     Input::QueueKeyPress(KeyCode::Backspace);
     Step();
-    EXPECT_EQ(field->text(), "héll");
+    EXPECT_EQ(field->Text(), "héll");
     Input::QueueKeyPress(KeyCode::Backspace);
     Step();
     Input::QueueKeyPress(KeyCode::Backspace);
     Step();
-    EXPECT_EQ(field->text(), "hé");
+    EXPECT_EQ(field->Text(), "hé");
     Input::QueueKeyPress(KeyCode::Backspace);
     Step();
-    EXPECT_EQ(field->text(), "h") << "a two-byte character goes in one press";
-    EXPECT_EQ(field->textComponent()->text(), "h");
+    EXPECT_EQ(field->Text(), "h") << "a two-byte character goes in one press";
+    EXPECT_EQ(field->TextComponent()->GetText(), "h");
     Input::QueueKeyPress(KeyCode::Return);
     Step();
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
     const std::vector<std::string> expected = {"changed:héllo", "changed:héll", "changed:hél",
                                                "changed:hé",    "changed:h",    "end:h"};
     EXPECT_EQ(log_, expected);
@@ -114,7 +114,7 @@ TEST_F(InputFields, PressingElsewhereEndsTheEdit) {
     Tap({50, 50});
     Type("abc");
     Tap({800, 800});
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
     EXPECT_EQ(log_.back(), "end:abc");
 }
 
@@ -142,10 +142,10 @@ TEST_F(InputFields, ContentTypesAndLimitFilterWhatIsTyped) {
         field->SetCharacterLimit(c.limit);
         field->ActivateInputField();
         Type(c.typed);
-        EXPECT_EQ(field->text(), c.expected);
+        EXPECT_EQ(field->Text(), c.expected);
         field->SetText(c.typed);
-        EXPECT_EQ(field->text(), c.expected) << "text set from code is filtered the same way";
-        field->sceneObject().SetActive(false);
+        EXPECT_EQ(field->Text(), c.expected) << "text set from code is filtered the same way";
+        field->SceneObject().SetActive(false);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(InputFields, NonInteractableFieldsDoNotFocus) {
     InputField* field = MakeField();
     field->SetInteractable(false);
     Tap({50, 50});
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
 }
 
 TEST(TextMeasure, FixedWidthMeasurerWrapsAtWords) {
@@ -190,10 +190,10 @@ TEST_F(Texts, PreferredSizeWrapsInTheRectangleWidth) {
     Text* text = MakeBox<Text>("label", MakeCanvas(), {0, 0, 80, 30});
     text->SetFontSize(20);
     text->SetText("one two three");
-    EXPECT_FLOAT_EQ(text->preferredWidth(), 130);
-    EXPECT_FLOAT_EQ(text->preferredHeight(), 48);
+    EXPECT_FLOAT_EQ(text->PreferredWidth(), 130);
+    EXPECT_FLOAT_EQ(text->PreferredHeight(), 48);
     text->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
-    EXPECT_FLOAT_EQ(text->preferredHeight(), 24);
+    EXPECT_FLOAT_EQ(text->PreferredHeight(), 24);
 }
 
 TEST_F(Texts, AnInstalledMeasurerReplacesTheFixedOne) {
@@ -205,9 +205,9 @@ TEST_F(Texts, AnInstalledMeasurerReplacesTheFixedOne) {
     Text* text = MakeBox<Text>("label", MakeCanvas(), {0, 0, 80, 30});
     text->SetText("anything");
     TextMeasurer::SetCurrent(&square);
-    EXPECT_FLOAT_EQ(text->preferredWidth(), 14);
+    EXPECT_FLOAT_EQ(text->PreferredWidth(), 14);
     TextMeasurer::SetCurrent(nullptr);
-    EXPECT_FLOAT_EQ(text->preferredWidth(), 56);
+    EXPECT_FLOAT_EQ(text->PreferredWidth(), 56);
 }
 
 class Images : public UiTest {};
@@ -217,39 +217,39 @@ TEST_F(Images, FillAmountStaysWithinZeroAndOne) {
     const float cases[][2] = {{0.25f, 0.25f}, {-1, 0}, {1.5f, 1}, {1, 1}, {0, 0}};
     for (const auto& c : cases) {
         image->SetFillAmount(c[0]);
-        EXPECT_FLOAT_EQ(image->fillAmount(), c[1]) << c[0];
+        EXPECT_FLOAT_EQ(image->FillAmount(), c[1]) << c[0];
     }
     image->SetFillAmount(1);
     image->ClearVerticesDirty();
     image->SetFillAmount(1.5f);
-    EXPECT_FALSE(image->verticesDirty()) << "an amount that clamps to the current one does not redraw";
+    EXPECT_FALSE(image->VerticesDirty()) << "an amount that clamps to the current one does not redraw";
     image->SetFillAmount(0.5f);
-    EXPECT_TRUE(image->verticesDirty());
+    EXPECT_TRUE(image->VerticesDirty());
 }
 
 class Sliders : public UiTest {};
 
 TEST_F(Sliders, PressAndDragSetTheValueAlongTheTrack) {
     Image* track = MakeBox("track", MakeCanvas(), {100, 0, 400, 50});
-    RectTransform* fill = world().CreateObject("fill", &track->transform())->AddComponent<RectTransform>();
-    auto* slider = track->sceneObject().AddComponent<Slider>();
+    RectTransform* fill = World().CreateObject("fill", &track->Transform())->AddComponent<RectTransform>();
+    auto* slider = track->SceneObject().AddComponent<Slider>();
     slider->SetRange(0, 10);
     slider->SetWholeNumbers(true);
     slider->SetFillRect(fill);
     std::vector<float> values;
-    slider->onValueChanged().AddListener([&](float v) { values.push_back(v); });
+    slider->OnValueChanged().AddListener([&](float v) { values.push_back(v); });
     Pointer(PointerPhase::Down, {200, 25}); // a quarter along
     Step();
-    EXPECT_FLOAT_EQ(slider->value(), 3) << "2.5 rounds to a whole number";
+    EXPECT_FLOAT_EQ(slider->Value(), 3) << "2.5 rounds to a whole number";
     Pointer(PointerPhase::Move, {700, 25}); // beyond the end
     Pointer(PointerPhase::Up, {700, 25});
     Step();
-    EXPECT_FLOAT_EQ(slider->value(), 10);
-    EXPECT_FLOAT_EQ(fill->anchorMax().x, 1);
+    EXPECT_FLOAT_EQ(slider->Value(), 10);
+    EXPECT_FLOAT_EQ(fill->AnchorMax().x, 1);
     EXPECT_EQ(values, (std::vector<float>{3, 10}));
     slider->SetValueWithoutNotify(-5);
-    EXPECT_FLOAT_EQ(slider->value(), 0);
-    EXPECT_FLOAT_EQ(fill->anchorMax().x, 0);
+    EXPECT_FLOAT_EQ(slider->Value(), 0);
+    EXPECT_FLOAT_EQ(fill->AnchorMax().x, 0);
     EXPECT_EQ(values.size(), 2u);
 }
 

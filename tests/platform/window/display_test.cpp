@@ -34,12 +34,12 @@ TEST(DisplayChoice, FollowsTheHeadlessAndPictureSwitches) {
         o.height = 200;
         auto d = Display::Create(o);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->kind(), c.expected) << "headless=" << c.headless << " pictures=" << c.pictures;
-        EXPECT_EQ(d->events() != nullptr, c.expected != BackendKind::Null);
-        d->Attach(hw.world());
-        EXPECT_EQ(Input::screenSize(), (Vector2{120, 200}));
+        EXPECT_EQ(d->Kind(), c.expected) << "headless=" << c.headless << " pictures=" << c.pictures;
+        EXPECT_EQ(d->Events() != nullptr, c.expected != BackendKind::Null);
+        d->Attach(hw.World());
+        EXPECT_EQ(Input::ScreenSize(), (Vector2{120, 200}));
         hw.Step();
-        EXPECT_EQ(d->renderer().framesRendered(), 1);
+        EXPECT_EQ(d->Renderer().FramesRendered(), 1);
     }
 }
 
@@ -52,8 +52,8 @@ protected:
         o.headless = true;
         o.wantPictures = true;
         display_ = Display::Create(o);
-        ASSERT_NE(display_->events(), nullptr);
-        display_->Attach(world());
+        ASSERT_NE(display_->Events(), nullptr);
+        display_->Attach(World());
     }
     void TearDown() override { display_.reset(); }
     void Push(SDL_Event e) { SDL_PushEvent(&e); }
@@ -90,16 +90,16 @@ protected:
 TEST_F(WindowEventsTest, MouseIsPointerZeroWithTheOriginAtTheBottomLeft) {
     Push(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
     Step();
-    ASSERT_EQ(Input::pointerEvents().size(), 1u);
-    EXPECT_EQ(Input::pointerEvents()[0].pointerId, 0);
-    EXPECT_EQ(Input::pointerEvents()[0].phase, PointerPhase::Down);
-    EXPECT_EQ(Input::pointerEvents()[0].position, (Vector2{10, 180}));
-    EXPECT_TRUE(Input::pointerPressed());
+    ASSERT_EQ(Input::PointerEvents().size(), 1u);
+    EXPECT_EQ(Input::PointerEvents()[0].pointerId, 0);
+    EXPECT_EQ(Input::PointerEvents()[0].phase, PointerPhase::Down);
+    EXPECT_EQ(Input::PointerEvents()[0].position, (Vector2{10, 180}));
+    EXPECT_TRUE(Input::PointerPressed());
     SDL_Event touchMouse = Mouse(SDL_MOUSEBUTTONUP, 1, 1);
     touchMouse.button.which = SDL_TOUCH_MOUSEID;
     Push(touchMouse);
     Step();
-    EXPECT_TRUE(Input::pointerEvents().empty()) << "mouse events made from touches are not a second pointer";
+    EXPECT_TRUE(Input::PointerEvents().empty()) << "mouse events made from touches are not a second pointer";
 }
 
 TEST_F(WindowEventsTest, FingersTakeTheLowestFreePointerIds) {
@@ -108,7 +108,7 @@ TEST_F(WindowEventsTest, FingersTakeTheLowestFreePointerIds) {
     Push(Finger(SDL_FINGERUP, 501, 0.5f, 0.25f));
     Push(Finger(SDL_FINGERDOWN, 900, 0.2f, 0.2f));
     Step();
-    const auto& ev = Input::pointerEvents();
+    const auto& ev = Input::PointerEvents();
     ASSERT_EQ(ev.size(), 4u);
     EXPECT_EQ(ev[0].pointerId, 0);
     EXPECT_EQ(ev[0].position, (Vector2{50, 150}));
@@ -119,14 +119,14 @@ TEST_F(WindowEventsTest, FingersTakeTheLowestFreePointerIds) {
 }
 
 TEST_F(WindowEventsTest, WithMultiTouchOffOnlyTheFirstFingerCounts) {
-    display_->events()->SetMultiTouch(false);
+    display_->Events()->SetMultiTouch(false);
     Push(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
     Push(Finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f));
     Push(Finger(SDL_FINGERMOTION, 2, 0.2f, 0.2f));
     Push(Finger(SDL_FINGERUP, 2, 0.2f, 0.2f));
     Push(Finger(SDL_FINGERUP, 1, 0.5f, 0.5f));
     Step();
-    const auto& ev = Input::pointerEvents();
+    const auto& ev = Input::PointerEvents();
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0].phase, PointerPhase::Down);
     EXPECT_EQ(ev[1].phase, PointerPhase::Up);
@@ -134,18 +134,18 @@ TEST_F(WindowEventsTest, WithMultiTouchOffOnlyTheFirstFingerCounts) {
 
 TEST_F(WindowEventsTest, ResizingTheWindowUpdatesTheScreenSize) {
     Vector2Int told{0, 0};
-    auto sub = display_->events()->onResized().Subscribe([&](Vector2Int s) { told = s; });
-    auto* gl = dynamic_cast<GlRenderBackend*>(&display_->backend());
+    auto sub = display_->Events()->OnResized().Subscribe([&](Vector2Int s) { told = s; });
+    auto* gl = dynamic_cast<GlRenderBackend*>(&display_->Backend());
     ASSERT_NE(gl, nullptr);
-    gl->surface().SetWindowSize({300, 500});
+    gl->Surface().SetWindowSize({300, 500});
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     Push(e);
     Step();
     EXPECT_EQ(told, (Vector2Int{300, 500}));
-    EXPECT_EQ(Input::screenSize(), (Vector2{300, 500}));
-    EXPECT_EQ(display_->renderer().backend().surfaceSize(), (Vector2Int{300, 500}));
+    EXPECT_EQ(Input::ScreenSize(), (Vector2{300, 500}));
+    EXPECT_EQ(display_->Renderer().Backend().SurfaceSize(), (Vector2Int{300, 500}));
 }
 
 TEST_F(WindowEventsTest, EscapeAndTheAndroidBackKeyAreTheBackKey) {
@@ -155,7 +155,7 @@ TEST_F(WindowEventsTest, EscapeAndTheAndroidBackKeyAreTheBackKey) {
         e.key.keysym.sym = k;
         Push(e);
         Step();
-        EXPECT_TRUE(Input::backKeyDown()) << k;
+        EXPECT_TRUE(Input::BackKeyDown()) << k;
         e.type = SDL_KEYUP;
         Push(e);
         Step();
@@ -164,7 +164,7 @@ TEST_F(WindowEventsTest, EscapeAndTheAndroidBackKeyAreTheBackKey) {
 }
 
 TEST_F(WindowEventsTest, WindowEventsBecomeApplicationEvents) {
-    auto* app = world().CreateObject("App")->AddComponent<AppEvents>();
+    auto* app = World().CreateObject("App")->AddComponent<AppEvents>();
     Push(Window(SDL_WINDOWEVENT_FOCUS_LOST));
     Push(Window(SDL_WINDOWEVENT_MINIMIZED));
     Push(Window(SDL_WINDOWEVENT_RESTORED));
@@ -174,10 +174,10 @@ TEST_F(WindowEventsTest, WindowEventsBecomeApplicationEvents) {
     EXPECT_EQ(app->paused, 1);
     EXPECT_EQ(app->resumed, 1);
     EXPECT_EQ(app->focusGained, 1);
-    EXPECT_FALSE(world().quitRequested());
+    EXPECT_FALSE(World().QuitRequested());
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     Step();
-    EXPECT_TRUE(world().quitRequested());
+    EXPECT_TRUE(World().QuitRequested());
 }
 
 } // namespace

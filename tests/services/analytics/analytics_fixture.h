@@ -102,8 +102,8 @@ protected:
                            });
     }
 
-    FakeScript& script() { return script_; }
-    SentCalls plugin() { return SentCalls(*plugin_); }
+    FakeScript& Script() { return script_; }
+    SentCalls Plugin() { return SentCalls(*plugin_); }
 
     // Creates the bridge over the plug-in; analytics itself is initialised only when asked.
     void StartBridge() {
@@ -119,15 +119,15 @@ protected:
 
     static eng::json::Value Parsed(const std::string& json) {
         eng::ResultOf<eng::json::Value> doc = eng::json::Parse(json);
-        EXPECT_TRUE(doc) << json << ": " << doc.message();
+        EXPECT_TRUE(doc) << json << ": " << doc.Message();
         return doc ? *doc : eng::json::Value();
     }
     // Member names of a JSON object text, in order.
     static std::vector<std::string> Keys(const std::string& json) {
         std::vector<std::string> keys;
         eng::json::Value doc = Parsed(json);
-        if (doc.isObject()) {
-            for (const eng::json::Member& m : doc.members()) {
+        if (doc.IsObject()) {
+            for (const eng::json::Member& m : doc.Members()) {
                 keys.push_back(m.name);
             }
         }

@@ -17,7 +17,7 @@ class InfrastructureConfigTest : public eng::testing::WorldTest {
 protected:
     // Records what debug mode switched.
     void InstallHooks() {
-        DebugModeHooks& h = Config::hooks();
+        DebugModeHooks& h = Config::Hooks();
         h.setConsoleEnabled = [this](bool on) { console.push_back(on); };
         h.setBanner = [this](bool shown) { banner.push_back(shown); };
         h.setConsoleDisplayInfo = [this](std::function<std::string(const std::string&)> f) {
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(InfrastructureConfigTest, ThePackagedAssetLoadsUnderItsOwnName) {
     Config& config = Config::Instance();
-    EXPECT_EQ(config.name(), "InfrastructureConfig");
+    EXPECT_EQ(config.Name(), "InfrastructureConfig");
     EXPECT_EQ(Config::Version, "19.6.2");
     EXPECT_EQ(config.version, 1);
     EXPECT_EQ(Config::Update().mode, Model::Update::Mode::Null);

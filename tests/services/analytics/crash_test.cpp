@@ -27,7 +27,7 @@ TEST_F(AnalyticsTest, AWarningWithATwoLineTraceSendsTypeDescriptionAndNumberedSt
     StartAll();
     Analytics::Crash::OnLogMessage({eng::LogLevel::Warning, "Low memory", "  at Foo()\n\n  at Bar()\n\n"});
     Analytics::Crash::OnLogMessage({eng::LogLevel::Error, "Null reference", ""});
-    const std::vector<SentEvent> sent = plugin().Events("orra_error");
+    const std::vector<SentEvent> sent = Plugin().Events("orra_error");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].providers, "firebase");
     EXPECT_EQ(sent[0].json,
@@ -38,9 +38,9 @@ TEST_F(AnalyticsTest, AWarningWithATwoLineTraceSendsTypeDescriptionAndNumberedSt
 TEST_F(AnalyticsTest, LoggedWarningsAndErrorsReachTheReportsAsValidJsonAndInformationLinesDoNot) {
     StartAll();
     eng::Log::Info("just saying");
-    EXPECT_TRUE(plugin().Events().empty());
+    EXPECT_TRUE(Plugin().Events().empty());
     eng::Log::Warning("Unexpected token '\"' at 3\n\tin C:\\levels\\1.json");
-    const std::vector<SentEvent> sent = plugin().Events("orra_error");
+    const std::vector<SentEvent> sent = Plugin().Events("orra_error");
     ASSERT_EQ(sent.size(), 1u);
     const eng::json::Value report = Parsed(sent[0].json);
     EXPECT_EQ(report.Find("type")->AsString(), "warning");
@@ -49,24 +49,24 @@ TEST_F(AnalyticsTest, LoggedWarningsAndErrorsReachTheReportsAsValidJsonAndInform
 }
 
 TEST_F(AnalyticsTest, AReportRaisedWhileAReportIsSentOnTheSameThreadIsDropped) {
-    script().failingEvent = "orra_error";
+    Script().failingEvent = "orra_error";
     StartAll();
     // The bridge logs the refused call as an error, inside the report's own send.
     Analytics::Crash::Report("exception", "first", {});
-    EXPECT_EQ(plugin().Events("orra_error").size(), 1u) << "one attempt, and no report of its failure";
-    EXPECT_EQ(Analytics::Crash::droppedCount(), 1u);
+    EXPECT_EQ(Plugin().Events("orra_error").size(), 1u) << "one attempt, and no report of its failure";
+    EXPECT_EQ(Analytics::Crash::DroppedCount(), 1u);
     // The next report is sent as usual.
-    script().failingEvent.clear();
+    Script().failingEvent.clear();
     Analytics::Crash::Report("exception", "second", {});
-    ASSERT_EQ(plugin().Events("orra_error").size(), 2u);
-    EXPECT_EQ(Parsed(plugin().Events("orra_error")[1].json).Find("description")->AsString(), "second");
+    ASSERT_EQ(Plugin().Events("orra_error").size(), 2u);
+    EXPECT_EQ(Parsed(Plugin().Events("orra_error")[1].json).Find("description")->AsString(), "second");
 }
 
 TEST_F(AnalyticsTest, AFailedOrdinarySendIsReportedAfterIt) {
-    script().failingEvent = "level_end";
+    Script().failingEvent = "level_end";
     StartAll();
     Analytics::Level::End(P::Default, {"level", 2});
-    const std::vector<SentEvent> sent = plugin().Events();
+    const std::vector<SentEvent> sent = Plugin().Events();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].name, "level_end");
     EXPECT_EQ(sent[1].name, "orra_error");
@@ -81,7 +81,7 @@ TEST_F(AnalyticsTest, AnEventStartedWhileAnotherIsBuiltOnTheSameThreadKeepsItsOw
     };
     StartAll();
     Analytics::Design::NewEvent(P::Default, "outer", true, {"o", 2});
-    const std::vector<SentEvent> sent = plugin().Events();
+    const std::vector<SentEvent> sent = Plugin().Events();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].name, "inner");
     EXPECT_EQ(sent[0].json, R"({"i":1})");
@@ -120,9 +120,9 @@ TEST_F(AnalyticsTest, ErrorsLoggedFromFourThreadsNeverMixWithTheMainThreadsEvent
 
     std::set<std::string> descriptions;
     int mainEvents = 0;
-    for (const SentEvent& e : plugin().Events()) {
+    for (const SentEvent& e : Plugin().Events()) {
         const eng::json::Value doc = Parsed(e.json);
-        ASSERT_TRUE(doc.isObject()) << e.json;
+        ASSERT_TRUE(doc.IsObject()) << e.json;
         if (e.name == "main_event") {
             EXPECT_EQ(Keys(e.json), (std::vector<std::string>{"seq", "tag"})) << e.json;
             EXPECT_EQ(doc.Find("seq")->AsInt64(), mainEvents) << "main events keep their order";
@@ -144,7 +144,7 @@ TEST_F(AnalyticsTest, ErrorsLoggedFromFourThreadsNeverMixWithTheMainThreadsEvent
     EXPECT_EQ(mainEvents, kMainEvents);
     EXPECT_EQ(descriptions.size(), static_cast<std::size_t>(kThreads * kErrorsPerThread))
         << "every report arrives, none is left waiting";
-    EXPECT_EQ(Analytics::Crash::droppedCount(), 0u);
+    EXPECT_EQ(Analytics::Crash::DroppedCount(), 0u);
 }
 
 TEST(ReportScrubber, DropsTheHomeFolderTheUserNameAbsoluteProjectPathsAndAddresses) {
@@ -204,7 +204,7 @@ TEST_F(AnalyticsTest, ReportsLeaveWithoutThisMachinesHomeFolderExecutableFolderO
     eng::Log::Warning(std::string("cannot read ") + home + "/Documents/save.json at 0x7ffd5c1e2a40");
     Analytics::Crash::Report("exception", "from " + exeFolder + "/resources/Sounds/a.wav", {exeFolder + "/orra"});
     eng::Log::SetStderrEnabled(true);
-    const std::vector<SentEvent> sent = plugin().Events("orra_error");
+    const std::vector<SentEvent> sent = Plugin().Events("orra_error");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Parsed(sent[0].json).Find("description")->AsString(), "cannot read ~/Documents/save.json at <address>");
     EXPECT_NE(Parsed(sent[0].json).Find("stack0"), nullptr);

@@ -24,16 +24,16 @@ protected:
     // Runs the loader's whole sequence; returns the game time it took.
     double RunLoader(double maxSeconds = 20) {
         Loader::OnRuntimeInitialize();
-        const double start = eng::Time::time();
-        for (int frame = 0; frame < maxSeconds * 50 && !Loader::loadCompleted(); ++frame) {
+        const double start = eng::Time::GetTime();
+        for (int frame = 0; frame < maxSeconds * 50 && !Loader::LoadCompleted(); ++frame) {
             Step(1, 0.02);
         }
-        EXPECT_TRUE(Loader::loadCompleted());
-        return eng::Time::time() - start;
+        EXPECT_TRUE(Loader::LoadCompleted());
+        return eng::Time::GetTime() - start;
     }
     std::vector<double> FetchTimes() {
         std::vector<double> times;
-        for (const PluginCall& c : plugin().Calls("fetchRemoteConfig")) {
+        for (const PluginCall& c : Plugin().Calls("fetchRemoteConfig")) {
             times.push_back(c.realTime);
         }
         return times;
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(RemoteConfigTest, TenFailuresMakeTenFetchesOneRealSecondApartThenFail) {
     for (int i = 0; i < 10; ++i) {
-        script().fetchAnswers.push_back(std::nullopt);
+        Script().fetchAnswers.push_back(std::nullopt);
     }
     StartAll();
     eng::Time::SetTimeScale(0); // retries run on real time, also while the game is paused
@@ -58,11 +58,11 @@ TEST_F(RemoteConfigTest, TenFailuresMakeTenFetchesOneRealSecondApartThenFail) {
         EXPECT_LE(times[i] - times[i - 1], 1.1) << "fetch " << i;
     }
     EXPECT_EQ(RC::Status(), RC::State::Failed);
-    EXPECT_EQ(RC::tries(), 10);
+    EXPECT_EQ(RC::Tries(), 10);
 }
 
 TEST_F(RemoteConfigTest, SuccessOnTheThirdTryIsReceivedAndStopsFetching) {
-    script().fetchAnswers = {std::nullopt, std::nullopt, std::string(R"({"no_coin":"1"})")};
+    Script().fetchAnswers = {std::nullopt, std::nullopt, std::string(R"({"no_coin":"1"})")};
     StartAll();
     eng::LogCapture log;
     static_cast<void>(Analytics::PreloadFetch());
@@ -74,7 +74,7 @@ TEST_F(RemoteConfigTest, SuccessOnTheThirdTryIsReceivedAndStopsFetching) {
 }
 
 TEST_F(RemoteConfigTest, TypedLookupsAnswerTheDefaultForAnythingThatIsNotAValue) {
-    script().values = {{"abc", "abc"}, {"twelve", "12"},       {"padded", " 12 "}, {"fraction", "12.0"},
+    Script().values = {{"abc", "abc"}, {"twelve", "12"},       {"padded", " 12 "}, {"fraction", "12.0"},
                        {"empty", ""},  {"null", std::nullopt}, {"tenth", "0.1"},   {"comma", "0,1"},
                        {"nan", "nan"}, {"name", "Robo"}};
     StartAll();
@@ -86,14 +86,14 @@ TEST_F(RemoteConfigTest, TypedLookupsAnswerTheDefaultForAnythingThatIsNotAValue)
              {"abc", 5}, {"twelve", 12}, {"padded", 12}, {"fraction", 5}, {"empty", 5}, {"null", 5}, {"missing", 5}}) {
         EXPECT_EQ(RC::Get(c.key, 5), c.expected) << c.key;
     }
-    EXPECT_EQ(plugin().Calls("getRemoteConfigValue")[0].args, (std::vector<std::string>{"abc", "5"}));
+    EXPECT_EQ(Plugin().Calls("getRemoteConfigValue")[0].args, (std::vector<std::string>{"abc", "5"}));
 
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8"); // where it exists: a comma locale must not change parsing
     EXPECT_EQ(RC::Get("tenth", 0.5f), 0.1f);
     EXPECT_EQ(RC::Get("comma", 0.5f), 0.5f);
     EXPECT_EQ(RC::Get("nan", 0.5f), 0.5f);
-    EXPECT_EQ(plugin().Calls("getRemoteConfigValue").back().args[1], "0.5");
+    EXPECT_EQ(Plugin().Calls("getRemoteConfigValue").back().args[1], "0.5");
     std::setlocale(LC_ALL, previous.c_str());
 
     EXPECT_EQ(RC::Get("name", "none"), "Robo");
@@ -102,14 +102,14 @@ TEST_F(RemoteConfigTest, TypedLookupsAnswerTheDefaultForAnythingThatIsNotAValue)
 }
 
 TEST_F(RemoteConfigTest, WithoutTheServiceEveryLookupAnswersItsDefault) {
-    script().remoteConfigPresent = false;
+    Script().remoteConfigPresent = false;
     StartAll();
     eng::LogCapture log;
     EXPECT_EQ(RC::Get("active_modes", "0,1"), "0,1");
     EXPECT_EQ(RC::Get("rateus_level", 7), 7);
     EXPECT_EQ(RC::Get("ad_banner_height", 0.075f), 0.075f);
     EXPECT_TRUE(log.Contains("[Analytics] GetRemoteConfigValue rateus_level : 7"));
-    EXPECT_TRUE(plugin().Calls("getRemoteConfigValue").empty());
+    EXPECT_TRUE(Plugin().Calls("getRemoteConfigValue").empty());
 }
 
 TEST_F(RemoteConfigTest, TheAbTestPropertyIsSetOnlyWhenNameAndVariantAreBothGiven) {
@@ -121,10 +121,10 @@ TEST_F(RemoteConfigTest, TheAbTestPropertyIsSetOnlyWhenNameAndVariantAreBothGive
     StartAll();
     for (const Case& c : std::vector<Case>{
              {"onboarding", "B", true}, {"onboarding", "", false}, {"", "B", false}, {std::nullopt, "B", false}}) {
-        plugin().Clear();
-        script().values = {{"ab_test_name", c.name}, {"ab_test_variant", c.variant}};
+        Plugin().Clear();
+        Script().values = {{"ab_test_name", c.name}, {"ab_test_variant", c.variant}};
         RC::OnReceived("{}");
-        const std::vector<PluginCall> properties = plugin().Calls("setUserProperty");
+        const std::vector<PluginCall> properties = Plugin().Calls("setUserProperty");
         if (c.set) {
             ASSERT_EQ(properties.size(), 1u);
             EXPECT_EQ(properties[0].args, (std::vector<std::string>{"onboarding_variant", "B"}));
@@ -141,7 +141,7 @@ TEST_F(RemoteConfigTest, PostloadEightySetsTheFixedPropertiesAndWaitsThreeSecond
     EXPECT_GE(took, 3.0 - 1e-6);
     EXPECT_LT(took, 3.2);
     ASSERT_EQ(FetchTimes().size(), 1u) << "preload 10 fetched";
-    const std::vector<PluginCall> properties = plugin().Calls("setUserProperty");
+    const std::vector<PluginCall> properties = Plugin().Calls("setUserProperty");
     ASSERT_EQ(properties.size(), 2u);
     EXPECT_EQ(properties[0].args, (std::vector<std::string>{"market", "google"}));
     EXPECT_EQ(properties[1].args, (std::vector<std::string>{"app_type", "standard"}));
@@ -152,12 +152,12 @@ TEST_F(RemoteConfigTest, PostloadEightyEndsAsSoonAsTheConfigurationArrives) {
     StartAll();
     Loader::OnRuntimeInitialize();
     RunFor(2.0, 0.02);
-    EXPECT_FALSE(Loader::loadCompleted());
+    EXPECT_FALSE(Loader::LoadCompleted());
     // The plug-in answers from its own thread, two seconds in.
     std::thread answer([this] { Nimbet::Proxy::ReceiveMessage("OnRemoteConfigFetched", R"({"default_mode":"0"})"); });
     answer.join();
     Step(3, 0.02);
-    EXPECT_TRUE(Loader::loadCompleted());
+    EXPECT_TRUE(Loader::LoadCompleted());
     EXPECT_EQ(RC::Status(), RC::State::Received);
 }
 

@@ -36,7 +36,7 @@ TEST_F(ProxyTest, LogsItsStartAndEachServiceThatCannotBeFound) {
     LogCapture log;
     Proxy* proxy = Proxy::Initialize();
     ASSERT_NE(proxy, nullptr);
-    EXPECT_EQ(proxy->sceneObject().name(), "Nimbet");
+    EXPECT_EQ(proxy->SceneObject().Name(), "Nimbet");
     EXPECT_EQ(Proxy::Initialize(), proxy) << "a second call keeps the one bridge";
     ASSERT_GE(log.Entries().size(), 4u);
     EXPECT_EQ(log.Entries().front().text, "[Nimbet]Initializing Nimbet...");
@@ -47,20 +47,20 @@ TEST_F(ProxyTest, LogsItsStartAndEachServiceThatCannotBeFound) {
         log.Contains(LogLevel::Warning, "[Nimbet] Error! Can't find field name com.quendal.nimbet.Nimbet->getPrivacy"));
     EXPECT_EQ(log.Count(LogLevel::Warning), 2u);
     Step();
-    EXPECT_NE(world().FindObject("Nimbet"), nullptr);
+    EXPECT_NE(World().FindObject("Nimbet"), nullptr);
 }
 
 TEST_F(ProxyTest, AnswersTheDocumentedDefaultsWhenServicesAreAbsent) {
     plugin_.SetMainObjectMissing(true);
     Proxy::Initialize();
-    EXPECT_TRUE(Proxy::Ad::isOnline());
-    EXPECT_FALSE(Proxy::Ad::isReady("rewarded"));
-    EXPECT_EQ(Proxy::RemoteConfig::getRemoteConfigValue("level", "5"), std::nullopt);
+    EXPECT_TRUE(Proxy::Ad::IsOnline());
+    EXPECT_FALSE(Proxy::Ad::IsReady("rewarded"));
+    EXPECT_EQ(Proxy::RemoteConfig::GetRemoteConfigValue("level", "5"), std::nullopt);
     LogCapture log;
-    Proxy::Ad::show("rewarded", "place");
-    Proxy::Analytics::logEvent("firebase", "e", "{}");
-    Proxy::Rate::show();
-    Proxy::Sharing::shareText("t");
+    Proxy::Ad::Show("rewarded", "place");
+    Proxy::Analytics::LogEvent("firebase", "e", "{}");
+    Proxy::Rate::Show();
+    Proxy::Sharing::ShareText("t");
     EXPECT_TRUE(log.Contains("objectRateApp: null"));
     EXPECT_TRUE(Calls().empty());
 }
@@ -70,15 +70,15 @@ TEST_F(ProxyTest, PassesCallsAndReadsAnswersOfPresentServices) {
     plugin_.SetAnswer("Ad.isReady", "TRUE");
     plugin_.SetAnswer("RemoteConfig.getRemoteConfigValue", "12");
     Proxy::Initialize();
-    EXPECT_FALSE(Proxy::Ad::isOnline());
-    EXPECT_TRUE(Proxy::Ad::isReady("interstitial"));
-    EXPECT_EQ(Proxy::RemoteConfig::getRemoteConfigValue("level", "5"), "12");
+    EXPECT_FALSE(Proxy::Ad::IsOnline());
+    EXPECT_TRUE(Proxy::Ad::IsReady("interstitial"));
+    EXPECT_EQ(Proxy::RemoteConfig::GetRemoteConfigValue("level", "5"), "12");
     LogCapture log;
-    Proxy::Ad::show("rewarded", "double_coins");
-    Proxy::Analytics::logEvent("firebase,yandex", "level_start", R"({"level":1})");
-    Proxy::Analytics::setUserProperty("market", "google");
-    Proxy::Rate::show();
-    Proxy::Sharing::shareFile("/p.png", "look");
+    Proxy::Ad::Show("rewarded", "double_coins");
+    Proxy::Analytics::LogEvent("firebase,yandex", "level_start", R"({"level":1})");
+    Proxy::Analytics::SetUserProperty("market", "google");
+    Proxy::Rate::Show();
+    Proxy::Sharing::ShareFile("/p.png", "look");
     EXPECT_TRUE(log.Contains("objectRateApp: RateApp"));
     const std::vector<std::string> expected = {
         "Ad.isOnline()",
@@ -271,10 +271,10 @@ TEST_F(ProxyOverSimulation, ReportsAnAdThatDoesNotFill) {
     b.ads.rewarded.fill = false;
     plugin_->SetBehaviour(b);
     Proxy::Initialize();
-    EXPECT_FALSE(Proxy::Ad::isReady("rewarded"));
+    EXPECT_FALSE(Proxy::Ad::IsReady("rewarded"));
     std::string closed;
     Proxy::Events::OnAdClosed = [&](const std::string& a) { closed = a; };
-    Proxy::Ad::show("rewarded", "place");
+    Proxy::Ad::Show("rewarded", "place");
     Advance(0);
     EXPECT_EQ(closed, R"({"displayed":"false","reward_earned":"false"})");
 }
@@ -289,15 +289,15 @@ TEST_F(ProxyOverSimulation, FetchesAfterTheDelayOnceTheFailuresAreUsedUp) {
     std::vector<std::string> raised;
     Proxy::Events::OnRemoteConfigFailed = [&] { raised.push_back("failed"); };
     Proxy::Events::OnRemoteConfigFetched = [&](const std::string& a) { raised.push_back(a); };
-    Proxy::RemoteConfig::fetchRemoteConfig();
+    Proxy::RemoteConfig::FetchRemoteConfig();
     Advance(2.0);
     EXPECT_EQ(raised, std::vector<std::string>{"failed"});
-    Proxy::RemoteConfig::fetchRemoteConfig();
+    Proxy::RemoteConfig::FetchRemoteConfig();
     Advance(1.5);
     EXPECT_EQ(raised.size(), 1u) << "still waiting for the delay";
     Advance(0.5);
     EXPECT_EQ(raised, (std::vector<std::string>{"failed", R"({"level":"12"})"}));
-    EXPECT_EQ(Proxy::RemoteConfig::getRemoteConfigValue("level", "5"), "12");
+    EXPECT_EQ(Proxy::RemoteConfig::GetRemoteConfigValue("level", "5"), "12");
 }
 
 } // namespace

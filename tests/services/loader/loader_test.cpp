@@ -33,7 +33,7 @@ protected:
     void StartLoader() { Loader::OnRuntimeInitialize(); }
     // Runs frames until the event has been raised (or a bound is reached).
     void RunUntilCompleted(int maxFrames = 600) {
-        for (int i = 0; i < maxFrames && !Loader::loadCompleted(); ++i) {
+        for (int i = 0; i < maxFrames && !Loader::LoadCompleted(); ++i) {
             Step(1, 0.02);
         }
     }
@@ -55,8 +55,8 @@ TEST_F(LoaderTest, StepsRunByOrderPreloadBeforePostloadThenListenersOnce) {
     EXPECT_EQ(out, (std::vector<std::string>{"pre10", "post20", "post80", "completed"}));
     Step(10);
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(Loader::preloadActions().empty());
-    EXPECT_TRUE(Loader::postloadActions().empty());
+    EXPECT_TRUE(Loader::PreloadActions().empty());
+    EXPECT_TRUE(Loader::PostloadActions().empty());
 }
 
 TEST_F(LoaderTest, FailingStepsAndListenersAreLoggedAndTheSequenceGoesOn) {
@@ -106,7 +106,7 @@ TEST_F(LoaderTest, RemovedListenersAreNotCalledEvenWhenRemovedWhileTheEventIsRai
 TEST_F(LoaderTest, AListenerAddedAfterTheEventIsNeverCalledAndLateStepsNeverRun) {
     StartLoader();
     RunUntilCompleted();
-    ASSERT_TRUE(Loader::loadCompleted());
+    ASSERT_TRUE(Loader::LoadCompleted());
     bool called = false;
     Loader::AddOnLoadCompleted([&] { called = true; });
     bool ran = false;
@@ -122,7 +122,7 @@ TEST_F(LoaderTest, AListenerAddedAfterTheEventIsNeverCalledAndLateStepsNeverRun)
 TEST_F(LoaderTest, WithNoDownloadsTheSequenceEndsWithinAFewFrames) {
     StartLoader();
     Step(3, 0.02);
-    EXPECT_TRUE(Loader::loadCompleted());
+    EXPECT_TRUE(Loader::LoadCompleted());
 }
 
 TEST_F(LoaderTest, TheSameTextDownloadedTwiceIsUnchangedTheSecondTime) {
@@ -132,11 +132,11 @@ TEST_F(LoaderTest, TheSameTextDownloadedTwiceIsUnchangedTheSecondTime) {
         Loader::AddDownload("greeting", server.Url("/ok"));
         StartLoader();
         // HTTP completes on real time: step with real sleeps until the sequence ends.
-        for (int i = 0; i < 400 && !Loader::loadCompleted(); ++i) {
+        for (int i = 0; i < 400 && !Loader::LoadCompleted(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Step(1, 0.005);
         }
-        ASSERT_TRUE(Loader::loadCompleted());
+        ASSERT_TRUE(Loader::LoadCompleted());
     };
     runOnce();
     EXPECT_EQ(Loader::GetDownloadedText("greeting", true), std::optional<std::string>("hello"));

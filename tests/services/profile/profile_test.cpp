@@ -110,7 +110,7 @@ protected:
     std::vector<CurrencyEvent> CurrencyEvents() {
         Analytics::Resources::Flush();
         std::vector<CurrencyEvent> out;
-        for (const Infrastructure::testing::SentEvent& e : plugin().Events()) {
+        for (const Infrastructure::testing::SentEvent& e : Plugin().Events()) {
             const bool earn = e.name == Infrastructure::AnalyticsNames::kEarnVirtualCurrency;
             if (!earn && e.name != Infrastructure::AnalyticsNames::kSpendVirtualCurrency) {
                 continue;
@@ -125,7 +125,7 @@ protected:
     // The names of the loading steps' unique design events, in the order sent.
     std::vector<std::string> LoadingEvents() {
         std::vector<std::string> out;
-        for (const Infrastructure::testing::SentEvent& e : plugin().Events()) {
+        for (const Infrastructure::testing::SentEvent& e : Plugin().Events()) {
             if (e.name.starts_with("app_")) {
                 out.push_back(e.name);
             }
@@ -137,7 +137,7 @@ protected:
     std::multiset<std::vector<std::uint8_t>> AsideCopies() {
         std::multiset<std::vector<std::uint8_t>> out;
         const std::string prefix = ProfileFile().filename().string() + ".corrupt-";
-        for (const fs::directory_entry& e : fs::directory_iterator(headless().dataDir())) {
+        for (const fs::directory_entry& e : fs::directory_iterator(Headless().DataDir())) {
             if (e.path().filename().string().starts_with(prefix)) {
                 out.insert(ReadFile(e.path()));
             }
@@ -149,17 +149,17 @@ protected:
     void StartUp() {
         Profile::Initialize();
         Loader::OnRuntimeInitialize();
-        for (int i = 0; i < 100 && !Loader::loadCompleted(); ++i) {
+        for (int i = 0; i < 100 && !Loader::LoadCompleted(); ++i) {
             Step(1, 0.02);
         }
-        ASSERT_TRUE(Loader::loadCompleted());
+        ASSERT_TRUE(Loader::LoadCompleted());
     }
 
     // Ends this "process" (its objects and statics) and starts another over the same data directory.
     void Restart() {
         for (const char* name : {"Profile", "Loader"}) {
-            if (eng::SceneObject* o = world().FindObject(name)) {
-                world().Destroy(o);
+            if (eng::SceneObject* o = World().FindObject(name)) {
+                World().Destroy(o);
             }
         }
         Step(1);
@@ -171,13 +171,13 @@ protected:
         Configure();
     }
 
-    Profile::Keeper& keeper() {
-        eng::SceneObject* o = world().FindObject("Profile");
+    Profile::Keeper& Keeper() {
+        eng::SceneObject* o = World().FindObject("Profile");
         EXPECT_NE(o, nullptr);
         return *o->GetComponent<Profile::Keeper>();
     }
 
-    fs::path ProfileFile() { return headless().dataDir() / Torvik::PlayerPrefsEx::FileName("Profile.Data"); }
+    fs::path ProfileFile() { return Headless().DataDir() / Torvik::PlayerPrefsEx::FileName("Profile.Data"); }
 
     // The stored file deciphered with the packaged key.
     std::string StoredText() {
@@ -195,7 +195,7 @@ TEST_F(ProfileTest, TheStoredFileDeciphersToTheRecordInFieldOrderWithProtectedCo
     Profile::SetDataType<Profile::Database>();
     SetConfigVersion(4); // a fresh record is converted only once it has been read back
     StartUp();
-    world().SendApplicationPause(true);
+    World().SendApplicationPause(true);
 
     const std::string text = StoredText();
     EXPECT_EQ(MemberNames(text), kBaseRecordFields);
@@ -243,7 +243,7 @@ TEST_F(ProfileTest, ASecondRunCountsSessionTwoAndRaisesTheFirstSessionEventOnlyO
     }
     EXPECT_EQ(firstSessions, 1);
     EXPECT_EQ(LoadingEvents(), (std::vector<std::string>{"app_loading_profile", "app_loading_completed"}));
-    world().SendApplicationPause(true);
+    World().SendApplicationPause(true);
 
     Restart();
     eng::LogCapture log;
@@ -255,7 +255,7 @@ TEST_F(ProfileTest, ASecondRunCountsSessionTwoAndRaisesTheFirstSessionEventOnlyO
     // Analytics numbers the session from the profile: the profile step sends before the stored record
     // is read, the completed step once this session is counted.
     const auto sessionNumber = [&](const char* event) {
-        const std::vector<Infrastructure::testing::SentEvent> sent = plugin().Events(event);
+        const std::vector<Infrastructure::testing::SentEvent> sent = Plugin().Events(event);
         return sent.empty() ? -1 : Parsed(sent[0].json).Find("session_number")->AsInt64();
     };
     EXPECT_EQ(sessionNumber("app_loading_profile"), 0);
@@ -326,7 +326,7 @@ TEST_F(ProfileTest, AStoredFileThatIsKeptInPlaceIsNeverSavedOverDuringTheRun) {
         StartUp();
         Profile::EarnCoins(5, "test", "held");
         RunFor(1.5);
-        world().SendApplicationPause(true);
+        World().SendApplicationPause(true);
 
         EXPECT_EQ(Profile::Sessions(), 1);
         EXPECT_EQ(fs::file_size(ProfileFile()), size);
@@ -366,7 +366,7 @@ TEST_F(ProfileTest, ASaveIsReportedAsSavedOnlyWhenTheFileWasWritten) {
         SCOPED_TRACE(c.what);
         StartUp();
         Profile::EarnCoins(5, "test", "save");
-        c.fault(headless().dataDir());
+        c.fault(Headless().DataDir());
         eng::LogCapture log;
         Profile::Save();
         eng::FileFaults::Reset();
@@ -378,7 +378,7 @@ TEST_F(ProfileTest, ASaveIsReportedAsSavedOnlyWhenTheFileWasWritten) {
             EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, c.reason));
         }
         Restart();
-        eng::StorageDirectories::Configure({.dataDirOverride = headless().dataDir().string()});
+        eng::StorageDirectories::Configure({.dataDirOverride = Headless().DataDir().string()});
     }
 }
 
@@ -429,7 +429,7 @@ TEST_F(ProfileTest, EarningStopsAtTheLargestBalanceAndReportsOnlyWhatWasAdded) {
         SCOPED_TRACE(c.what);
         Profile::EarnGems(c.start, "test", "start");
         (void)CurrencyEvents();
-        plugin().Clear();
+        Plugin().Clear();
 
         Profile::EarnGems(c.earn, "test", "earn");
         EXPECT_EQ(Profile::Gems(), c.balance);
@@ -442,7 +442,7 @@ TEST_F(ProfileTest, EarningStopsAtTheLargestBalanceAndReportsOnlyWhatWasAdded) {
         EXPECT_EQ(Profile::Gems(), c.balance);
         ASSERT_TRUE(Profile::SpendGems(c.balance, "test", "empty"));
         (void)CurrencyEvents();
-        plugin().Clear();
+        Plugin().Clear();
     }
 }
 
@@ -453,8 +453,8 @@ TEST_F(ProfileTest, AnItemIsAddedOnceWithTheClockTime) {
     EXPECT_FALSE(Profile::Items::Add("skin_red"));
     EXPECT_TRUE(Profile::Items::Exist("skin_red"));
     EXPECT_FALSE(Profile::Items::Exist("skin_re"));
-    ASSERT_EQ(Profile::data().items.size(), 1u);
-    EXPECT_EQ(Profile::data().items[0].time, 1700000000);
+    ASSERT_EQ(Profile::Data().items.size(), 1u);
+    EXPECT_EQ(Profile::Data().items[0].time, 1700000000);
 }
 
 TEST_F(ProfileTest, KeyValuePairsParseWithDefaultsAndKeepFloatsExactUnderAnyLocale) {
@@ -473,7 +473,7 @@ TEST_F(ProfileTest, KeyValuePairsParseWithDefaultsAndKeepFloatsExactUnderAnyLoca
     EXPECT_EQ(Profile::GetInt("twelve", 0), 12);
     EXPECT_EQ(Profile::GetString("word", "x"), "abd");
     EXPECT_EQ(Profile::GetString("missing", "x"), "x");
-    EXPECT_EQ(Profile::data().values.size(), 4u);
+    EXPECT_EQ(Profile::Data().values.size(), 4u);
 
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
@@ -496,41 +496,41 @@ TEST_F(ProfileTest, AStoredRecordOfAnotherVersionIsConvertedOncePerRead) {
 
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{3, 5}}));
     EXPECT_TRUE(log.Contains("[Profile] Converting from version 3 to verion 5 ..."));
-    EXPECT_EQ(Profile::data().version, 5);
+    EXPECT_EQ(Profile::Data().version, 5);
     EXPECT_EQ(Profile::Sessions(), 3);
     // The conversion reaches disk with the next save, not at once.
     EXPECT_NE(StoredText().find(R"({"version":3,)"), std::string::npos);
-    world().SendApplicationPause(true);
+    World().SendApplicationPause(true);
     EXPECT_EQ(StoredText().find(R"({"version":5,)"), 0u);
 }
 
 TEST_F(ProfileTest, TheSaveCycleWritesChangesOnRealTimeAndPauseAndQuitStillSave) {
     StartUp();
-    Profile::Keeper& k = keeper();
+    Profile::Keeper& k = Keeper();
     RunFor(5.0, 0.1);
-    EXPECT_EQ(k.saveCount(), 0); // the first snapshot already holds this session's count
+    EXPECT_EQ(k.SaveCount(), 0); // the first snapshot already holds this session's count
 
     eng::Time::SetTimeScale(0); // an advertisement freezes game time; saving goes on
     Profile::EarnCoins(3, "test", "cycle");
     RunFor(1.05, 0.05);
-    EXPECT_EQ(k.saveCount(), 1);
+    EXPECT_EQ(k.SaveCount(), 1);
     EXPECT_NE(StoredText().find(R"("coins":{)"), std::string::npos);
     RunFor(3.0, 0.1);
-    EXPECT_EQ(k.saveCount(), 1);
+    EXPECT_EQ(k.SaveCount(), 1);
 
     Profile::SaveInterval = 0;
     RunFor(1.05, 0.05); // the wait in progress ends, then the cycle stops
     Profile::EarnCoins(3, "test", "stopped");
     RunFor(3.0, 0.1);
-    const int afterStop = k.saveCount();
+    const int afterStop = k.SaveCount();
     EXPECT_EQ(afterStop, 1);
 
-    world().SendApplicationPause(false);
-    EXPECT_EQ(k.saveCount(), afterStop);
-    world().SendApplicationPause(true);
-    EXPECT_EQ(k.saveCount(), afterStop + 1);
-    world().RequestQuit();
-    EXPECT_EQ(k.saveCount(), afterStop + 2);
+    World().SendApplicationPause(false);
+    EXPECT_EQ(k.SaveCount(), afterStop);
+    World().SendApplicationPause(true);
+    EXPECT_EQ(k.SaveCount(), afterStop + 1);
+    World().RequestQuit();
+    EXPECT_EQ(k.SaveCount(), afterStop + 2);
     EXPECT_EQ(Profile::Coins(), 6);
 }
 
@@ -541,9 +541,9 @@ TEST_F(ProfileTest, ResetWipesStoredStateAfterTheQuitSavesAndLeavesAFreshRecord)
     Torvik::PlayerPrefsEx::SetObject("Other.Data", 3);
     Profile::Reset();
 
-    EXPECT_TRUE(world().quitRequested());
+    EXPECT_TRUE(World().QuitRequested());
     EXPECT_FALSE(eng::Preferences::Current().HasKey("Some.Key"));
-    EXPECT_FALSE(fs::exists(headless().dataDir() / Torvik::PlayerPrefsEx::FileName("Other.Data")));
+    EXPECT_FALSE(fs::exists(Headless().DataDir() / Torvik::PlayerPrefsEx::FileName("Other.Data")));
     EXPECT_EQ(Profile::Coins(), 0);
     EXPECT_EQ(Profile::Sessions(), 0);
     EXPECT_NE(StoredText().find(R"("coins":{"k":)"), std::string::npos);
@@ -583,7 +583,7 @@ TEST_F(ProfileTest, ASerializerRecordReplacesTheLocalOneOnlyWithAtLeastAsManySes
         serializer->load(R"({"version":1,"sessions":{"k":0,"v":)" + std::to_string(c.cloudSessions) + R"(,"c":)" +
                          std::to_string(c.cloudSessions) + R"(},"coins":{"k":0,"v":9,"c":9}})");
         Step(5, 0.02);
-        ASSERT_TRUE(Loader::loadCompleted());
+        ASSERT_TRUE(Loader::LoadCompleted());
         EXPECT_EQ(Profile::Coins(), c.expectedCoins);
         Profile::Save();
         EXPECT_EQ(serializer->saved.size(), 1u);
@@ -599,9 +599,9 @@ TEST_F(ProfileTest, AnUnansweredSerializerLoadHoldsTheStartUpForFiveSecondsOfGam
     Profile::Initialize();
     Loader::OnRuntimeInitialize();
     RunFor(4.8, 0.05);
-    EXPECT_FALSE(Loader::loadCompleted());
+    EXPECT_FALSE(Loader::LoadCompleted());
     RunFor(0.5, 0.05);
-    EXPECT_TRUE(Loader::loadCompleted());
+    EXPECT_TRUE(Loader::LoadCompleted());
     EXPECT_EQ(Profile::Sessions(), 5);
 }
 

@@ -19,8 +19,8 @@ inline constexpr std::string_view kBaseRecordFields =
 inline std::string MemberNames(std::string_view json) {
     std::string names;
     eng::ResultOf<eng::json::Value> doc = eng::json::Parse(json);
-    if (doc && doc->isObject()) {
-        for (const eng::json::Member& m : doc->members()) {
+    if (doc && doc->IsObject()) {
+        for (const eng::json::Member& m : doc->Members()) {
             names += (names.empty() ? "" : ",") + m.name;
         }
     }
@@ -31,8 +31,8 @@ inline std::string MemberNames(std::string_view json) {
 inline std::map<std::string, std::string, std::less<>> MemberTexts(std::string_view json) {
     std::map<std::string, std::string, std::less<>> out;
     eng::ResultOf<eng::json::Value> doc = eng::json::Parse(json);
-    if (doc && doc->isObject()) {
-        for (const eng::json::Member& m : doc->members()) {
+    if (doc && doc->IsObject()) {
+        for (const eng::json::Member& m : doc->Members()) {
             out[m.name] = eng::json::Write(m.value);
         }
     }
