@@ -22,7 +22,8 @@
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
 // The sanitizer runtime looks this hook up by its exact name.
-extern "C" __attribute__((used)) const char* __asan_default_options() { // NOLINT(readability-identifier-naming)
+// NOLINTNEXTLINE(readability-identifier-naming,bugprone-reserved-identifier)
+extern "C" __attribute__((used)) const char* __asan_default_options() {
     return "allocator_may_return_null=0:max_allocation_size_mb=512";
 }
 
@@ -320,7 +321,7 @@ TEST(OggDecode, MoreThanTwoChannelsKeepTheFirstTwo) {
         for (std::size_t i = c; i < s.size(); i += 2) {
             sum += static_cast<double>(s[i]) * s[i];
         }
-        EXPECT_NEAR(std::sqrt(sum / static_cast<double>(s.size() / 2)), 0.354, 0.02) << "channel " << c;
+        EXPECT_NEAR(std::sqrt(sum / (static_cast<double>(s.size()) / 2)), 0.354, 0.02) << "channel " << c;
     }
 }
 
