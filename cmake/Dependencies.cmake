@@ -18,8 +18,10 @@ find_package(Freetype REQUIRED)                             # Freetype::Freetype
 find_package(CURL REQUIRED)                                 # CURL::libcurl
 # Bullet's own CMake config sets a relative include path: use its pkg-config file instead.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)   # PkgConfig::BULLET
-# Sound files (WAV, OGG Vorbis) are decoded by libsndfile, read from memory through its virtual I/O.
+# Sound files are read from memory: WAV by libsndfile through its virtual I/O, OGG Vorbis by
+# libvorbisfile through its callbacks.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile) # PkgConfig::SNDFILE
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile) # PkgConfig::VORBISFILE
 pkg_check_modules(STB REQUIRED stb)                         # stb headers; libstb holds the implementations
 add_library(stb_lib INTERFACE)
 target_include_directories(stb_lib SYSTEM INTERFACE ${STB_INCLUDE_DIRS})

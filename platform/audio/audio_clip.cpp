@@ -9,6 +9,9 @@
 #include <optional>
 
 #include <sndfile.h>
+// Only the memory callbacks here are used, not the header's stdio ones.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 #include "platform/base/log.h"
 #include "platform/storage/files.h"
@@ -123,38 +126,95 @@ Result CheckOggEnd(std::span<const std::uint8_t> data, std::uint64_t& endFrames)
     return Result::Fail("the data does not end with a whole page (a cut file)");
 }
 
-// libsndfile's virtual I/O over a byte span: read-only, seeks past the end read nothing.
+// A read-only file over a byte span, for the decoders' I/O callbacks: seeks past the end read nothing.
 struct MemoryFile {
     std::span<const std::uint8_t> data;
-    sf_count_t position = 0;
+    std::int64_t position = 0;
 
     static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
-    static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).data.size()); }
-    static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-        MemoryFile& f = Of(user);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : Length(user);
-        sf_count_t target = 0;
+    std::int64_t Length() const { return static_cast<std::int64_t>(data.size()); }
+    // The new position, or -1 (and no move) when it would be negative or overflow.
+    std::int64_t SeekTo(std::int64_t offset, int whence) {
+        const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : Length();
+        std::int64_t target = 0;
         if (__builtin_add_overflow(base, offset, &target) || target < 0) {
             return -1;
         }
-        f.position = target;
+        position = target;
         return target;
     }
-    static sf_count_t Read(void* out, sf_count_t count, void* user) {
-        MemoryFile& f = Of(user);
-        const sf_count_t left = std::max<sf_count_t>(Length(user) - f.position, 0);
-        const sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
-        if (n > 0) {
-            std::memcpy(out, f.data.data() + f.position, static_cast<std::size_t>(n));
-            f.position += n;
+    // Copies up to `count` items of `size` bytes, whole items only; returns how many.
+    std::size_t ReadItems(void* out, std::size_t size, std::size_t count) {
+        const auto left = static_cast<std::size_t>(std::max<std::int64_t>(Length() - position, 0));
+        const std::size_t items = size == 0 ? 0 : std::min(count, left / size);
+        if (items > 0) {
+            std::memcpy(out, data.data() + position, items * size);
+            position += static_cast<std::int64_t>(items * size);
         }
-        return n;
+        return items;
     }
-    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-    static sf_count_t Tell(void* user) { return Of(user).position; }
 };
 
-enum class Container : std::uint8_t { Wav, Ogg };
+// libsndfile's virtual I/O over a MemoryFile (read-only).
+SF_VIRTUAL_IO SndFileIo() {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* user) -> sf_count_t { return MemoryFile::Of(user).Length(); };
+    io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+        return MemoryFile::Of(user).SeekTo(offset, whence);
+    };
+    io.read = [](void* out, sf_count_t count, void* user) -> sf_count_t {
+        return static_cast<sf_count_t>(
+            MemoryFile::Of(user).ReadItems(out, 1, static_cast<std::size_t>(std::max<sf_count_t>(count, 0))));
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* user) -> sf_count_t { return MemoryFile::Of(user).position; };
+    return io;
+}
+
+// libvorbisfile's callbacks over a MemoryFile. The span belongs to the caller: there is nothing to
+// close, which a null close callback tells the library.
+ov_callbacks VorbisIo() {
+    ov_callbacks io{};
+    io.read_func = [](void* out, std::size_t size, std::size_t count, void* user) {
+        return MemoryFile::Of(user).ReadItems(out, size, count);
+    };
+    io.seek_func = [](void* user, ogg_int64_t offset, int whence) {
+        return MemoryFile::Of(user).SeekTo(offset, whence) < 0 ? -1 : 0;
+    };
+    io.close_func = nullptr;
+    io.tell_func = [](void* user) { return static_cast<long>(MemoryFile::Of(user).position); };
+    return io;
+}
+
+// Why a stream header is unusable: its channel count or its rate (Hz), or nothing.
+std::optional<std::string> UnusableFormat(int channels, long rate) {
+    if (channels < 1 || channels > AudioClip::kMaxChannels) {
+        return std::to_string(channels) + " channels";
+    }
+    if (rate < 1 || rate > AudioClip::kMaxSampleRate) {
+        return "a rate of " + std::to_string(rate) + " Hz";
+    }
+    return std::nullopt;
+}
+
+// Why a declared length (frames of `channels`) is refused in a file of `bytes`, or nothing. Checked
+// before anything is reserved for it.
+std::optional<std::string> Oversized(std::uint64_t frames, std::int64_t channels, std::size_t bytes) {
+    const auto limit = static_cast<std::uint64_t>(AudioClip::kMaxValues / channels);
+    if (frames > limit) {
+        return "declares " + std::to_string(frames) + " frames of " + std::to_string(channels) +
+               " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values";
+    }
+    const auto values = static_cast<std::int64_t>(frames) * channels;
+    if (values / AudioClip::kMaxValuesPerByte >= static_cast<std::int64_t>(bytes)) {
+        return "declares " + std::to_string(frames) + " frames in " + std::to_string(bytes) + " bytes";
+    }
+    return std::nullopt;
+}
+
+float CleanSample(float v) {
+    return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
 
 // Keeps the first two channels of interleaved frames.
 std::vector<float> KeepTwoChannels(const float* in, std::size_t frames, int channels) {
@@ -168,55 +228,31 @@ std::vector<float> KeepTwoChannels(const float* in, std::size_t frames, int chan
     return out;
 }
 
-ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name, Container container) {
-    const std::string kind = container == Container::Wav ? "WAV " : "OGG ";
-    auto fail = [&](const std::string& why) { return ClipResult::Fail(kind + name + ": " + why); };
-    std::uint64_t oggEndFrames = 0;
-    if (Result framing = container == Container::Wav ? CheckRiff(data) : CheckOggEnd(data, oggEndFrames); !framing) {
+ClipResult DecodeWavData(std::span<const std::uint8_t> data, std::string name) {
+    auto fail = [&](const std::string& why) { return ClipResult::Fail("WAV " + name + ": " + why); };
+    if (Result framing = CheckRiff(data); !framing) {
         return fail(framing.Message());
     }
     MemoryFile file{data};
-    SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
+    SF_VIRTUAL_IO io = SndFileIo();
     SF_INFO info{};
     const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> sound(sf_open_virtual(&io, SFM_READ, &info, &file), &sf_close);
     if (sound == nullptr) {
         return fail(sf_strerror(nullptr));
     }
     const int major = info.format & SF_FORMAT_TYPEMASK;
-    const bool expected = container == Container::Wav
-                              ? major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX
-                              : major == SF_FORMAT_OGG && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
-    if (!expected) {
-        return fail(container == Container::Wav ? "not a WAVE file" : "not a Vorbis stream");
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
+        return fail("not a WAVE file");
     }
-    if (info.channels < 1 || info.channels > AudioClip::kMaxChannels) {
-        return fail(std::to_string(info.channels) + " channels");
+    if (auto why = UnusableFormat(info.channels, info.samplerate)) {
+        return fail(*why);
     }
-    if (info.samplerate < 1 || info.samplerate > AudioClip::kMaxSampleRate) {
-        return fail("a rate of " + std::to_string(info.samplerate) + " Hz");
-    }
-    // Declared lengths (the decoder's, and for OGG the last page's), bounded before anything is
-    // reserved for them.
-    const std::int64_t channels = info.channels;
-    auto oversized = [&](std::uint64_t frames) -> std::optional<std::string> {
-        const auto limit = static_cast<std::uint64_t>(AudioClip::kMaxValues / channels);
-        if (frames > limit) {
-            return "declares " + std::to_string(frames) + " frames of " + std::to_string(channels) +
-                   " channels, more than the limit of " + std::to_string(AudioClip::kMaxValues) + " values";
-        }
-        const auto values = static_cast<std::int64_t>(frames) * channels;
-        if (values / AudioClip::kMaxValuesPerByte >= static_cast<std::int64_t>(data.size())) {
-            return "declares " + std::to_string(frames) + " frames in " + std::to_string(data.size()) + " bytes";
-        }
-        return std::nullopt;
-    };
     if (info.frames <= 0) {
         return fail("no samples");
     }
-    for (std::uint64_t declared : {static_cast<std::uint64_t>(info.frames), oggEndFrames}) {
-        if (auto why = oversized(declared)) {
-            return fail(*why);
-        }
+    const std::int64_t channels = info.channels;
+    if (auto why = Oversized(static_cast<std::uint64_t>(info.frames), channels, data.size())) {
+        return fail(*why);
     }
     std::vector<float> samples(static_cast<std::size_t>(info.frames * channels));
     sf_count_t done = 0;
@@ -233,7 +269,7 @@ ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name,
     }
     samples.resize(static_cast<std::size_t>(done * channels));
     for (float& v : samples) {
-        v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+        v = CleanSample(v);
     }
     if (channels > 2) {
         samples = KeepTwoChannels(samples.data(), static_cast<std::size_t>(done), info.channels);
@@ -242,14 +278,103 @@ ClipResult DecodeContainer(std::span<const std::uint8_t> data, std::string name,
         AudioClip::FromSamples(std::move(name), std::min(info.channels, 2), info.samplerate, std::move(samples)));
 }
 
+std::string VorbisError(long code) {
+    switch (code) {
+    case OV_EREAD:
+        return "the data could not be read";
+    case OV_ENOTVORBIS:
+        return "not a Vorbis stream";
+    case OV_EVERSION:
+        return "a Vorbis version this decoder does not know";
+    case OV_EBADHEADER:
+        return "damaged Vorbis headers";
+    case OV_EBADLINK:
+        return "a damaged stream section";
+    case OV_HOLE:
+        return "gaps in the data";
+    default:
+        return "decoder error " + std::to_string(code);
+    }
+}
+
+ClipResult DecodeVorbisData(std::span<const std::uint8_t> data, std::string name) {
+    auto fail = [&](const std::string& why) { return ClipResult::Fail("OGG " + name + ": " + why); };
+    std::uint64_t endFrames = 0;
+    if (Result framing = CheckOggEnd(data, endFrames); !framing) {
+        return fail(framing.Message());
+    }
+    MemoryFile file{data};
+    OggVorbis_File vorbis{};
+    if (const int opened = ov_open_callbacks(&file, &vorbis, nullptr, 0, VorbisIo()); opened != 0) {
+        // A failed open has released what it set up and leaves nothing to clear: ov_clear is owed
+        // only after a successful one.
+        return fail(VorbisError(opened));
+    }
+    const std::unique_ptr<OggVorbis_File, int (*)(OggVorbis_File*)> open(&vorbis, &ov_clear);
+    if (const long streams = ov_streams(&vorbis); streams != 1) {
+        return fail(std::to_string(streams) + " chained streams, not one");
+    }
+    const vorbis_info* info = ov_info(&vorbis, 0);
+    if (info == nullptr) {
+        return fail("no stream information");
+    }
+    if (auto why = UnusableFormat(info->channels, info->rate)) {
+        return fail(*why);
+    }
+    // The decoder's length and the last page's, both bounded before anything is reserved.
+    const ogg_int64_t total = ov_pcm_total(&vorbis, 0);
+    if (total <= 0) {
+        return fail("no samples");
+    }
+    for (std::uint64_t declared : {static_cast<std::uint64_t>(total), endFrames}) {
+        if (auto why = Oversized(declared, info->channels, data.size())) {
+            return fail(*why);
+        }
+    }
+    const int kept = std::min(info->channels, 2);
+    std::vector<float> samples(static_cast<std::size_t>(total * kept));
+    std::int64_t done = 0;
+    long error = 0;
+    // Each hole is a damaged page skipped, so there are fewer of them than bytes: the cap only guards
+    // against a decoder that would report one for ever.
+    std::size_t holes = 0;
+    while (done < total) {
+        const int want = static_cast<int>(std::min<std::int64_t>(total - done, 4096));
+        float** pcm = nullptr;
+        int section = 0;
+        const long got = ov_read_float(&vorbis, &pcm, want, &section);
+        if (got == OV_HOLE && ++holes <= data.size()) {
+            continue; // what follows the gap still decodes
+        }
+        if (got <= 0) {
+            error = got;
+            break;
+        }
+        // Never past the declared length, whatever the decoder hands back.
+        const std::int64_t frames = std::min<std::int64_t>(got, want);
+        for (std::int64_t f = 0; f < frames; ++f) {
+            for (int c = 0; c < kept; ++c) {
+                samples[static_cast<std::size_t>((done + f) * kept + c)] = CleanSample(pcm[c][f]);
+            }
+        }
+        done += frames;
+    }
+    if (done == 0) {
+        return fail("no samples decode: " + (error == 0 ? std::string("the stream ends first") : VorbisError(error)));
+    }
+    samples.resize(static_cast<std::size_t>(done * kept));
+    return AudioClipPtr(
+        AudioClip::FromSamples(std::move(name), kept, static_cast<int>(info->rate), std::move(samples)));
+}
+
 } // namespace
 
 ResultOf<AudioClipPtr> AudioClip::DecodeWav(std::span<const std::uint8_t> data, std::string name) {
-    return DecodeContainer(data, std::move(name), Container::Wav);
+    return DecodeWavData(data, std::move(name));
 }
 
 ResultOf<AudioClipPtr> AudioClip::DecodeOgg(std::span<const std::uint8_t> data, std::string name) {
-    return DecodeContainer(data, std::move(name), Container::Ogg);
+    return DecodeVorbisData(data, std::move(name));
 }
 
 ResultOf<AudioClipPtr> AudioClip::Decode(std::span<const std::uint8_t> data, std::string name) {

@@ -55,8 +55,10 @@ public:
     // Decoders. `name` is kept for logs; the format is told by the data, not the name. A WAV must be
     // "RIFF"/"WAVE" whose chunks all fit in the data, with a format chunk, then a data chunk of at least
     // one frame; an OGG must hold Vorbis and end with a whole page that closes the stream (a cut download
-    // does not). Samples are float in [-1, 1] (values outside are clamped, non-finite ones read 0). Fail,
-    // with the reason, on anything else and on sizes beyond the limits above.
+    // does not). An OGG chaining several streams one after another is refused rather than cut to its
+    // first: a clip is one stream at one rate. An OGG yields at most the frames it declares. Samples are
+    // float in [-1, 1] (values outside are clamped, non-finite ones read 0). Fail, with the reason, on
+    // anything else and on sizes beyond the limits above.
     static ResultOf<AudioClipPtr> DecodeWav(std::span<const std::uint8_t> data, std::string name);
     static ResultOf<AudioClipPtr> DecodeOgg(std::span<const std::uint8_t> data, std::string name);
     // Picks the decoder from the data's magic bytes ("RIFF" or "OggS").

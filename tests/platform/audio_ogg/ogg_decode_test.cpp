@@ -1,8 +1,9 @@
 // OGG Vorbis decoding: a tone encoded here with libvorbisenc comes back with its rate, channels,
-// length and level; damaged copies of it (a cut stream, a last page declaring a huge length) are
-// refused before any sample memory is sized from them. Encoding in the test keeps binary files out
-// of the repository.
+// length and level; damaged copies of it (a cut stream, a last page declaring a huge length, broken
+// headers) are refused before any sample memory is sized from them, and without leaking what the
+// decoder set up. Encoding in the test keeps binary files out of the repository.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,9 @@
 
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
-extern "C" __attribute__((used)) const char* AsanDefaultOptions() {
+// The sanitizer runtime looks this hook up by its exact name.
+// NOLINTNEXTLINE(readability-identifier-naming,bugprone-reserved-identifier)
+extern "C" __attribute__((used)) const char* __asan_default_options() {
     return "allocator_may_return_null=0:max_allocation_size_mb=512";
 }
 
@@ -29,12 +32,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Encodes `seconds` of a stereo sine at `hz` and amplitude `amp` into an OGG Vorbis stream in memory.
-std::vector<std::uint8_t> EncodeTone(int rate, float hz, float amp, float seconds) {
+// Encodes `seconds` of a sine at `hz` and amplitude `amp` into an OGG Vorbis stream in memory, with
+// logical stream number `serial`. The first two channels carry the sine, any further ones silence.
+std::vector<std::uint8_t> EncodeTone(int rate, float hz, float amp, float seconds, int channels = 2, int serial = 1) {
     std::vector<std::uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    EXPECT_EQ(vorbis_encode_init_vbr(&vi, 2, rate, 0.5f), 0);
+    EXPECT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, 0.5f), 0);
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -42,7 +46,7 @@ std::vector<std::uint8_t> EncodeTone(int rate, float hz, float amp, float second
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 1);
+    ogg_stream_init(&os, serial);
     auto emit = [&](const ogg_page& page) {
         out.insert(out.end(), page.header, page.header + page.header_len);
         out.insert(out.end(), page.body, page.body + page.body_len);
@@ -66,8 +70,9 @@ std::vector<std::uint8_t> EncodeTone(int rate, float hz, float amp, float second
             for (int i = 0; i < n; ++i) {
                 const float v =
                     amp * std::sin(2 * kPi * hz * static_cast<float>(written + i) / static_cast<float>(rate));
-                buffer[0][i] = v;
-                buffer[1][i] = v;
+                for (int c = 0; c < channels; ++c) {
+                    buffer[c][i] = c < 2 ? v : 0.0f;
+                }
             }
             vorbis_analysis_wrote(&vd, n);
             written += n;
@@ -128,24 +133,30 @@ TEST(OggDecode, TruncatedOrForeignDataIsRefusedWithAMessage) {
     EXPECT_FALSE(AudioClip::Decode(junk, "junk.bin"));
 }
 
-// Where the last page of a stream starts, and how long it is.
+// Where a page of a stream starts, and how long it is.
 struct PageSpan {
     std::size_t start = 0;
     std::size_t length = 0;
 };
 
-PageSpan LastPage(const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t p = bytes.size() - 27; p-- > 0;) {
-        if (bytes[p] == 'O' && bytes[p + 1] == 'g' && bytes[p + 2] == 'g' && bytes[p + 3] == 'S') {
-            std::size_t length = 27 + bytes[p + 26];
-            for (std::size_t i = 0; i < bytes[p + 26]; ++i) {
-                length += bytes[p + 27 + i];
-            }
-            return {p, length};
+// The pages of a whole stream, in order.
+std::vector<PageSpan> Pages(const std::vector<std::uint8_t>& bytes) {
+    std::vector<PageSpan> pages;
+    for (std::size_t p = 0; p + 27 <= bytes.size();) {
+        EXPECT_TRUE(bytes[p] == 'O' && bytes[p + 1] == 'g' && bytes[p + 2] == 'g' && bytes[p + 3] == 'S') << p;
+        std::size_t length = 27 + bytes[p + 26];
+        for (std::size_t i = 0; i < bytes[p + 26]; ++i) {
+            length += bytes[p + 27 + i];
         }
+        pages.push_back({p, length});
+        p += length;
     }
-    ADD_FAILURE() << "no page";
-    return {};
+    EXPECT_FALSE(pages.empty()) << "no page";
+    return pages;
+}
+
+PageSpan LastPage(const std::vector<std::uint8_t>& bytes) {
+    return Pages(bytes).back();
 }
 
 // The page checksum: CRC-32, polynomial 0x04C11DB7, most significant bit first, starting from 0,
@@ -161,6 +172,14 @@ std::uint32_t PageChecksum(const std::uint8_t* page, std::size_t length) {
     return crc;
 }
 
+// Writes the page's checksum for its current bytes.
+void Seal(std::vector<std::uint8_t>& bytes, const PageSpan& page) {
+    const std::uint32_t crc = PageChecksum(bytes.data() + page.start, page.length);
+    for (int i = 0; i < 4; ++i) {
+        bytes[page.start + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+}
+
 // Rewrites the granule position of the last page (the frame count of the stream up to its end) and
 // seals the page again, so that only the declared length is wrong.
 void DeclareLength(std::vector<std::uint8_t>& bytes, std::uint64_t frames) {
@@ -168,10 +187,7 @@ void DeclareLength(std::vector<std::uint8_t>& bytes, std::uint64_t frames) {
     for (int i = 0; i < 8; ++i) {
         bytes[page.start + 6 + i] = static_cast<std::uint8_t>(frames >> (8 * i));
     }
-    const std::uint32_t crc = PageChecksum(bytes.data() + page.start, page.length);
-    for (int i = 0; i < 4; ++i) {
-        bytes[page.start + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    }
+    Seal(bytes, page);
 }
 
 std::uint64_t DeclaredLength(const std::vector<std::uint8_t>& bytes) {
@@ -226,6 +242,99 @@ TEST(OggDecode, AStreamCutAnywhereIsRefused) {
     }
 }
 
+// Where the setup header (packet type 5) starts in the second page of an encoded stream.
+std::size_t SetupHeader(const std::vector<std::uint8_t>& bytes) {
+    const PageSpan page = Pages(bytes).at(1);
+    const char tag[] = "\x05vorbis";
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(page.start);
+    const auto found = std::search(begin, begin + static_cast<std::ptrdiff_t>(page.length), tag, tag + 7);
+    EXPECT_NE(found, begin + static_cast<std::ptrdiff_t>(page.length)) << "no setup header";
+    return static_cast<std::size_t>(found - bytes.begin());
+}
+
+// An encoded tone whose headers are damaged in one of the ways damaged downloads and fuzzing show:
+// the page holding the comment and setup headers fails its checksum (the decoder drops it and never
+// sees a setup), the first codebook has lost its sync pattern, or the identification header declares
+// no channels or no rate. Each makes the decoder give up after it has set up part of its state.
+struct DamagedHeader {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<DamagedHeader> DamagedHeaders() {
+    const auto tone = EncodeTone(22050, 220.0f, 0.3f, 0.2f);
+    const std::vector<PageSpan> pages = Pages(tone);
+    std::vector<DamagedHeader> out;
+    auto add = [&](const char* what, auto damage) {
+        auto bytes = tone;
+        damage(bytes);
+        out.push_back({what, std::move(bytes)});
+    };
+    add("header page with a wrong checksum", [&](auto& b) { b[pages[1].start + pages[1].length - 100] ^= 0x55; });
+    add("codebook without its sync pattern", [&](auto& b) {
+        // Type, "vorbis", codebook count, then the first codebook's "BCV".
+        b[SetupHeader(b) + 8] = 'X';
+        Seal(b, pages[1]);
+    });
+    // The identification header: type, "vorbis", version (4 bytes), channels (1), rate (4).
+    const std::size_t identification = pages[0].start + 27 + tone[pages[0].start + 26];
+    add("identification declaring no channels", [&](auto& b) {
+        b[identification + 11] = 0;
+        Seal(b, pages[0]);
+    });
+    add("identification declaring a rate of 0", [&](auto& b) {
+        std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(identification + 12), 4, 0);
+        Seal(b, pages[0]);
+    });
+    return out;
+}
+
+// The dev suite runs under LeakSanitizer, so whatever the decoder set up before it gave up must have
+// been released by the time the test ends.
+TEST(OggDecode, DamagedHeadersAreRefusedWithoutLeaking) {
+    for (const DamagedHeader& d : DamagedHeaders()) {
+        auto clip = AudioClip::Decode(d.bytes, "headers.ogg");
+        ASSERT_FALSE(clip) << d.what;
+        EXPECT_NE(clip.Message().find("headers.ogg"), std::string::npos) << d.what << ": " << clip.Message();
+    }
+}
+
+TEST(OggDecode, ChainedStreamsAreRefused) {
+    auto chained = EncodeTone(22050, 220.0f, 0.3f, 0.2f, 2, 1);
+    const auto second = EncodeTone(44100, 440.0f, 0.3f, 0.2f, 1, 2);
+    chained.insert(chained.end(), second.begin(), second.end());
+    auto clip = AudioClip::Decode(chained, "chained.ogg");
+    ASSERT_FALSE(clip);
+    EXPECT_NE(clip.Message().find("chained"), std::string::npos) << clip.Message();
+}
+
+TEST(OggDecode, MoreThanTwoChannelsKeepTheFirstTwo) {
+    // Channels 0 and 1 carry a sine of amplitude 0.5 (RMS 0.354), channels 2 and 3 silence.
+    const auto bytes = EncodeTone(22050, 220.0f, 0.5f, 0.5f, 4);
+    auto clip = AudioClip::Decode(bytes, "quad.ogg");
+    ASSERT_TRUE(clip) << clip.Message();
+    ASSERT_EQ((*clip)->Channels(), 2);
+    EXPECT_NEAR((*clip)->Length(), 0.5f, 0.01f);
+    auto s = (*clip)->Samples();
+    for (std::size_t c = 0; c < 2; ++c) {
+        double sum = 0;
+        for (std::size_t i = c; i < s.size(); i += 2) {
+            sum += static_cast<double>(s[i]) * s[i];
+        }
+        EXPECT_NEAR(std::sqrt(sum / (static_cast<double>(s.size()) / 2)), 0.354, 0.02) << "channel " << c;
+    }
+}
+
+TEST(OggDecode, AStreamNeverYieldsMoreThanItsDeclaredLength) {
+    auto bytes = EncodeTone(22050, 220.0f, 0.3f, 0.5f);
+    ASSERT_GT(DeclaredLength(bytes), 10000u);
+    DeclareLength(bytes, 5000);
+    auto clip = AudioClip::Decode(bytes, "short.ogg");
+    ASSERT_TRUE(clip) << clip.Message();
+    EXPECT_GT((*clip)->Frames(), 0);
+    EXPECT_LE((*clip)->Frames(), 5000);
+}
+
 TEST(OggDecode, ADamagedFileLoadsAsASilentClipAfterOneError) {
     const auto dir = std::filesystem::temp_directory_path() / ("orra_ogg_" + std::to_string(::getpid()));
     ASSERT_TRUE(CreateDirectories(dir).IsOk());
@@ -233,7 +342,9 @@ TEST(OggDecode, ADamagedFileLoadsAsASilentClipAfterOneError) {
     auto huge = tone;
     DeclareLength(huge, std::uint64_t{1} << 32);
     const std::vector<std::uint8_t> cut(tone.begin(), tone.end() - 1);
-    for (const auto& [file, bytes] : {std::pair{"Huge.ogg", huge}, std::pair{"Cut.ogg", cut}}) {
+    const auto headers = DamagedHeaders().front().bytes;
+    for (const auto& [file, bytes] :
+         {std::pair{"Huge.ogg", huge}, std::pair{"Cut.ogg", cut}, std::pair{"Headers.ogg", headers}}) {
         const auto path = dir / file;
         ASSERT_TRUE(WriteAllBytes(path, bytes).IsOk());
         LogCapture log;
