@@ -17,7 +17,9 @@
 
 // A decoder that sized a buffer from a damaged header would ask for gigabytes: under ASan such a
 // request ends the program instead of returning memory that is never touched.
-extern "C" __attribute__((used)) const char* AsanDefaultOptions() {
+// The sanitizer runtime looks this hook up by its exact name.
+// NOLINTNEXTLINE(readability-identifier-naming,bugprone-reserved-identifier)
+extern "C" __attribute__((used)) const char* __asan_default_options() {
     return "allocator_may_return_null=0:max_allocation_size_mb=1024";
 }
 
