@@ -7,8 +7,7 @@
 # its kind under build/fuzz/resources plus the hand-written seeds in fuzz/seeds/<target>/. Inputs it
 # finds go to build/fuzz/corpus/<target>; a crashing input is kept in build/fuzz/findings/<target>/
 # (never inside the repository). Prints executions, speed and findings per target; exits 1 when any
-# target crashed, leaked, timed out or ran out of memory, except the targets named in the
-# FUZZ_REPORT_ONLY variable (blank-separated), whose findings are printed but do not fail the run.
+# target crashed, leaked, timed out or ran out of memory.
 # Installs clang and its sanitizer runtimes when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -128,11 +127,7 @@ for row in "${selected[@]}"; do
       input+=" ${k#"$root"/} ($(wc -c <"$k") bytes)"
     done
     result="FINDING (exit $status): ${kind:-see $log}; input:${input:- none kept}"
-    if [[ " ${FUZZ_REPORT_ONLY:-} " == *" $name "* ]]; then
-      result+=" (known, does not fail the run)"
-    else
-      failed+=("$name")
-    fi
+    failed+=("$name")
     echo "--- $name: the report ($log):"
     grep -m1 -A40 -E '^==[0-9]+==ERROR|runtime error|fuzz check failed|ALARM' "$log" || tail -40 "$log"
   fi
