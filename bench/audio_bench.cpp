@@ -23,7 +23,7 @@ eng::AudioClipPtr Tone(float hz, int channels) {
     for (int f = 0; f < frames; ++f) {
         const float v = 0.1f * std::sin(2.0f * std::numbers::pi_v<float> * hz * static_cast<float>(f) / rate);
         for (int c = 0; c < channels; ++c) {
-            s[static_cast<std::size_t>(f * channels + c)] = v;
+            s[static_cast<std::size_t>(f) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
         }
     }
     return eng::AudioClip::FromSamples("tone", channels, rate, std::move(s));
@@ -39,7 +39,7 @@ void MixVoices(benchmark::State& state) {
         mixer.SetSource(id, 0.5f, 0.8f + 0.01f * static_cast<float>(i % 40), false);
         mixer.Play(id, i % 4 == 0 ? stereo : mono, 1.0f, true, true);
     }
-    std::vector<float> buffer(kBuffer * eng::SoftwareMixer::kChannels);
+    std::vector<float> buffer(static_cast<std::size_t>(kBuffer) * eng::SoftwareMixer::kChannels);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int done = 0; done < kRate; done += kBuffer) {

@@ -48,7 +48,7 @@ std::string MakeTemplate() {
                    R"(, "fields": {"speed": 2.5, "direction": {"x": 0, "y": 1, "z": 0}, "lane": 3, "label": "m"}},)";
             out += R"({"type": "Link", "fields": {"next": {"ref": )" + std::to_string(self == 2 ? 1 : self - 2) +
                    R"(}, "mover": {"ref": )" + std::to_string(self + 1) + R"(}, "loop": true}}])";
-            closing = (depth == 0 ? "}" : "}]") + closing;
+            closing.insert(0, depth == 0 ? "}" : "}]");
         }
         out += closing;
     }

@@ -97,12 +97,13 @@ struct BusyScene {
         std::vector<std::shared_ptr<Material>> materials;
         for (int i = 0; i < 5; ++i) {
             auto m = std::make_shared<Material>(ShaderKind::Lit);
-            m->SetColor(Color::HSVToRGB(i / 5.0f, 0.6f, 0.9f));
+            m->SetColor(Color::HSVToRGB(static_cast<float>(i) / 5.0f, 0.6f, 0.9f));
             materials.push_back(m);
         }
         for (int i = 0; i < 2000; ++i) {
             SceneObject* o = world->CreateObject("Prop");
-            o->Transform().SetPosition({(i % 50 - 25) * 1.6f, 0, (i / 50) * 1.6f});
+            const int column = i % 50, row = i / 50; // a 50-wide grid
+            o->Transform().SetPosition({static_cast<float>(column - 25) * 1.6f, 0, static_cast<float>(row) * 1.6f});
             o->Transform().SetLocalScale({0.8f, 0.8f, 0.8f});
             o->AddComponent<MeshFilter>()->mesh = meshes[static_cast<std::size_t>(i % 20)];
             o->AddComponent<MeshRenderer>()->SetSharedMaterial(materials[static_cast<std::size_t>(i % 5)]);
@@ -111,8 +112,9 @@ struct BusyScene {
         coneMat->SetColor({1, 0.9f, 0.2f, 0.5f});
         for (int i = 0; i < 30; ++i) {
             SceneObject* o = world->CreateObject("Cone");
-            o->Transform().SetPosition({(i % 10 - 5) * 7.0f, 0.05f, (i / 10) * 20.0f});
-            o->Transform().SetRotation(Quaternion::Euler(0, i * 37.0f, 0));
+            const int column = i % 10, row = i / 10; // a 10-wide grid
+            o->Transform().SetPosition({static_cast<float>(column - 5) * 7.0f, 0.05f, static_cast<float>(row) * 20.0f});
+            o->Transform().SetRotation(Quaternion::Euler(0, static_cast<float>(i) * 37.0f, 0));
             auto* builder = o->AddComponent<ConeBuilder>();
             o->AddComponent<MeshFilter>()->mesh = builder->mesh;
             o->AddComponent<MeshRenderer>()->SetSharedMaterial(coneMat);

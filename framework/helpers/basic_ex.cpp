@@ -73,7 +73,8 @@ public:
         for (std::size_t block = 0; block < padded.size(); block += 64) {
             std::uint32_t m[16];
             for (int i = 0; i < 16; ++i) {
-                const auto* p = reinterpret_cast<const std::uint8_t*>(padded.data() + block + 4 * i);
+                const auto* p =
+                    reinterpret_cast<const std::uint8_t*>(padded.data() + block + 4 * static_cast<std::size_t>(i));
                 m[i] = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
                        (std::uint32_t(p[3]) << 24);
             }

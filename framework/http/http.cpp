@@ -277,7 +277,13 @@ std::shared_ptr<Http::Transfer> Http::BeginAttempt(const Request& request) {
     }
     for (const auto& [name, value] : headers) {
         // "Name:" removes a header curl would add itself; "Name;" sends it empty.
-        const std::string line = value.empty() ? name + (name == "Expect" ? ":" : ";") : name + ": " + value;
+        std::string line = name;
+        if (value.empty()) {
+            line += name == "Expect" ? ':' : ';';
+        } else {
+            line += ": ";
+            line += value;
+        }
         t->headerList = curl_slist_append(t->headerList, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
@@ -380,11 +386,20 @@ eng::Routine Http::Run(std::shared_ptr<Request> r) {
             error = "HTTP error " + std::to_string(code);
         }
         const std::string_view bodyText(reinterpret_cast<const char*>(t->body.data()), t->body.size());
-        eng::Log::Info("\nDownloaded " + std::to_string(t->body.size()) + " Bytes from " + method + " " +
-                       HttpLog::MaskUrl(r->url) + "\nResponseCode: " + std::to_string(code) + "\nHeader: " +
-                       DebugEx::GetStringDebug(HttpLog::MaskHeaders(t->responseHeaders),
-                                               DebugEx::Field | DebugEx::Property, kHeaderDumpDepth) +
-                       "\nError: " + error + "\n" + HttpLog::LoggedBody(bodyText) + "\n");
+        std::string message = "\nDownloaded " + std::to_string(t->body.size()) + " Bytes from ";
+        message += method;
+        message += " ";
+        message += HttpLog::MaskUrl(r->url);
+        message += "\nResponseCode: " + std::to_string(code);
+        message += "\nHeader: ";
+        message += DebugEx::GetStringDebug(HttpLog::MaskHeaders(t->responseHeaders), DebugEx::Field | DebugEx::Property,
+                                           kHeaderDumpDepth);
+        message += "\nError: ";
+        message += error;
+        message += "\n";
+        message += HttpLog::LoggedBody(bodyText);
+        message += "\n";
+        eng::Log::Info(message);
 
         std::shared_ptr<Body> body;
         if (success) {

@@ -28,8 +28,10 @@ float Stats::DestructionRate() const {
         return 100;
     }
     const std::int64_t destroyed = std::clamp<std::int64_t>(explodedObjectCount, 0, furniture);
-    // Integer division truncates exactly where a float quotient could land just below a whole number.
-    return static_cast<float>(destroyed * 100 / furniture);
+    // A whole percent, truncated: integer division is exact where a float quotient could land just
+    // below a whole number.
+    const std::int64_t percent = destroyed * 100 / furniture;
+    return static_cast<float>(percent);
 }
 
 float Stats::LevelCleanliness() const {

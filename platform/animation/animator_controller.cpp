@@ -131,8 +131,16 @@ ResultOf<AnimatorControllerPtr> AnimatorController::Create(const AnimatorControl
             const int p = c->FindParameter(cd.parameter);
             auto mode = ParseMode(cd.mode);
             if (p < 0 || !mode || !ModeFits(c->parameters_[p].type, *mode)) {
-                return Result::Fail(where + "the transition " + from + " -> " + t.to + " has a bad condition on '" +
-                                    cd.parameter + "' (" + cd.mode + ")");
+                std::string message = where + "the transition ";
+                message += from;
+                message += " -> ";
+                message += t.to;
+                message += " has a bad condition on '";
+                message += cd.parameter;
+                message += "' (";
+                message += cd.mode;
+                message += ")";
+                return Result::Fail(message);
             }
             out.conditions.push_back({p, *mode, cd.threshold});
         }

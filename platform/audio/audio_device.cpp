@@ -1,6 +1,7 @@
 #include "platform/audio/audio_device.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,7 @@ public:
         auto* out = reinterpret_cast<float*>(stream);
         const int frames = bytes / static_cast<int>(sizeof(float) * SoftwareMixer::kChannels);
         if (self->mixer_ == nullptr) {
-            std::fill(out, out + frames * SoftwareMixer::kChannels, 0.0f);
+            std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * SoftwareMixer::kChannels, 0.0f);
             return;
         }
         self->mixer_->Mix(out, frames);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace eng {
@@ -133,16 +134,17 @@ bool SoftwareMixer::MixVoice(Voice& v, float gain, double step, float* out, int 
         const float frac = static_cast<float>(pos - static_cast<double>(i));
         // The last frame of a one-shot holds its value rather than reading past the end.
         const std::int64_t j = i + 1 < length ? i + 1 : (v.loop ? 0 : i);
+        float* const frame = out + 2 * static_cast<std::ptrdiff_t>(f);
         if (stereo) {
             const float l0 = data[2 * i], l1 = data[2 * j];
             const float r0 = data[2 * i + 1], r1 = data[2 * j + 1];
-            out[2 * f] += (l0 + (l1 - l0) * frac) * gain;
-            out[2 * f + 1] += (r0 + (r1 - r0) * frac) * gain;
+            frame[0] += (l0 + (l1 - l0) * frac) * gain;
+            frame[1] += (r0 + (r1 - r0) * frac) * gain;
         } else {
             const float s0 = data[i], s1 = data[j];
             const float s = (s0 + (s1 - s0) * frac) * gain;
-            out[2 * f] += s;
-            out[2 * f + 1] += s;
+            frame[0] += s;
+            frame[1] += s;
         }
         pos += step;
     }

@@ -164,6 +164,7 @@ private:
                 return false;
             }
             if (!out.Insert(std::move(name), std::move(value))) {
+                // NOLINTNEXTLINE(bugprone-use-after-move): a refused Insert leaves its arguments unmoved
                 return Fail(nameAt, "duplicate member \"" + name + "\"");
             }
             SkipWhitespace();

@@ -44,14 +44,11 @@ public:
     Value(bool b) : data_(b) {}
     template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T v) {
-        if constexpr (std::is_signed_v<T>) {
-            data_ = static_cast<std::int64_t>(v);
-        } else if (static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(INT64_MAX)) {
-            data_ = static_cast<std::int64_t>(v);
-        } else {
-            data_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(v));
-            unsignedBig_ = true;
+        // Unsigned values above INT64_MAX keep their bits (wrapping to a negative int64) and a flag.
+        if constexpr (std::is_unsigned_v<T>) {
+            unsignedBig_ = static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(INT64_MAX);
         }
+        data_ = static_cast<std::int64_t>(v);
     }
     Value(double d) : data_(d) {}
     // Remembers that the number is a 32-bit float (see the header comment).

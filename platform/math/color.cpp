@@ -21,7 +21,7 @@ float LinearToSrgb(float c) {
 }
 
 std::uint8_t ToByte(float c) {
-    return static_cast<std::uint8_t>(Mathf::Clamp01(c) * 255.0f + 0.5f);
+    return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(c) * 255.0f));
 }
 
 int HexDigit(char c) {
@@ -139,8 +139,8 @@ Color Color32::ToColor() const {
 Color32 Color32::Lerp(Color32 x, Color32 y, float t) {
     t = Mathf::Clamp01(t);
     auto mix = [t](std::uint8_t p, std::uint8_t q) {
-        return static_cast<std::uint8_t>(static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * t +
-                                         0.5f);
+        return static_cast<std::uint8_t>(
+            std::lround(static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * t));
     };
     return {mix(x.r, y.r), mix(x.g, y.g), mix(x.b, y.b), mix(x.a, y.a)};
 }

@@ -5,10 +5,11 @@
 namespace eng {
 
 void Matrix4x4::SetColumn(int column, Vector4 v) {
-    m[column * 4] = v.x;
-    m[column * 4 + 1] = v.y;
-    m[column * 4 + 2] = v.z;
-    m[column * 4 + 3] = v.w;
+    const auto at = static_cast<std::size_t>(column) * 4;
+    m[at] = v.x;
+    m[at + 1] = v.y;
+    m[at + 2] = v.z;
+    m[at + 3] = v.w;
 }
 
 void Matrix4x4::SetRow(int row, Vector4 v) {

@@ -12,6 +12,8 @@
 //
 // A default-constructed Matrix4x4 is the identity.
 
+#include <cstddef>
+
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
@@ -33,7 +35,8 @@ struct Matrix4x4 {
     float operator()(int row, int column) const { return m[column * 4 + row]; }
 
     Vector4 GetColumn(int column) const {
-        return {m[column * 4], m[column * 4 + 1], m[column * 4 + 2], m[column * 4 + 3]};
+        const auto at = static_cast<std::size_t>(column) * 4;
+        return {m[at], m[at + 1], m[at + 2], m[at + 3]};
     }
     Vector4 GetRow(int row) const { return {m[row], m[4 + row], m[8 + row], m[12 + row]}; }
     void SetColumn(int column, Vector4 v);

@@ -479,7 +479,8 @@ bool NavMesh::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
         return false;
     }
     for (int i = 0; i < ncorners; ++i) {
-        path.corners.push_back({corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]});
+        const float* c = &corners[static_cast<std::size_t>(i) * 3];
+        path.corners.push_back({c[0], c[1], c[2]});
     }
     path.status = complete ? NavMeshPathStatus::Complete : NavMeshPathStatus::Partial;
     return true;
@@ -533,8 +534,8 @@ void NavMesh::CollectDebugLines(std::vector<DebugLine>& out, Color color) const 
         for (int p = 0; p < tile->header->polyCount; ++p) {
             const dtPoly& poly = tile->polys[p];
             for (int v = 0; v < poly.vertCount; ++v) {
-                const float* a = &tile->verts[poly.verts[v] * 3];
-                const float* b = &tile->verts[poly.verts[(v + 1) % poly.vertCount] * 3];
+                const float* a = &tile->verts[static_cast<std::size_t>(poly.verts[v]) * 3];
+                const float* b = &tile->verts[static_cast<std::size_t>(poly.verts[(v + 1) % poly.vertCount]) * 3];
                 out.push_back({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, color});
             }
         }

@@ -155,8 +155,9 @@ float NavMeshAgent::RemainingDistance() const {
     float sum = 0;
     const float* from = ag->npos;
     for (int i = 0; i < n; ++i) {
-        sum += dtVdist(from, &corners[i * 3]);
-        from = &corners[i * 3];
+        const float* to = &corners[static_cast<std::size_t>(i) * 3];
+        sum += dtVdist(from, to);
+        from = to;
     }
     remaining_ = sum;
     remainingStep_ = system_->crowdStep_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/core/scene_object.h"
@@ -372,7 +373,7 @@ struct RayQuery {
         const Lanes reach = {limit, limit, limit, limit};
         for (int q = 0; q < kQuads; ++q) {
             const Lanes e = Enter4(tree.boxes[base / QueryTree::kWidth + static_cast<std::size_t>(q)], limit);
-            std::memcpy(enter + q * QueryTree::kWidth, &e, sizeof e);
+            std::memcpy(enter + static_cast<std::ptrdiff_t>(q) * QueryTree::kWidth, &e, sizeof e);
             entered |= Bits(reinterpret_cast<LaneBits>(e <= reach)) << (q * QueryTree::kWidth);
         }
         while (entered != 0) {

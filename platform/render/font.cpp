@@ -240,7 +240,8 @@ const Font::GlyphImage& Font::Raster(char32_t cp, int pixelSize) {
             shelfX_ += w + 1;
             shelfHeight_ = std::max(shelfHeight_, h + 1);
             const float inv = 1.0f / kAtlasSize;
-            g.uv = {x0 * inv, y0 * inv, w * inv, h * inv};
+            g.uv = {static_cast<float>(x0) * inv, static_cast<float>(y0) * inv, static_cast<float>(w) * inv,
+                    static_cast<float>(h) * inv};
             g.left = static_cast<float>(face->glyph->bitmap_left);
             g.top = static_cast<float>(face->glyph->bitmap_top);
             g.width = static_cast<float>(w);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace {
 constexpr int kMeshFloats = 12;
 // Instance layout: model matrix columns, colour.
 constexpr int kInstanceFloats = 20;
+
+// The attribute-pointer calls take a byte offset into the bound buffer disguised as a pointer; the
+// pointer is never dereferenced on this side, so the integer-to-pointer cast is what the interface asks for.
+const void* BufferOffset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes); // NOLINT(performance-no-int-to-ptr): a buffer offset, not an address
+}
 
 // Programs are compiled per feature set rather than branching on uniforms: the software
 // rasteriser runs both sides of a uniform branch for every fragment (texture fetch and all), and it
@@ -273,13 +280,11 @@ struct GlRenderBackend::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, geometryVbo);
         constexpr GLsizei stride = sizeof(GeometryVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(GeometryVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(GeometryVertex, position)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GeometryVertex, uv)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(GeometryVertex, uv)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(GeometryVertex, color)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, BufferOffset(offsetof(GeometryVertex, color)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryIbo);
         glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -368,17 +373,17 @@ struct GlRenderBackend::Impl {
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
             glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, BufferOffset(3 * sizeof(float)));
             glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, BufferOffset(6 * sizeof(float)));
             glEnableVertexAttribArray(3);
-            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, BufferOffset(8 * sizeof(float)));
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             constexpr GLsizei istride = kInstanceFloats * sizeof(float);
             for (int i = 0; i < 5; ++i) {
                 glEnableVertexAttribArray(4 + i);
                 glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, istride,
-                                      reinterpret_cast<void*>(i * 4 * sizeof(float)));
+                                      BufferOffset(static_cast<std::size_t>(i) * 4 * sizeof(float)));
                 glVertexAttribDivisor(4 + i, 1);
             }
             glBindVertexArray(0);
@@ -565,8 +570,8 @@ struct GlRenderBackend::Impl {
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         // Frames are built for frame.width x frame.height; scale passes to the target if it differs.
-        const float sx = frame.width > 0 ? static_cast<float>(targetWidth) / frame.width : 1.0f;
-        const float sy = frame.height > 0 ? static_cast<float>(targetHeight) / frame.height : 1.0f;
+        const float sx = frame.width > 0 ? static_cast<float>(targetWidth) / static_cast<float>(frame.width) : 1.0f;
+        const float sy = frame.height > 0 ? static_cast<float>(targetHeight) / static_cast<float>(frame.height) : 1.0f;
         auto viewportOf = [&](const ViewPass& pass) {
             return Rect{pass.viewport.x * sx, pass.viewport.y * sy, pass.viewport.width * sx,
                         pass.viewport.height * sy};

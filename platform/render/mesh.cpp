@@ -341,7 +341,8 @@ void Grid(Builder& b, int columns, int rows, F point) {
     std::uint32_t base = static_cast<std::uint32_t>(b.v.size());
     for (int r = 0; r <= rows; ++r) {
         for (int c = 0; c <= columns; ++c) {
-            float u = static_cast<float>(c) / columns, v = static_cast<float>(r) / rows;
+            float u = static_cast<float>(c) / static_cast<float>(columns),
+                  v = static_cast<float>(r) / static_cast<float>(rows);
             auto [p, normal] = point(u, v);
             b.Add(p, normal, {u, v});
         }
@@ -401,7 +402,7 @@ void Disc(Builder& b, int segments, float y, float radius, bool up) {
     std::uint32_t center = b.Add({0, y, 0}, n, {0.5f, 0.5f});
     std::uint32_t first = static_cast<std::uint32_t>(b.v.size());
     for (int i = 0; i <= segments; ++i) {
-        float a = static_cast<float>(i) / segments * 2.0f * Mathf::PI;
+        float a = static_cast<float>(i) / static_cast<float>(segments) * 2.0f * Mathf::PI;
         b.Add({std::sin(a) * radius, y, std::cos(a) * radius}, n,
               {0.5f + std::sin(a) * 0.5f, 0.5f + std::cos(a) * 0.5f});
     }
@@ -440,14 +441,14 @@ std::shared_ptr<Mesh> Primitives::Capsule(int segments, int ringsPerCap) {
     // Height 2, radius 0.5: a cylinder of height 1 between two half spheres.
     const int rows = ringsPerCap * 2 + 1;
     Grid(b, segments, rows, [&](float u, float v) {
-        int row = static_cast<int>(std::lround(v * rows));
+        int row = static_cast<int>(std::lround(v * static_cast<float>(rows)));
         float phi;
         float yOffset;
         if (row <= ringsPerCap) {
-            phi = (static_cast<float>(row) / ringsPerCap - 1.0f) * Mathf::PI * 0.5f;
+            phi = (static_cast<float>(row) / static_cast<float>(ringsPerCap) - 1.0f) * Mathf::PI * 0.5f;
             yOffset = -0.5f;
         } else {
-            phi = (static_cast<float>(row - ringsPerCap - 1) / ringsPerCap) * Mathf::PI * 0.5f;
+            phi = (static_cast<float>(row - ringsPerCap - 1) / static_cast<float>(ringsPerCap)) * Mathf::PI * 0.5f;
             yOffset = 0.5f;
         }
         Vector3 dir = Around(u, std::cos(phi), std::sin(phi));
@@ -494,9 +495,9 @@ void Primitives::BuildViewCone(Mesh& mesh, float angleDegrees, float range, int 
     n.push_back(Vector3::Up());
     const float half = angleDegrees * 0.5f * Mathf::Deg2Rad;
     for (int i = 0; i <= segments; ++i) {
-        float a = -half + (2.0f * half) * static_cast<float>(i) / segments;
+        float a = -half + (2.0f * half) * static_cast<float>(i) / static_cast<float>(segments);
         v.push_back({std::sin(a) * range, 0, std::cos(a) * range});
-        uv.push_back({static_cast<float>(i) / segments, 1});
+        uv.push_back({static_cast<float>(i) / static_cast<float>(segments), 1});
         n.push_back(Vector3::Up());
     }
     for (int i = 0; i < segments; ++i) {

@@ -21,7 +21,7 @@ const std::shared_ptr<Texture2D>& SoftDot() {
         t->name = "ParticleDot";
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
-                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
                 float a = Mathf::Clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
                 t->SetPixel(x, y, Color32{255, 255, 255, static_cast<std::uint8_t>(std::lround(a * a * 255))});
             }
@@ -197,11 +197,12 @@ void ParticleSystem::Collect(DrawCollector& out) {
         center += pos;
         Rect uv{0, 0, 1, 1};
         if (tiles > 1) {
-            int frame = std::min(static_cast<int>(t * settings.sheetCycles * tiles) % tiles, tiles - 1);
+            int frame =
+                std::min(static_cast<int>(t * settings.sheetCycles * static_cast<float>(tiles)) % tiles, tiles - 1);
             int fx = frame % tilesX, fy = frame / tilesX;
             // Frames run left to right, top row first.
-            uv = {static_cast<float>(fx) / tilesX, 1.0f - static_cast<float>(fy + 1) / tilesY, 1.0f / tilesX,
-                  1.0f / tilesY};
+            const float tileW = 1.0f / static_cast<float>(tilesX), tileH = 1.0f / static_cast<float>(tilesY);
+            uv = {static_cast<float>(fx) * tileW, 1.0f - static_cast<float>(fy + 1) * tileH, tileW, tileH};
         }
         Vector3 r = right * size, u = up * size;
         g.AddQuad({pos - r - u, {uv.XMin(), uv.YMin()}, c}, {pos - r + u, {uv.XMin(), uv.YMax()}, c},

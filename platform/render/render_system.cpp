@@ -41,7 +41,8 @@ void RenderSystem::DrawOverlayRect(Rect pixels, Color color, std::shared_ptr<Tex
 void RenderSystem::DrawMesh(std::shared_ptr<Mesh> mesh, const Matrix4x4& model, std::shared_ptr<Material> material,
                             int subMesh) {
     if (mesh) {
-        meshes_.push_back({std::move(mesh), model, material ? std::move(material) : Material::Default(), subMesh});
+        meshes_.push_back({std::move(mesh), model,
+                           material ? std::move(material) : std::shared_ptr<Material>(Material::Default()), subMesh});
     }
 }
 
@@ -56,7 +57,7 @@ const std::shared_ptr<Texture2D>& RenderSystem::BlobTexture() {
         t->name = "BlobShadow";
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
-                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
                 float d = std::sqrt(dx * dx + dy * dy);
                 // Full inside half the radius, smooth falloff to the rim.
                 float a = Mathf::Clamp01((1.0f - d) / 0.5f);

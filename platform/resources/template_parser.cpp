@@ -271,7 +271,7 @@ private:
             const char* names[3] = {"x", "y", "z"};
             for (std::size_t i = 0; i < 3; ++i) {
                 if (const json::Value* m = v.Find(names[i]); m != nullptr && !Number(*m, *parts[i], err)) {
-                    err = std::string(names[i]) + ": " + err;
+                    err.insert(0, std::string(names[i]) + ": ");
                     return false;
                 }
             }

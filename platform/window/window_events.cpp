@@ -87,7 +87,8 @@ void WindowEvents::UpdateSize() {
         dh = wh;
     }
     size_ = {dw, dh};
-    scale_ = {ww > 0 ? static_cast<float>(dw) / ww : 1.0f, wh > 0 ? static_cast<float>(dh) / wh : 1.0f};
+    scale_ = {ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f,
+              wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f};
     if (World::HasCurrent()) {
         Input::SetScreenSize({static_cast<float>(dw), static_cast<float>(dh)}, scale_.x);
     }

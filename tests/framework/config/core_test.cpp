@@ -12,7 +12,6 @@
 
 namespace {
 
-using config_test::Bytes;
 using config_test::ConfigTest;
 using config_test::kTestDevice;
 using config_test::kTestKey;

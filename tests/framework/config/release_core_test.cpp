@@ -42,6 +42,8 @@ ScriptRun RunScript(const fs::path& out, const std::string& key, const std::stri
     std::vector<std::string> args = {"cmake", "-DOUT_DIR=" + out.string(), "-P", script.string()};
     std::vector<char*> argv;
     std::vector<char*> envp;
+    argv.reserve(args.size() + 1);
+    envp.reserve(env.size() + 1);
     for (auto& a : args) {
         argv.push_back(a.data());
     }

@@ -24,6 +24,7 @@ File Make(std::string dire, std::string name, std::vector<int> ids) {
 
 std::vector<std::string> Names(const std::vector<File>& files) {
     std::vector<std::string> out;
+    out.reserve(files.size());
     for (const File& f : files) {
         out.push_back(f.name);
     }

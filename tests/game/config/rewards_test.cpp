@@ -39,6 +39,7 @@ std::string Describe(const Reward& r) {
 
 std::vector<std::string> Describe(const std::vector<Reward>& rewards) {
     std::vector<std::string> out;
+    out.reserve(rewards.size());
     for (const Reward& r : rewards) {
         out.push_back(Describe(r) + (r.cost != 0 ? " cost " + std::to_string(r.cost) : ""));
     }

@@ -43,6 +43,7 @@ TEST(MainThreadQueue, PostsFromManyThreadsAllArrive) {
     MainThreadQueue q;
     int total = 0; // touched only by Drain on this thread
     std::vector<std::thread> threads;
+    threads.reserve(4);
     std::atomic<bool> go{false};
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {

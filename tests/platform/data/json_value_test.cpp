@@ -28,8 +28,9 @@ TEST(JsonValue, InsertRefusesADuplicateAndLeavesItsArgumentsIntact) {
     std::string name = "k";
     Value value("kept");
     EXPECT_FALSE(o.Insert(std::move(name), std::move(value)));
-    EXPECT_EQ(name, "k");
-    EXPECT_EQ(value.AsString(), "kept");
+    // The point of the test: a refused Insert must not have moved from its arguments.
+    EXPECT_EQ(name, "k");                // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(value.AsString(), "kept"); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(o.Find("k")->AsInt64(), 1);
 }
 

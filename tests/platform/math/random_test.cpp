@@ -72,8 +72,9 @@ TEST(Random, IntRangeCoversEveryValueEvenly) {
     for (int i = 0; i < draws; ++i) {
         ++counts[static_cast<std::size_t>(rng.Range(0, 6))];
     }
+    const int expected = draws / 6; // 60000 splits evenly
     for (int c : counts) {
-        EXPECT_NEAR(c, draws / 6, 400); // about four standard deviations
+        EXPECT_NEAR(c, expected, 400); // about four standard deviations
     }
 }
 

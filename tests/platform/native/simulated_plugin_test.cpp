@@ -213,6 +213,7 @@ TEST_F(SimulatedPluginTest, KeepsAnalyticsLinesWholeUnderCallsFromSeveralThreads
     constexpr int kThreads = 4;
     constexpr int kCalls = 200;
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             const std::string big(500, static_cast<char>('a' + t));

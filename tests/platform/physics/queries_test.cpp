@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,7 @@ TEST_F(Queries, RaycastAllReportsEachColliderOnceSortedByDistance) {
     Sphere("aside", {3, 4, 0}, 0.5f);
     const std::vector<RaycastHit> hits = Physics().RaycastAll(down, 100);
     std::vector<std::string> names;
+    names.reserve(hits.size());
     for (const RaycastHit& h : hits) {
         names.push_back(h.collider->Name());
     }
@@ -196,12 +198,14 @@ TEST_F(Queries, RaycastOnATriangleMeshReportsTheTextureCoordinate) {
 
 TEST_F(Queries, OverlapSphereNeverWritesPastTheCallersBuffer) {
     for (int i = 0; i < 60; ++i) {
-        const float x = static_cast<float>(i % 8) * 0.3f, z = static_cast<float>(i / 8) * 0.3f;
+        const int column = i % 8, row = i / 8; // an 8-wide grid
+        const float x = static_cast<float>(column) * 0.3f, z = static_cast<float>(row) * 0.3f;
         Sphere("c" + std::to_string(i), {x, 0, z}, 0.1f)->SetLayer(i % 2 == 0 ? enemyLayer : Layers::Default);
     }
     Sphere("far", {50, 0, 0}, 0.1f);
-    // Never dereferenced: marks slots the query must leave alone.
-    Collider* const untouched = reinterpret_cast<Collider*>(alignof(Collider));
+    // Never dereferenced: the address of a local marker tags the slots the query must leave alone.
+    alignas(Collider) std::byte marker[sizeof(Collider)]{};
+    Collider* const untouched = reinterpret_cast<Collider*>(marker);
     std::array<Collider*, 60> storage{};
     storage.fill(untouched);
     const std::span<Collider*> buffer(storage.data(), 50);

@@ -238,6 +238,7 @@ std::vector<Vector3> RunPile() {
         headless.Step(1, 0.02);
     }
     std::vector<Vector3> out;
+    out.reserve(bodies.size());
     for (Rigidbody* b : bodies) {
         out.push_back(b->Transform().Position());
     }

@@ -37,8 +37,9 @@ TEST_F(DrawOrderTest, RepeatedMeshesWithOneMaterialShareOneInstancedCall) {
     auto blue = std::make_shared<Material>(ShaderKind::Lit);
     blue->SetColor(Color::Blue());
     for (int i = 0; i < 30; ++i) {
+        const int column = i % 6, row = i / 6; // a 6-wide grid
         AddMesh(i % 2 == 0 ? PrimitiveType::Cube : PrimitiveType::Sphere, i % 3 == 0 ? blue : red,
-                {static_cast<float>(i % 6) - 3, static_cast<float>(i / 6) - 2, 0});
+                {static_cast<float>(column) - 3, static_cast<float>(row) - 2, 0});
     }
     RenderFrame f = Renderer().BuildFrame({540, 960});
     ASSERT_EQ(f.passes.size(), 1u);

@@ -148,7 +148,7 @@ TEST_F(EffectsTest, TrailRecordsMovementAndForgetsOldPoints) {
     auto* trail = o->AddComponent<TrailRenderer>();
     trail->time = 0.5f;
     for (int i = 0; i < 10; ++i) {
-        o->Transform().SetPosition({i * 0.5f, 0, 0});
+        o->Transform().SetPosition({static_cast<float>(i) * 0.5f, 0, 0});
         Step(1, 0.05);
     }
     EXPECT_EQ(trail->PositionCount(), 10);

@@ -96,7 +96,8 @@ TEST_F(UiDrawTest, RadialFillOfAQuarterCoversOneQuadrant) {
             red += Red(shot.At(x, y)) ? 1 : 0;
         }
     }
-    EXPECT_NEAR(red, 200 * 200 / 4, 200 * 200 / 100);
+    constexpr double kArea = 200.0 * 200.0; // the pixels counted
+    EXPECT_NEAR(red, kArea / 4, kArea / 100);
 }
 
 TEST_F(UiDrawTest, FilledHorizontalAndVerticalCropFromTheirOrigin) {
@@ -136,7 +137,8 @@ TEST_F(UiDrawTest, TextDrawsInsideItsMeasuredRectangleOnly) {
             if (shot.At(x, y).r < 40) {
                 continue;
             }
-            const bool in = x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1;
+            const auto px = static_cast<float>(x), py = static_cast<float>(y);
+            const bool in = px >= x0 - 1 && px <= x1 + 1 && py >= y0 - 1 && py <= y1 + 1;
             ++(in ? inside : outside);
         }
     }

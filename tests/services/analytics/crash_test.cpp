@@ -99,6 +99,7 @@ TEST_F(AnalyticsTest, ErrorsLoggedFromFourThreadsNeverMixWithTheMainThreadsEvent
 
     std::atomic<bool> go{false};
     std::vector<std::thread> workers;
+    workers.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([t, &go] {
             while (!go.load()) {

@@ -164,6 +164,7 @@ TEST_F(ProxyTest, RunsCallbacksFromSeveralThreadsOnceEachInOrderOnTheMainThread)
     eng::Log::SetStderrEnabled(false);
     std::atomic<int> finished{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
