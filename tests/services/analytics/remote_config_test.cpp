@@ -154,7 +154,7 @@ TEST_F(RemoteConfigTest, PostloadEightyEndsAsSoonAsTheConfigurationArrives) {
     RunFor(2.0, 0.02);
     EXPECT_FALSE(Loader::LoadCompleted());
     // The plug-in answers from its own thread, two seconds in.
-    std::thread answer([this] { Nimbet::Proxy::ReceiveMessage("OnRemoteConfigFetched", R"({"default_mode":"0"})"); });
+    std::thread answer([] { Nimbet::Proxy::ReceiveMessage("OnRemoteConfigFetched", R"({"default_mode":"0"})"); });
     answer.join();
     Step(3, 0.02);
     EXPECT_TRUE(Loader::LoadCompleted());
