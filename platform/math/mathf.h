@@ -165,6 +165,14 @@ inline bool Approximately(float a, float b) {
     return std::fabs(a - b) <= Max(1e-6f * scale, Epsilon * 8.0f);
 }
 
+// a + b, stopping at the int range instead of overflowing (which is undefined for signed ints).
+inline int SaturatingAdd(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(sum > std::numeric_limits<int>::max()   ? std::numeric_limits<int>::max()
+                            : sum < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                                    : sum);
+}
+
 // Float to int conversion that saturates at the int range and maps NaN to 0 instead of being undefined.
 inline int SaturatingToInt(float f) {
     if (std::isnan(f)) {

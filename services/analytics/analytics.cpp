@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <utility>
 
 #include "platform/base/ascii.h"
 #include "platform/core/startup.h"
 #include "platform/core/static_reset.h"
 #include "platform/core/time.h"
+#include "platform/math/mathf.h"
 #include "services/analytics/analytics_names.h"
 #include "services/analytics/report_scrubber.h"
 #include "services/analytics/send_gate.h"
@@ -108,10 +108,8 @@ void Enqueue(std::string_view kind, const std::string& item, const std::string& 
     AnalyticsState& s = State();
     for (CacheItem& c : s.cache) {
         if (c.eventName == kind && c.item == item && c.currency == currency && c.providers == providers) {
-            // Several large earns within one second must not wrap the sum (undefined for a signed int).
-            const std::int64_t sum = std::int64_t{c.value} + value;
-            c.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                                         std::numeric_limits<std::int32_t>::max()));
+            // Several large earns within one second must not wrap the sum.
+            c.value = eng::Mathf::SaturatingAdd(c.value, value);
             return;
         }
     }

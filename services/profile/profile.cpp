@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <utility>
 
 #include "framework/config/player_prefs_ex.h"
@@ -16,6 +15,7 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/data/json_reader.h"
+#include "platform/math/mathf.h"
 #include "platform/storage/preferences.h"
 #include "services/analytics/analytics.h"
 #include "services/analytics/config.h"
@@ -178,8 +178,7 @@ void Profile::Earn(Torvik::CryptoInt Database::*balance, const char* currency, i
         return;
     }
     Torvik::CryptoInt& b = Data().*balance;
-    const std::int64_t sum = std::int64_t{b.Value()} + value;
-    const int credited = static_cast<int>(std::min<std::int64_t>(sum, std::numeric_limits<int>::max()) - b.Value());
+    const int credited = eng::Mathf::SaturatingAdd(b.Value(), value) - b.Value();
     if (credited <= 0) {
         return; // already at the maximum
     }
