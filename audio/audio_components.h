@@ -42,8 +42,8 @@ public:
     void Play() { PlayCustom(audioPlayerProfile.Get()); }
     // Sets the source up from the profile (spatial blend, linear roll-off, the channel's group, pitch
     // and volume drawn, loop flag) and plays the clip: as a one-shot when the source is already
-    // playing, else as its clip. A missing profile logs "<object>: PlayMusic: Audio Player Profile is
-    // null!".
+    // playing, else as its clip. A missing profile logs the error "<object>: PlayMusic: Audio Player
+    // Profile is null!", a profile without a clip a warning; neither plays.
     virtual void PlayCustom(const AudioPlayerProfile* profile);
     void Stop();
 

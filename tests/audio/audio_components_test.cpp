@@ -75,12 +75,16 @@ TEST_F(AudioComponentsTest, PlaySoundUsesTheSourceAlreadyOnItsObject) {
     EXPECT_EQ(object->GetComponents<eng::AudioSource>().size(), 1u);
 }
 
-TEST_F(AudioComponentsTest, MissingProfileIsLoggedByBothComponents) {
+TEST_F(AudioComponentsTest, MissingProfileOrClipIsLoggedByBothComponentsAndPlaysNothing) {
+    auto noClip = Profile("NoClip", R"({"channel": 3})");
     eng::LogCapture log;
     World().CreateObject("Speaker")->AddComponent<PlaySound>()->PlayCustom(nullptr);
     World().CreateObject("Radio")->AddComponent<PlayMusic>()->Play();
+    World().CreateObject("Mute")->AddComponent<PlayMusic>()->PlayCustom(noClip.get());
     EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Speaker: PlayMusic: Audio Player Profile is null!"));
     EXPECT_TRUE(log.Contains(eng::LogLevel::Error, "Radio: PlayMusic: Audio Player Profile is null!"));
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "Mute: PlayMusic: the Audio Player Profile has no clip"));
+    EXPECT_EQ(World().FindObject("Mute")->GetComponent<eng::AudioSource>(), nullptr);
     EXPECT_EQ(Audio().Mixer().VoiceCount(), 0);
 }
 

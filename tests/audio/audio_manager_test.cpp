@@ -111,6 +111,17 @@ TEST_F(AudioManagerTest, AnEndedTrackIsFollowedByTheNextFileOfItsTagWithAOneSeco
     EXPECT_FALSE(first); // the ended track faded out and was destroyed
 }
 
+TEST_F(AudioManagerTest, TheWatchdogKeepsTheTrackWhileTheApplicationIsPaused) {
+    StartManager();
+    AudioManager::PlayMusic("a", 1);
+    eng::AudioSource* alpha = Music();
+    World().SendApplicationPause(true);
+    RunFor(5.5);
+    EXPECT_EQ(Music(), alpha);
+    EXPECT_EQ(eng::Preferences::Current().GetInt(AudioManager::MusicIndexKey("a")), 1);
+    World().SendApplicationPause(false);
+}
+
 TEST_F(AudioManagerTest, SilencedMusicStillAdvancesAndComesBackAtOnce) {
     StartManager();
     AudioManager::SetMusicVolumeFactor(0.8f);
