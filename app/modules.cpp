@@ -1,6 +1,9 @@
 #include "app/modules.h"
 
 #include "app/animated_render_properties.h"
+#include "audio/audio_components.h"
+#include "audio/audio_manager.h"
+#include "audio/audio_player.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
 #include "framework/ui/framework_ui_components.h"
@@ -30,6 +33,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     RegisterAnimatedRenderProperties();
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
+    Torvik::audio::Register(registry);
     Orra::config::Register(registry);
     Orra::screens::Register(registry);
 
@@ -42,6 +46,8 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Nimbet::Proxy::RegisterStartupHooks();
     Infrastructure::Analytics::RegisterStartupHooks();
     Infrastructure::Profile::RegisterStartupHooks();
+    Torvik::AudioPlayer::RegisterStartupHooks();
+    Torvik::AudioManager::RegisterStartupHooks();
 }
 
 } // namespace orra::app
