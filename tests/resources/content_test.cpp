@@ -3,7 +3,6 @@
 // and the layers, tags, components and children the game looks up where the content rules put them.
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "app/modules.h"
+#include "game/config/factory.h"
+#include "game/enemies/enemy.h"
+#include "game/play/level_objects.h"
+#include "game/play/player.h"
 #include "platform/base/log.h"
 #include "platform/core/layers.h"
-#include "platform/data/json_reader.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderer.h"
@@ -298,26 +300,66 @@ TEST_F(Content, LevelPiecesHaveWhatTheLevelCodeLooksUp) {
     }
 }
 
-TEST_F(Content, PowerUpsAreUniqueByTypeWithoutTheLaser) {
-    constexpr int kLaser = 3;
-    std::set<std::int64_t> types;
-    for (const std::string& path : Templates("PowerUps")) {
-        auto text = eng::Resources::LoadText(path);
-        ASSERT_TRUE(text.IsOk()) << path;
-        auto parsed = eng::json::Parse(*text);
-        ASSERT_TRUE(parsed.IsOk()) << path << ": " << parsed.Message();
-        const eng::json::Value* type = parsed->Find("type");
-        const eng::json::Value* name = parsed->Find("powerUpName");
-        const eng::json::Value* price = parsed->Find("price");
-        ASSERT_TRUE(type != nullptr && name != nullptr && price != nullptr) << path;
-        const std::int64_t t = type->AsInt64(-1);
-        EXPECT_TRUE(t >= 0 && t <= 8 && t != kLaser) << path << ": type " << t;
-        EXPECT_TRUE(types.insert(t).second) << path << ": type " << t << " twice";
-        EXPECT_EQ(path, "PowerUps/" + name->AsString() + "_" + std::to_string(t)) << "file named <Name>_<type>";
-        EXPECT_GE(price->AsInt64(), 100) << path;
-        EXPECT_LE(price->AsInt64(), 300) << path;
+// The game finds content by number and by tag through the packaged resource list: each request
+// must reach the template meant for it.
+TEST_F(Content, TheFactoryFindsEachPieceByItsNumberOrTag) {
+    using Orra::Factory;
+    const struct {
+        const char* name; // of the root the request must reach
+        std::function<eng::Component*()> create;
+    } cases[] = {
+        {"Robot_0", [] { return Factory::Players::Create<Orra::Player>(0, nullptr); }},
+        {"1_Melee", [] { return Factory::Enemies::CreateEnemy<Orra::MeleeEnemy>(0, nullptr); }},
+        {"2_Ranged", [] { return Factory::Enemies::CreateEnemy<Orra::RangeEnemy>(1, nullptr); }},
+        {"1_Boss", [] { return Factory::Enemies::CreateBossFight<Orra::BossFight>(0, nullptr); }},
+        {"RobotBullet_1", [] { return Factory::Assets::CreateBullet<Orra::Bullet>(0, nullptr); }},
+        {"EnemyBullet_2", [] { return Factory::Assets::CreateBullet<Orra::Bullet>(1, nullptr); }},
+        {"Money_1", [] { return Factory::Assets::CreateMoney<Orra::Money>(nullptr); }},
+        {"Key_2", [] { return Factory::Assets::CreateKey<Orra::Key>(0, nullptr); }},
+        {"BloodStain_3", [] { return Factory::Assets::CreateBloodStain<Orra::Stain>(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        eng::LogCapture log;
+        eng::Component* created = nullptr;
+        try {
+            created = c.create();
+        } catch (const Orra::FactoryError& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+            continue;
+        }
+        ASSERT_NE(created, nullptr) << c.name;
+        EXPECT_EQ(created->SceneObject().Name(), c.name);
+        EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0u) << c.name;
+        World().Destroy(&created->SceneObject());
+        Step();
     }
-    EXPECT_EQ(types, (std::set<std::int64_t>{0, 1, 2, 4, 5, 6, 7, 8}));
+    // An enemy's gun fires the enemies' bullet, not the robot's.
+    Orra::RangeEnemy* ranged = Factory::Enemies::CreateEnemy<Orra::RangeEnemy>(1, nullptr);
+    ASSERT_NE(ranged, nullptr);
+    EXPECT_EQ(Factory::FileAt(Factory::BULLET_PATH, ranged->bulletId).path, "Bullets/EnemyBullet_2");
+    EXPECT_NE(ranged->bulletPoint.Get(), nullptr);
+    EXPECT_NE(ranged->weapon.Get(), nullptr);
+}
+
+TEST_F(Content, PowerUpsAreUniqueByTypeWithoutTheLaser) {
+    const auto& all = Orra::Factory::PowerUps::GetAllPowerUps();
+    std::set<Orra::PowerUpType> types;
+    for (const Orra::PowerUpConfig& config : all) {
+        const std::string name = Orra::PowerUpTypeName(config.type);
+        EXPECT_TRUE(types.insert(config.type).second) << name << " twice";
+        EXPECT_EQ(config.powerUpName, name);
+        EXPECT_GE(config.price, 100) << name;
+        EXPECT_LE(config.price, 300) << name;
+    }
+    using T = Orra::PowerUpType;
+    EXPECT_EQ(types,
+              (std::set<T>{T::ExtraLife, T::Heal, T::Gun, T::Speed, T::Money, T::Rage, T::Blindness, T::FrontCamera}));
+    // The game reads them by type; the files are named so that a designer finds them the same way.
+    for (const std::string& path : Templates("PowerUps")) {
+        auto config = eng::Resources::Load<Orra::PowerUpConfig>(path);
+        ASSERT_NE(config, nullptr) << path;
+        EXPECT_EQ(path, "PowerUps/" + config->powerUpName + "_" + std::to_string(static_cast<int>(config->type)));
+    }
 }
 
 } // namespace
