@@ -7,7 +7,8 @@
 // is removed from the folders the recipes write into. Recipes (see sounds.json):
 //   {"sampleRate": 44100, "loudness": -15, "ceiling": -1, "sounds": [{"path": "Sounds/Player/Blade",
 //    "seconds": 0.3, "layers": [...]}]}
-// Levels: every sound is scaled so that its loudest 100 ms reach `loudness` dBFS (RMS), unless its peak
+// Levels: every sound is scaled so that its loudest 100 ms reach `loudness` dBFS (RMS, with lows below
+// 100 Hz weighed down and the presence range above 2 kHz up, as they are heard), unless its peak
 // would then pass `ceiling` dBFS, in which case the peak sits at the ceiling; a sound may set its own
 // `loudness`. `drive` (0: none) saturates the mix (tanh) before that, to tame peaks of transients.
 // One-shots fade in over 2 ms and out over 5 ms so that they start and end at zero. A sound with
@@ -588,12 +589,30 @@ std::vector<float> RenderMusic(const Sound& sound, int rate) {
     return dry;
 }
 
-std::vector<float> RenderLayers(const Sound& sound, float seconds, int rate) {
+// The layers over `seconds`; a loop renders `overlap` seconds more of every layer and cross-fades that
+// overhang into the layer's start, so that the last sample runs on into the first.
+std::vector<float> RenderLayers(const Sound& sound, float seconds, float overlap, int rate) {
     const auto frames = static_cast<std::size_t>(std::max(seconds, 0.0f) * static_cast<float>(rate));
+    const auto extra = static_cast<std::size_t>(std::max(overlap, 0.0f) * static_cast<float>(rate));
     std::vector<float> out(frames, 0.0f);
+    std::vector<float> layerOut;
     std::uint64_t layerIndex = 0;
     for (const Voice& layer : sound.layers) {
-        RenderLayer(layer, Hash(sound.path) + layerIndex++, seconds, rate, out);
+        layerOut.assign(frames + extra, 0.0f);
+        RenderLayer(layer, Hash(sound.path) + layerIndex++, seconds + overlap, rate, layerOut);
+        // Noise meets unrelated noise, so its halves keep their power; a tone meets itself at about the
+        // same phase, so its halves keep their amplitude.
+        const Wave wave = ParseWave(layer.wave);
+        const bool noise = wave == Wave::Noise || wave == Wave::White;
+        for (std::size_t i = 0; i < std::min(extra, frames); ++i) {
+            const float x = static_cast<float>(i) / static_cast<float>(extra);
+            const float fadeIn = noise ? std::sin(std::numbers::pi_v<float> / 2 * x) : x;
+            const float fadeOut = noise ? std::cos(std::numbers::pi_v<float> / 2 * x) : 1 - x;
+            layerOut[i] = layerOut[i] * fadeIn + layerOut[frames + i] * fadeOut;
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            out[i] += layerOut[i];
+        }
     }
     return out;
 }
@@ -601,7 +620,7 @@ std::vector<float> RenderLayers(const Sound& sound, float seconds, int rate) {
 struct Levels {
     float peak = 0;
     float rms = 0;
-    float loudness = 0; // RMS of the loudest 100 ms
+    float loudness = 0; // RMS of the loudest 100 ms, weighted by hearing
 };
 
 Levels Measure(const std::vector<float>& s, int rate) {
@@ -615,13 +634,22 @@ Levels Measure(const std::vector<float>& s, int rate) {
         return l;
     }
     l.rms = static_cast<float>(std::sqrt(sum / static_cast<double>(s.size())));
+    // Loudness is heard, not summed: the lows count less and the presence range more (a small phone
+    // speaker hardly plays below 100 Hz).
+    std::vector<float> weighted(s.size());
+    Filter lows("highpass");
+    Filter presence("highpass");
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float x = lows.Process(s[i], 100.0f, 0.5f, rate);
+        weighted[i] = x + 0.6f * presence.Process(x, 2000.0f, 0.707f, rate);
+    }
     const std::size_t window = std::clamp<std::size_t>(static_cast<std::size_t>(rate / 10), 1, s.size());
     double running = 0;
     double loudest = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        running += static_cast<double>(s[i]) * s[i];
+        running += static_cast<double>(weighted[i]) * weighted[i];
         if (i >= window) {
-            running -= static_cast<double>(s[i - window]) * s[i - window];
+            running -= static_cast<double>(weighted[i - window]) * weighted[i - window];
         }
         if (i + 1 >= window) {
             loudest = std::max(loudest, running);
@@ -633,21 +661,10 @@ Levels Measure(const std::vector<float>& s, int rate) {
 
 std::vector<float> Render(const Sound& sound, const Recipes& recipes, int rate) {
     std::vector<float> out;
-    constexpr float kLoopOverlap = 0.1f;
     if (sound.music) {
         out = RenderMusic(sound, rate);
-    } else if (sound.loop) {
-        out = RenderLayers(sound, sound.seconds + kLoopOverlap, rate);
-        const auto frames = static_cast<std::size_t>(sound.seconds * static_cast<float>(rate));
-        const std::size_t overlap = out.size() - std::min(frames, out.size());
-        for (std::size_t i = 0; i < overlap; ++i) {
-            // Equal power: the overlapping parts are unrelated (noise) or nearly so.
-            const float w = std::numbers::pi_v<float> / 2 * static_cast<float>(i) / static_cast<float>(overlap);
-            out[i] = out[i] * std::sin(w) + out[frames + i] * std::cos(w);
-        }
-        out.resize(frames);
     } else {
-        out = RenderLayers(sound, sound.seconds, rate);
+        out = RenderLayers(sound, sound.seconds, sound.loop ? 0.1f : 0.0f, rate);
     }
     if (sound.drive > 0) {
         for (float& s : out) {
@@ -667,7 +684,6 @@ std::vector<float> Render(const Sound& sound, const Recipes& recipes, int rate) 
     const Levels levels = Measure(out, rate);
     if (levels.peak > 0) {
         const float target = FromDecibels(sound.loudness <= 0 ? sound.loudness : recipes.loudness);
-        // 16-bit rounding may add half a step to the ceiling; keep well inside it.
         const float gain = std::min(target / levels.loudness, FromDecibels(recipes.ceiling) / levels.peak);
         for (float& s : out) {
             s *= gain;
