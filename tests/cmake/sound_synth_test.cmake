@@ -5,8 +5,8 @@
 # A song lasts its steps (lengths, groups and repeats expanded) plus its tail and its notes start on
 # their steps; the folders recipes write into lose the clips no recipe writes any more but keep other
 # files, and other folders are left alone; a second run over unchanged recipes rewrites nothing; a
-# song naming a pattern or an instrument that does not exist is refused. Every case runs; the test
-# fails at the end with the list of cases that went wrong.
+# recipe naming a pattern, instrument, wave, filter or note that does not exist, or leaving a group
+# open, is refused. Every case runs; the test fails at the end with the list of cases that went wrong.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SYNTH OR NOT WORK)
   message(FATAL_ERROR "run as cmake -DSYNTH=<sound_synth> -DWORK=<dir> -P sound_synth_test.cmake")
@@ -83,18 +83,30 @@ if(NOT rc EQUAL 0 OR NOT log MATCHES "3 sounds, 0 written, 0 stale removed")
   fail("a second run over the same recipes should write nothing:\n${log}")
 endif()
 
-foreach(case "a missing pattern|\"song\": \"A B\"|no pattern \"B\""
-             "a missing instrument|\"song\": \"C\"|no instrument \"bass\"")
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 name)
-  list(GET case 1 song)
-  list(GET case 2 message)
-  file(WRITE "${WORK}/broken.json" "{\"sounds\": [{\"path\": \"Sounds/Test/Broken\", \"music\": {
-    \"instruments\": {\"lead\": {}}, \"patterns\": {\"A\": {\"lead\": \"C4\"}, \"C\": {\"bass\": \"C2\"}}, ${song}}}]}")
+# Recipes the JSON reader accepts but that cannot mean what their author wanted.
+set(broken_cases pattern instrument wave filter note group)
+set(pattern_recipe [[{"path": "Sounds/Test/Broken", "music": {"instruments": {"lead": {}},
+  "patterns": {"A": {"lead": "C4"}}, "song": "A B"}}]])
+set(pattern_message [[no pattern "B"]])
+set(instrument_recipe [[{"path": "Sounds/Test/Broken", "music": {"instruments": {"lead": {}},
+  "patterns": {"A": {"bass": "C2"}}, "song": "A"}}]])
+set(instrument_message [[no instrument "bass"]])
+set(wave_recipe [[{"path": "Sounds/Test/Broken", "layers": [{"wave": "sqaure"}]}]])
+set(wave_message [[layer 1: unknown wave "sqaure"]])
+set(filter_recipe [[{"path": "Sounds/Test/Broken", "layers": [{"filter": "low"}]}]])
+set(filter_message [[layer 1: unknown filter "low"]])
+set(note_recipe [[{"path": "Sounds/Test/Broken", "music": {"instruments": {"lead": {}},
+  "patterns": {"A": {"lead": "C4 E4+H4"}}, "song": "A"}}]])
+set(note_message [[pattern A, lead: unknown note "E4\+H4"]])
+set(group_recipe [[{"path": "Sounds/Test/Broken", "music": {"instruments": {"lead": {}},
+  "patterns": {"A": {"lead": "[C4 E4*2"}}, "song": "A"}}]])
+set(group_message [[pattern A, lead: unbalanced]])
+foreach(case IN LISTS broken_cases)
+  file(WRITE "${WORK}/broken.json" "{\"sounds\": [${${case}_recipe}]}")
   execute_process(COMMAND "${SYNTH}" "${WORK}/broken.json" "${WORK}/broken" RESULT_VARIABLE rc OUTPUT_VARIABLE log
     ERROR_VARIABLE log)
-  if(rc EQUAL 0 OR NOT log MATCHES "${message}")
-    fail("a song naming ${name} should be refused with /${message}/:\n${log}")
+  if(rc EQUAL 0 OR NOT log MATCHES "${${case}_message}")
+    fail("a recipe with a wrong ${case} should be refused with /${${case}_message}/:\n${log}")
   endif()
 endforeach()
 

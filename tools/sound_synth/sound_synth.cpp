@@ -324,7 +324,7 @@ class VoiceRenderer {
 public:
     VoiceRenderer(const Voice& v, std::uint64_t seed, int rate)
         : v_(v), rate_(rate), wave_(ParseWave(v.wave)), osc_(wave_, seed), twin_(wave_, seed ^ 0x9e3779b97f4a7c15ull),
-          filter_(v.filter) {}
+          filter_(v.filter), detuneRatio_(std::pow(2.0f, v.detune / 1200.0f)) {}
 
     // Sample at time `t` within a voice of `length` seconds whose pitch is `frequency` Hz.
     float Next(float frequency, float t, float length) {
@@ -340,7 +340,7 @@ public:
         }
         float s = osc_.Next(frequency, rate_, offset);
         if (v_.detune != 0) {
-            s = 0.5f * (s + twin_.Next(frequency * std::pow(2.0f, v_.detune / 1200.0f), rate_, offset));
+            s = 0.5f * (s + twin_.Next(frequency * detuneRatio_, rate_, offset));
         }
         if (filter_.Active()) {
             const float to = v_.cutoffTo > 0 ? v_.cutoffTo : v_.cutoff;
@@ -368,6 +368,7 @@ private:
     Oscillator osc_;
     Oscillator twin_;
     Filter filter_;
+    float detuneRatio_;
     float modPhase_ = 0;
 };
 
@@ -473,14 +474,80 @@ std::vector<Step> ParseLine(const std::string& text, const Voice& instrument) {
             for (std::string note; std::getline(chord, note, '+');) {
                 if (const float f = NoteFrequency(note); f > 0) {
                     step.frequencies.push_back(f);
-                } else {
-                    std::fprintf(stderr, "sound_synth: unknown note \"%s\" (a rest)\n", note.c_str());
                 }
             }
         }
         steps.push_back(std::move(step));
     }
     return steps;
+}
+
+// What a recipe may get wrong without the JSON reader noticing: names of waves, filters and notes,
+// and unclosed groups. Empty when the sound is fine.
+std::string Problem(const Sound& sound) {
+    static const std::set<std::string> waves = {"sine", "square", "saw", "triangle", "noise", "white"};
+    static const std::set<std::string> filters = {"", "lowpass", "highpass", "bandpass"};
+    const auto note = [](const std::string& token) {
+        std::istringstream chord(token);
+        int notes = 0;
+        for (std::string n; std::getline(chord, n, '+'); ++notes) {
+            if (NoteFrequency(n) <= 0) {
+                return false;
+            }
+        }
+        return notes > 0;
+    };
+    const auto voice = [&](const Voice& v, const std::string& where) -> std::string {
+        if (!waves.contains(v.wave)) {
+            return where + ": unknown wave \"" + v.wave + "\"";
+        }
+        if (!filters.contains(v.filter)) {
+            return where + ": unknown filter \"" + v.filter + "\"";
+        }
+        std::istringstream in(v.notes);
+        for (std::string n; in >> n;) {
+            if (n != "-" && NoteFrequency(n) <= 0) {
+                return where + ": unknown note \"" + n + "\"";
+            }
+        }
+        return {};
+    };
+    for (std::size_t i = 0; i < sound.layers.size(); ++i) {
+        if (std::string p = voice(sound.layers[i], "layer " + std::to_string(i + 1)); !p.empty()) {
+            return p;
+        }
+    }
+    if (!sound.music) {
+        return {};
+    }
+    for (const auto& [name, v] : sound.music->instruments) {
+        if (std::string p = voice(v, "instrument " + name); !p.empty()) {
+            return p;
+        }
+    }
+    for (const auto& [pattern, lines] : sound.music->patterns) {
+        for (const auto& [instrument, line] : lines) {
+            const std::string where = "pattern " + pattern + ", " + instrument;
+            int depth = 0;
+            for (const char c : line) {
+                depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+                if (depth < 0) {
+                    break;
+                }
+            }
+            if (depth != 0) {
+                return where + ": unbalanced [ ]";
+            }
+            std::size_t pos = 0;
+            for (const std::string& token : ExpandTokens(line, pos)) {
+                const bool mark = token == "_" || token == "x" || token == "X" || token == "-" || token == ".";
+                if (!mark && !note(token)) {
+                    return where + ": unknown note \"" + token + "\"";
+                }
+            }
+        }
+    }
+    return {};
 }
 
 // Renders one note of an instrument into `out` from frame `first`, lasting `held` seconds before its
@@ -715,6 +782,10 @@ int main(int argc, char** argv) {
     for (const Sound& sound : recipes.sounds) {
         if (sound.path.empty() || (sound.layers.empty() && !sound.music)) {
             std::fprintf(stderr, "sound_synth: a sound needs a path and at least one layer or a song\n");
+            return 1;
+        }
+        if (const std::string problem = Problem(sound); !problem.empty()) {
+            std::fprintf(stderr, "sound_synth: %s: %s\n", sound.path.c_str(), problem.c_str());
             return 1;
         }
         const int rate = sound.sampleRate > 0 ? sound.sampleRate : recipes.sampleRate;
