@@ -11,9 +11,10 @@
 // 100 Hz weighed down and the presence range above 2 kHz up, as they are heard), unless its peak
 // would then pass `ceiling` dBFS, in which case the peak sits at the ceiling; a sound may set its own
 // `loudness`. `drive` (0: none) saturates the mix (tanh) before that, to tame peaks of transients.
-// One-shots fade in over 2 ms and out over 5 ms so that they start and end at zero. A sound with
-// `"loop": true` is rendered 100 ms longer and that overhang is cross-faded into its start, so the last
-// sample runs on into the first. A layer is one voice:
+// One-shots fade in over 2 ms and out over 5 ms so that they start and end at zero. In a sound with
+// `"loop": true` every layer is rendered 100 ms longer and that overhang is cross-faded into the
+// layer's start (tones by amplitude, noise by power), so the last sample runs on into the first. A
+// layer is one voice:
 //   wave     sine | square | saw | triangle (band-limited) | noise (white through a one-pole low-pass
 //            at from..to) | white
 //   from, to start and end frequency in Hz, an exponential sweep over the layer, or over `sweep`
@@ -52,6 +53,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,8 +113,8 @@ struct Music {
 struct Sound {
     std::string path;
     float seconds = 0.5f;
-    int sampleRate = 0;   // 0: the file's default
-    float loudness = 100; // above 0: the file's default
+    int sampleRate = 0;            // 0: the file's default
+    std::optional<float> loudness; // none: the file's
     float drive = 0;
     bool loop = false;
     std::vector<Voice> layers;
@@ -417,6 +419,9 @@ struct Step {
     float velocity = 1;
 };
 
+// Repeats and lengths beyond this are typing errors, not music (a bar has 16 steps).
+constexpr int kMaxRepeats = 1024;
+
 // Expands "[a b]*2" groups and "tok*n" lengths into one token per step.
 std::vector<std::string> ExpandTokens(const std::string& text, std::size_t& pos) {
     std::vector<std::string> tokens;
@@ -442,7 +447,7 @@ std::vector<std::string> ExpandTokens(const std::string& text, std::size_t& pos)
         }
         if (pos < text.size() && text[pos] == '*') {
             ++pos;
-            count = std::max(std::atoi(text.c_str() + pos), 1);
+            count = std::clamp(std::atoi(text.c_str() + pos), 1, kMaxRepeats);
             while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
                 ++pos;
             }
@@ -581,7 +586,8 @@ std::vector<float> RenderMusic(const Sound& sound, int rate) {
     for (std::string entry; song >> entry;) {
         const std::size_t star = entry.find('*');
         const std::string name = entry.substr(0, star);
-        const int repeats = star == std::string::npos ? 1 : std::max(std::atoi(entry.c_str() + star + 1), 1);
+        const int repeats =
+            star == std::string::npos ? 1 : std::clamp(std::atoi(entry.c_str() + star + 1), 1, kMaxRepeats);
         const auto pattern = m.patterns.find(name);
         if (pattern == m.patterns.end()) {
             std::fprintf(stderr, "sound_synth: %s: no pattern \"%s\"\n", sound.path.c_str(), name.c_str());
@@ -750,7 +756,7 @@ std::vector<float> Render(const Sound& sound, const Recipes& recipes, int rate) 
     }
     const Levels levels = Measure(out, rate);
     if (levels.peak > 0) {
-        const float target = FromDecibels(sound.loudness <= 0 ? sound.loudness : recipes.loudness);
+        const float target = FromDecibels(sound.loudness.value_or(recipes.loudness));
         const float gain = std::min(target / levels.loudness, FromDecibels(recipes.ceiling) / levels.peak);
         for (float& s : out) {
             s *= gain;
