@@ -163,6 +163,7 @@ TEST(SoundProfiles, LoopsJoinSeamlesslyAndOneShotsStartAndEndAtRest) {
 struct TableEntry {
     const char* path;    // members from "soundEffects", separated by '.'
     std::size_t minimum; // 0: a single profile; otherwise a list of at least this many
+    bool loop = false;   // played until stopped (the robot's modes), else once
 };
 
 const TableEntry kFactoryTable[] = {
@@ -174,9 +175,9 @@ const TableEntry kFactoryTable[] = {
     {"powerUpActivated", 0},
     {"keyPickUp", 0},
     {"doorOpening", 0},
-    {"playerAudioClips.moving", 0},
-    {"playerAudioClips.killerMode", 0},
-    {"playerAudioClips.cleanerMode", 0},
+    {"playerAudioClips.moving", 0, true},
+    {"playerAudioClips.killerMode", 0, true},
+    {"playerAudioClips.cleanerMode", 0, true},
     {"playerAudioClips.blade", 0},
     {"playerAudioClips.suction", 0},
     {"playerAudioClips.moneyCollecting", 0},
@@ -196,14 +197,19 @@ const TableEntry kFactoryTable[] = {
     {"materials.glass", 0},
 };
 
-void ExpectProfileReference(const Value& ref, const std::string& where) {
+// A loop marked as a one-shot stops after one pass; a one-shot marked as a loop never stops.
+void ExpectProfileReference(const Value& ref, bool loop, const std::string& where) {
     const Value* asset = ref.Find("asset");
     ASSERT_TRUE(asset != nullptr && asset->IsString()) << where << " is not a reference";
-    EXPECT_TRUE(fs::is_regular_file(Root() / (asset->AsString() + ".json")))
-        << where << ": no profile " << asset->AsString();
+    const fs::path file = Root() / (asset->AsString() + ".json");
+    ASSERT_TRUE(fs::is_regular_file(file)) << where << ": no profile " << asset->AsString();
+    const auto profile = ReadJson(file);
+    ASSERT_TRUE(profile);
+    const Value* isLoop = profile->Find("isLoop");
+    EXPECT_EQ(isLoop != nullptr && isLoop->AsBool(), loop) << where << ": " << asset->AsString();
 }
 
-TEST(FactorySoundTable, EveryEntryResolvesToAProfile) {
+TEST(FactorySoundTable, EveryEntryResolvesToAProfileThatLoopsOnlyWhereItShould) {
     const auto factory = ReadJson(Root() / "Configs/Factory.json");
     ASSERT_TRUE(factory);
     const Value* table = factory->Find("soundEffects");
@@ -219,13 +225,13 @@ TEST(FactorySoundTable, EveryEntryResolvesToAProfile) {
         }
         ASSERT_NE(v, nullptr) << "missing";
         if (entry.minimum == 0) {
-            ExpectProfileReference(*v, entry.path);
+            ExpectProfileReference(*v, entry.loop, entry.path);
             continue;
         }
         ASSERT_TRUE(v->IsArray()) << "not a list";
         EXPECT_GE(v->size(), entry.minimum);
         for (const Value& item : v->Items()) {
-            ExpectProfileReference(item, entry.path);
+            ExpectProfileReference(item, entry.loop, entry.path);
         }
     }
 }
