@@ -487,6 +487,13 @@ std::vector<Step> ParseLine(const std::string& text, const Voice& instrument) {
     return steps;
 }
 
+// "layer 2: unknown wave "sqaure"".
+std::string Unknown(const std::string& where, const char* what, const std::string& name) {
+    std::string text = where;
+    text.append(": unknown ").append(what).append(" \"").append(name).append("\"");
+    return text;
+}
+
 // What a recipe may get wrong without the JSON reader noticing: names of waves, filters and notes,
 // and unclosed groups. Empty when the sound is fine.
 std::string Problem(const Sound& sound) {
@@ -504,15 +511,15 @@ std::string Problem(const Sound& sound) {
     };
     const auto voice = [&](const Voice& v, const std::string& where) -> std::string {
         if (!waves.contains(v.wave)) {
-            return where + ": unknown wave \"" + v.wave + "\"";
+            return Unknown(where, "wave", v.wave);
         }
         if (!filters.contains(v.filter)) {
-            return where + ": unknown filter \"" + v.filter + "\"";
+            return Unknown(where, "filter", v.filter);
         }
         std::istringstream in(v.notes);
         for (std::string n; in >> n;) {
             if (n != "-" && NoteFrequency(n) <= 0) {
-                return where + ": unknown note \"" + n + "\"";
+                return Unknown(where, "note", n);
             }
         }
         return {};
@@ -532,7 +539,8 @@ std::string Problem(const Sound& sound) {
     }
     for (const auto& [pattern, lines] : sound.music->patterns) {
         for (const auto& [instrument, line] : lines) {
-            const std::string where = "pattern " + pattern + ", " + instrument;
+            std::string where = "pattern ";
+            where.append(pattern).append(", ").append(instrument);
             int depth = 0;
             for (const char c : line) {
                 depth += c == '[' ? 1 : c == ']' ? -1 : 0;
@@ -541,13 +549,13 @@ std::string Problem(const Sound& sound) {
                 }
             }
             if (depth != 0) {
-                return where + ": unbalanced [ ]";
+                return where.append(": unbalanced [ ]");
             }
             std::size_t pos = 0;
             for (const std::string& token : ExpandTokens(line, pos)) {
                 const bool mark = token == "_" || token == "x" || token == "X" || token == "-" || token == ".";
                 if (!mark && !note(token)) {
-                    return where + ": unknown note \"" + token + "\"";
+                    return Unknown(where, "note", token);
                 }
             }
         }
