@@ -23,6 +23,7 @@
 #include "platform/math/random.h"
 #include "platform/native/native_plugin.h"
 #include "platform/native/simulated_plugin.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
@@ -92,7 +93,12 @@ bool ShowTemplate(const std::string& path) {
     camera->SetTag("MainCamera");
     camera->AddComponent<eng::Camera>();
     auto* turntable = camera->AddComponent<eng::TurntableCamera>();
-    if (path.starts_with("Levels/")) {
+    if (!path.starts_with("Levels/")) {
+        // A model has no floor under it here: its bodies hold still instead of falling out of view.
+        for (eng::Rigidbody* body : root.GetComponentsInChildren<eng::Rigidbody>()) {
+            body->SetIsKinematic(true);
+        }
+    } else {
         // A level is a floor plan: seen from straight above (a little tilted so walls and furniture
         // keep their height) and standing still, the way a designer checks a layout.
         turntable->pitch = 80;
