@@ -128,7 +128,8 @@ struct TestMap {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 if (x == 0 || y == 0 || x == width - 1 || y == height - 1) {
-                    walls[static_cast<std::size_t>(y * width + x)] = 10;
+                    walls[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                        10;
                 }
             }
         }
@@ -156,7 +157,9 @@ struct TestMap {
         static Value none;
         return none;
     }
-    std::uint32_t& Floor(int x, int y) { return floor[static_cast<std::size_t>(y * width + x)]; }
+    std::uint32_t& Floor(int x, int y) {
+        return floor[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 
     // Gids as 32-bit little-endian words in base64.
     static std::string Base64(const std::vector<std::uint32_t>& gids) {
