@@ -23,6 +23,7 @@
 #include "platform/math/random.h"
 #include "platform/native/native_plugin.h"
 #include "platform/native/simulated_plugin.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/turntable_camera.h"
 #include "platform/resources/resources.h"
@@ -58,7 +59,9 @@ std::uint64_t SeedFromClock() {
 }
 
 // `--view TEMPLATE`: the template alone. A screen (a template whose root is a UI rectangle) goes under
-// the game canvas and shows itself; anything else stands under a turning camera and a light.
+// the game canvas and shows itself; a level (under "Levels/") is shown from above; anything else
+// stands under a turning camera and a light. The template is instantiated as the game does it, so
+// a level shows the objects a level built for play starts from, its spawn markers included.
 bool ShowTemplate(const std::string& path) {
     auto loaded = eng::Resources::Load<eng::Template>(path);
     if (!loaded) {
@@ -89,7 +92,19 @@ bool ShowTemplate(const std::string& path) {
     eng::SceneObject* camera = world.CreateObject("Viewer Camera");
     camera->SetTag("MainCamera");
     camera->AddComponent<eng::Camera>();
-    camera->AddComponent<eng::TurntableCamera>()->Frame(root);
+    auto* turntable = camera->AddComponent<eng::TurntableCamera>();
+    if (!path.starts_with("Levels/")) {
+        // A model has no floor under it here: its bodies hold still instead of falling out of view.
+        for (eng::Rigidbody* body : root.GetComponentsInChildren<eng::Rigidbody>()) {
+            body->SetIsKinematic(true);
+        }
+    } else {
+        // A level is a floor plan: seen from straight above (a little tilted so walls and furniture
+        // keep their height) and standing still, the way a designer checks a layout.
+        turntable->pitch = 80;
+        turntable->degreesPerSecond = 0;
+    }
+    turntable->Frame(root);
     eng::Log::Info("Viewing " + path);
     return true;
 }

@@ -1,11 +1,17 @@
 #include "app/modules.h"
 
 #include "app/animated_render_properties.h"
+#include "audio/audio_components.h"
+#include "audio/audio_manager.h"
+#include "audio/audio_player.h"
+#include "framework/helpers/spline.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
 #include "framework/ui/framework_ui_components.h"
 #include "game/config/game.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemies_components.h"
+#include "game/play/play_components.h"
 #include "game/screens/screens.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
@@ -28,9 +34,13 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     eng::navigation::Register(registry);
     eng::render::Register(registry);
     RegisterAnimatedRenderProperties();
+    Torvik::helpers::Register(registry);
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
+    Torvik::audio::Register(registry);
     Orra::config::Register(registry);
+    Orra::enemies::Register(registry);
+    Orra::play::Register(registry);
     Orra::screens::Register(registry);
 
     // Hooks of one phase run in the order they are added. This is the order the game has always
@@ -42,6 +52,8 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Nimbet::Proxy::RegisterStartupHooks();
     Infrastructure::Analytics::RegisterStartupHooks();
     Infrastructure::Profile::RegisterStartupHooks();
+    Torvik::AudioPlayer::RegisterStartupHooks();
+    Torvik::AudioManager::RegisterStartupHooks();
 }
 
 } // namespace orra::app

@@ -132,8 +132,9 @@ orra_layer(fuzz TREE INCLUDES game/screens
 # Build tools may use any layer. Nothing includes them, tests and benchmarks: no row names them.
 orra_layer(tools TREE INCLUDES app
   WHAT "install-deps.sh, test.sh, play.sh, resource_list (the generated resource list), sound_synth"
-       "(every sound synthesised at build time)")
-orra_layer(tests TREE INCLUDES app platform/testing
+       "(every sound synthesised at build time), level_import (level templates from the map editor's maps)")
+# The tests of a build tool include its library (tests/tools/ mirrors tools/).
+orra_layer(tests TREE INCLUDES app platform/testing tools
   WHAT "mirrors the source tree, one GoogleTest program per folder, and the checks of the build")
 orra_layer(bench TREE INCLUDES app
   WHAT "Google Benchmark programs")

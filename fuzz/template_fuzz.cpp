@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_components.h"
 #include "framework/motion/motion_components.h"
 #include "framework/ui/framework_ui_components.h"
 #include "fuzz/fuzz_support.h"
@@ -40,6 +41,7 @@ void RegisterEveryComponent() {
     eng::render::Register(registry);
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
+    Torvik::audio::Register(registry);
     Orra::config::Register(registry);
     Orra::screens::Register(registry);
 }

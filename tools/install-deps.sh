@@ -16,6 +16,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth locales
+  tiled librsvg2-bin
   "$@"
 )
 

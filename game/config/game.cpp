@@ -3,11 +3,14 @@
 #include <exception>
 
 #include "game/config/config.h"
+#include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
+#include "game/config/power_up.h"
 #include "game/config/profile.h"
 #include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/resources/resources.h"
 #include "services/ads/ad.h"
 #include "services/analytics/config.h"
 #include "services/loader/loader.h"
@@ -166,6 +169,8 @@ namespace Orra::config {
 
 void Register(eng::ComponentRegistry& registry) {
     registry.RegisterWithoutFields<Torvik::Game>("Game");
+    eng::Resources::RegisterJsonAsset<PowerUpConfig>();
+    PhysicsLayer::NameLayers();
 }
 
 } // namespace Orra::config

@@ -68,7 +68,8 @@ private:
 
 namespace Orra::config {
 
-// The bootstrap's component: "Game" (Torvik::Game, no authored fields).
+// The bootstrap's component: "Game" (Torvik::Game, no authored fields), and the power-up definition
+// assets (PowerUpConfig from JSON); names the game's physics layers.
 void Register(eng::ComponentRegistry& registry);
 
 } // namespace Orra::config

@@ -17,6 +17,8 @@ enum Slot : std::size_t { kDefault, kObstacle, kPlayer, kShredded, kMoney, kEnem
 constexpr std::array<std::string_view, kSlotCount> kNames = {"Default", "Obstacle", "Player", "Shredded",
                                                              "Money",   "Enemy",    "Bullet"};
 
+constexpr int kFirstGameLayer = 8;
+
 // Layer numbers already looked up; -1 until the first use. Forgotten with the other statics, since
 // the engine's layer table is rebuilt between tests.
 std::array<int, kSlotCount>& Cache() {
@@ -64,6 +66,14 @@ int PhysicsLayer::Enemy() {
 }
 int PhysicsLayer::Bullet() {
     return Resolve(kBullet);
+}
+
+void PhysicsLayer::NameLayers() {
+    // Default is the engine's layer 0; the others take the first free slots after its fixed ones.
+    for (std::size_t slot = kObstacle; slot < kSlotCount; ++slot) {
+        const int layer = kFirstGameLayer + static_cast<int>(slot) - static_cast<int>(kObstacle);
+        eng::Layers::SetName(layer, kNames[slot]);
+    }
 }
 
 } // namespace Orra

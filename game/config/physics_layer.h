@@ -15,6 +15,9 @@ struct PhysicsLayer {
     static int Money();    // coins ready to be collected
     static int Enemy();
     static int Bullet();
+    // Names the game's layers in the engine's table (Obstacle 8, Player 9, Shredded 10, Money 11,
+    // Enemy 12, Bullet 13); templates name layers, so this runs before any of them loads.
+    static void NameLayers();
     // 1 << layer.
     static int Mask(int layer) { return 1 << layer; }
 };

@@ -690,7 +690,8 @@ void World::ChangeScene(std::string name) {
 
 void World::VisitObjects(bool includeInactive, const std::function<bool(SceneObject&)>& visit) const {
     std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
-        if (!includeInactive && !o.activeInHierarchy_) {
+        // An object whose destruction was requested is gone for every query (its subtree goes with it).
+        if (!o.Alive() || (!includeInactive && !o.activeInHierarchy_)) {
             return true;
         }
         if (!visit(o)) {

@@ -154,7 +154,8 @@ public:
         });
         return out;
     }
-    // Depth-first over both scenes; the visitor returns false to stop.
+    // Depth-first over both scenes; the visitor returns false to stop. Objects whose destruction was
+    // requested (and their subtrees) are skipped by this and every query above, as if already gone.
     void VisitObjects(bool includeInactive, const std::function<bool(SceneObject&)>& visit) const;
 
     // Runs one frame with the real time read from the clock.

@@ -18,7 +18,7 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
     RegisterModules(registry);
     // One component of each module that registers any, from the engine up to the game.
     for (const char* name : {"RectTransform", "AudioSource", "Animator", "Rigidbody", "NavMeshAgent", "Camera",
-                             "UiShowHide", "Popup_Confirm", "Game", "State_Main"}) {
+                             "UiShowHide", "Popup_Confirm", "PlaySound", "Game", "State_Main"}) {
         EXPECT_NE(registry.Find(name), nullptr) << name;
     }
     EXPECT_TRUE(Torvik::Game::openMainMenu) << "the screens module installs the main menu";
@@ -29,8 +29,9 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
     } phases[] = {
         {eng::StartupPhase::AfterCodeLoaded, 0},
         {eng::StartupPhase::BeforeSplashScreen, 1}, // the loader's first hook
-        {eng::StartupPhase::BeforeSceneLoad, 4},    // the game's profile type, HTTP, the bridge, analytics
-        {eng::StartupPhase::AfterSceneLoad, 2},     // the loader, the profile
+        // The game's profile type, HTTP, the bridge, analytics, the audio player and manager.
+        {eng::StartupPhase::BeforeSceneLoad, 6},
+        {eng::StartupPhase::AfterSceneLoad, 2}, // the loader, the profile
     };
     for (const auto& p : phases) {
         EXPECT_EQ(eng::Startup::HookCount(p.phase), p.hooks) << eng::StartupPhaseName(p.phase);

@@ -237,6 +237,32 @@ TEST_F(LifecycleTest, HandlesReadEmptyOnceTheObjectIsGoneAndNeverMatchANewOne) {
     EXPECT_NE(Ref<SceneObject>(fresh).Id(), ref.Id());
 }
 
+TEST_F(LifecycleTest, ObjectsPendingDestructionAreGoneForSceneQueriesAtOnce) {
+    // A level cleared and rebuilt within one frame must not see its leftovers (inactive ones neither).
+    SceneObject* level = World().CreateObject("level");
+    SceneObject* piece = World().CreateObject("piece", &level->Transform());
+    SceneObject* hidden = World().CreateObject("hidden", &level->Transform());
+    piece->SetTag("dirt");
+    piece->AddComponent<Recorder>();
+    hidden->AddComponent<Recorder>();
+    hidden->SetActive(false);
+    SceneObject* kept = World().CreateObject("kept");
+    World().Destroy(level);
+
+    for (bool includeInactive : {false, true}) {
+        std::vector<std::string> visited;
+        World().VisitObjects(includeInactive, [&](SceneObject& o) {
+            visited.push_back(o.Name());
+            return true;
+        });
+        EXPECT_EQ(visited, std::vector<std::string>{"kept"}) << "includeInactive " << includeInactive;
+        EXPECT_TRUE(World().FindObjectsOfType<Recorder>(includeInactive).empty());
+    }
+    EXPECT_EQ(World().FindObject("piece"), nullptr);
+    EXPECT_EQ(World().FindWithTag("dirt"), nullptr);
+    EXPECT_EQ(World().FindObject("kept"), kept);
+}
+
 TEST_F(LifecycleTest, DestroyingOnlyAComponentKeepsTheObject) {
     SceneObject* o = World().CreateObject("o");
     auto* r = o->AddComponent<Recorder>();

@@ -1,0 +1,15 @@
+#include "game/enemies/enemies_components.h"
+
+#include "game/enemies/enemy.h"
+#include "game/enemies/navigator.h"
+
+namespace Orra::enemies {
+
+void Register(eng::ComponentRegistry& registry) {
+    registry.Register<MeleeEnemy>("MeleeEnemy");
+    registry.Register<RangeEnemy>("RangeEnemy");
+    registry.Register<BossFight>("BossFight");
+    registry.Register<Navigator>("Navigator");
+}
+
+} // namespace Orra::enemies

@@ -1,0 +1,11 @@
+#pragma once
+// Makes the enemies' components known to templates under their class names: "MeleeEnemy",
+// "RangeEnemy", "BossFight", "Navigator".
+
+#include "platform/resources/component_registry.h"
+
+namespace Orra::enemies {
+
+void Register(eng::ComponentRegistry& registry);
+
+} // namespace Orra::enemies

@@ -1,0 +1,80 @@
+#include "game/enemies/enemy.h"
+
+#include <algorithm>
+
+#include "platform/base/log.h"
+#include "platform/core/static_reset.h"
+
+namespace Orra {
+
+namespace {
+
+std::vector<eng::Ref<Enemy>> gAll;
+
+const bool gResetRegistered = [] {
+    eng::RegisterStaticReset([] { gAll.clear(); });
+    return true;
+}();
+
+} // namespace
+
+SessionPoint SessionPoint::At(eng::SceneObject& object, Torvik::Spline* spline) {
+    SessionPoint point;
+    point.root = &object;
+    point.position = object.Transform().Position();
+    point.rotation = object.Transform().Rotation();
+    point.spline = spline;
+    return point;
+}
+
+std::vector<eng::Ref<Enemy>>& Enemy::All() {
+    return gAll;
+}
+
+std::vector<Enemy*> Enemy::AllAlive() {
+    std::vector<Enemy*> alive;
+    for (const eng::Ref<Enemy>& e : gAll) {
+        if (e.Alive()) {
+            alive.push_back(e.Get());
+        }
+    }
+    return alive;
+}
+
+void Enemy::ClearAll() {
+    gAll.clear();
+}
+
+void Enemy::Setup() {
+    MortalObject::Setup();
+    const eng::Ref<Enemy> self(this);
+    if (std::find(gAll.begin(), gAll.end(), self) == gAll.end()) {
+        gAll.push_back(self);
+    }
+}
+
+void Enemy::Setup(int id, const SessionPoint& station, bool hasKey, int groupId) {
+    id_ = id;
+    station_ = station;
+    hasKey_ = hasKey;
+    groupId_ = groupId;
+    Transform().SetPositionAndRotation(station.position, station.rotation);
+    Setup();
+}
+
+void Enemy::OnDestroy() {
+    const eng::Ref<Enemy> self(this);
+    std::erase(gAll, self);
+}
+
+void BossFight::Setup(int id, const std::vector<SessionPoint>& points) {
+    points_ = points;
+    if (points_.empty()) {
+        eng::Log::Error("[BossFight] " + Name() + " has no station; it stays where it was created");
+        Enemy::Setup(id, SessionPoint::At(SceneObject(), nullptr), false, 0);
+        return;
+    }
+    Enemy::Setup(id, points_.front(), false, 0);
+}
+
+} // namespace Orra

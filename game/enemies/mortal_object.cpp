@@ -1,0 +1,19 @@
+#include "game/enemies/mortal_object.h"
+
+#include <algorithm>
+
+namespace Orra {
+
+void MortalObject::Heal(float amount) {
+    if (amount > 0) {
+        health_ = std::min(kMaxHealth, health_ + amount);
+    }
+}
+
+void MortalObject::TakeDamage(float amount) {
+    if (amount > 0) {
+        health_ = std::max(0.0f, health_ - amount);
+    }
+}
+
+} // namespace Orra

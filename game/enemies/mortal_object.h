@@ -1,0 +1,25 @@
+#pragma once
+// The health base of the robot and the enemies: health from 0 to 100.
+
+#include "framework/ui/base.h"
+
+namespace Orra {
+
+class MortalObject : public Torvik::Base {
+public:
+    static constexpr float kMaxHealth = 100;
+
+    float Health() const { return health_; }
+    bool IsDead() const { return health_ <= 0; }
+    // Ready to take part in a level: full health. Subclasses add their own set-up.
+    virtual void Setup() { health_ = kMaxHealth; }
+    // Adds health, never above kMaxHealth; negative amounts are ignored.
+    void Heal(float amount);
+    // Takes health away, never below 0; negative amounts are ignored.
+    void TakeDamage(float amount);
+
+protected:
+    float health_ = kMaxHealth;
+};
+
+} // namespace Orra

@@ -1,0 +1,32 @@
+#include "game/play/play_components.h"
+
+#include "game/play/level_config.h"
+#include "game/play/level_objects.h"
+#include "game/play/player.h"
+#include "game/play/playground.h"
+#include "game/play/spawn_points.h"
+
+namespace Orra::play {
+
+void Register(eng::ComponentRegistry& registry) {
+    registry.Register<LevelConfig>("LevelConfig");
+    registry.Register<BonusLevelConfig>("BonusLevelConfig");
+    registry.Register<PlayerSpawnPoint>("PlayerSpawnPoint");
+    registry.Register<EnemySpawnPoint>("EnemySpawnPoint");
+    registry.Register<BossFightSpawnPoint>("BossFightSpawnPoint");
+    registry.Register<Playground>("Playground");
+    registry.Register<Player>("Player");
+    registry.Register<Elevator>("Elevator");
+    registry.Register<Deadzone>("Deadzone");
+    registry.Register<ExplodableObject>("ExplodableObject");
+    registry.Register<ObjectSoundType>("ObjectSoundType");
+    registry.Register<MoneySpawner>("MoneySpawner");
+    registry.Register<ExplodeOptionComponent>("ExplodeOptionComponent");
+    registry.Register<Door>("Door");
+    registry.Register<Key>("Key");
+    registry.Register<Money>("Money");
+    registry.Register<Stain>("Stain");
+    registry.Register<Bullet>("Bullet");
+}
+
+} // namespace Orra::play

@@ -1,0 +1,80 @@
+// Enemies as a level build uses them: the registry, placement at a station, the boss's stations and
+// the navigation surface switched on a frame late.
+
+#include <gtest/gtest.h>
+
+#include "game/enemies/enemy.h"
+#include "game/enemies/navigator.h"
+#include "platform/navigation/nav_mesh_surface.h"
+#include "platform/testing/world_fixture.h"
+
+namespace Orra {
+namespace {
+
+class EnemiesTest : public eng::testing::WorldTest {};
+
+TEST_F(EnemiesTest, SetUpEnemiesJoinTheRegistryOnceAndLeaveItWhenDestroyed) {
+    auto* placed = World().CreateObject("Placed")->AddComponent<MeleeEnemy>();
+    auto* spawned = World().CreateObject("Spawned")->AddComponent<RangeEnemy>();
+    placed->Setup();
+    placed->Setup(); // again: still one entry
+    spawned->Setup(1, SessionPoint::At(spawned->SceneObject(), nullptr), true, 3);
+
+    ASSERT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{placed, spawned}));
+    EXPECT_EQ(placed->Health(), MortalObject::kMaxHealth);
+
+    World().Destroy(&placed->SceneObject());
+    EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{spawned})) << "pending destruction is not alive";
+    Step();
+    EXPECT_EQ(Enemy::All().size(), 1u);
+}
+
+TEST_F(EnemiesTest, ASpawnedEnemyStandsAtItsStationWithItsKeyAndGroup) {
+    eng::SceneObject* marker = World().CreateObject("Marker");
+    marker->Transform().SetPosition({3, 0, -2});
+    marker->Transform().SetEulerAngles({0, 90, 0});
+    auto* enemy = World().CreateObject("Enemy")->AddComponent<MeleeEnemy>();
+
+    enemy->Setup(4, SessionPoint::At(*marker, nullptr), true, 2);
+    World().Destroy(marker);
+    Step();
+
+    EXPECT_EQ(enemy->Transform().Position(), eng::Vector3(3, 0, -2));
+    EXPECT_NEAR(enemy->Transform().EulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(enemy->TemplateId(), 4);
+    EXPECT_TRUE(enemy->HasKey());
+    EXPECT_EQ(enemy->GroupId(), 2);
+    EXPECT_FALSE(enemy->Station().spline);
+    EXPECT_EQ(enemy->Station().position, eng::Vector3(3, 0, -2)) << "the pose outlives the marker";
+}
+
+TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
+    eng::SceneObject* a = World().CreateObject("A");
+    eng::SceneObject* b = World().CreateObject("B");
+    a->Transform().SetPosition({1, 0, 1});
+    b->Transform().SetPosition({-5, 0, 4});
+    auto* boss = World().CreateObject("Boss")->AddComponent<BossFight>();
+
+    boss->Setup(0, {SessionPoint::At(*a, nullptr), SessionPoint::At(*b, nullptr)});
+
+    EXPECT_EQ(boss->Transform().Position(), eng::Vector3(1, 0, 1));
+    ASSERT_EQ(boss->Points().size(), 2u);
+    EXPECT_EQ(boss->Points()[1].root.Get(), b);
+    EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{boss}));
+}
+
+TEST_F(EnemiesTest, TheNavigatorEnablesItsSurfaceOneFrameAfterItStarts) {
+    eng::SceneObject* navigation = World().CreateObject("Navigation");
+    auto* surface = navigation->AddComponent<eng::NavMeshSurface>();
+    surface->SetEnabled(false);
+    auto* navigator = navigation->AddComponent<Navigator>();
+    navigator->surface = surface;
+
+    Step(); // Start runs, the routine waits for the next frame
+    EXPECT_FALSE(surface->Enabled());
+    Step();
+    EXPECT_TRUE(surface->Enabled());
+}
+
+} // namespace
+} // namespace Orra
