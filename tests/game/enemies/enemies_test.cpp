@@ -6,6 +6,8 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/navigator.h"
 #include "platform/navigation/nav_mesh_surface.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/collider.h"
 #include "platform/testing/world_fixture.h"
 
 namespace Orra {
@@ -63,17 +65,25 @@ TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
     EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{boss}));
 }
 
-TEST_F(EnemiesTest, TheNavigatorEnablesItsSurfaceOneFrameAfterItStarts) {
-    eng::SceneObject* navigation = World().CreateObject("Navigation");
-    auto* surface = navigation->AddComponent<eng::NavMeshSurface>();
+TEST_F(EnemiesTest, TheNavigatorEnablesAndBakesItsSurfaceOneFrameAfterItStarts) {
+    eng::NavigationSystem navigation(World());
+    eng::SceneObject* level = World().CreateObject("Level");
+    eng::SceneObject* floor = World().CreateObject("Floor", &level->Transform());
+    floor->Transform().SetPosition({0, -0.1f, 0});
+    floor->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{{10, 0.2f, 10}});
+    eng::SceneObject* holder = World().CreateObject("Navigation", &level->Transform());
+    auto* surface = holder->AddComponent<eng::NavMeshSurface>();
     surface->SetEnabled(false);
-    auto* navigator = navigation->AddComponent<Navigator>();
+    auto* navigator = holder->AddComponent<Navigator>();
     navigator->surface = surface;
 
     Step(); // Start runs, the routine waits for the next frame
     EXPECT_FALSE(surface->Enabled());
+    EXPECT_EQ(surface->NavMesh(), nullptr);
     Step();
     EXPECT_TRUE(surface->Enabled());
+    ASSERT_NE(surface->NavMesh(), nullptr) << "baked from the level's colliders";
+    EXPECT_EQ(navigation.NavMesh(), surface->NavMesh());
 }
 
 } // namespace
