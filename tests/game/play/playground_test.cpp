@@ -143,6 +143,18 @@ TEST_F(PlaygroundTest, TheLevelIsNamedAtOnceAndBuiltOnlyAfterTheDelay) {
     EXPECT_FALSE(Playground::Instance().LoadPending());
 }
 
+TEST_F(PlaygroundTest, ClearCancelsABuildStillWaiting) {
+    Index();
+    ResetGame();
+    Playground::Instance().Clear();
+    EXPECT_FALSE(Playground::Instance().LoadPending());
+    BuildFrames();
+
+    EXPECT_EQ(Playground::LevelConfig(), nullptr);
+    EXPECT_TRUE(World().FindObjectsOfType<Player>(true).empty());
+    EXPECT_TRUE(Enemy::AllAlive().empty());
+}
+
 TEST_F(PlaygroundTest, TwoResetsWithinTheDelayBuildOneLevel) {
     Index();
     ResetGame();
