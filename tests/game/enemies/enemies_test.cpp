@@ -41,13 +41,13 @@ TEST_F(EnemiesTest, ASpawnedEnemyStandsAtItsStationWithItsKeyAndGroup) {
     World().Destroy(marker);
     Step();
 
-    EXPECT_EQ(enemy->Transform().Position(), eng::Vector3(3, 0, -2));
+    EXPECT_EQ(enemy->Transform().Position(), (eng::Vector3{3, 0, -2}));
     EXPECT_NEAR(enemy->Transform().EulerAngles().y, 90, 1e-3);
     EXPECT_EQ(enemy->TemplateId(), 4);
     EXPECT_TRUE(enemy->HasKey());
     EXPECT_EQ(enemy->GroupId(), 2);
     EXPECT_FALSE(enemy->Station().spline);
-    EXPECT_EQ(enemy->Station().position, eng::Vector3(3, 0, -2)) << "the pose outlives the marker";
+    EXPECT_EQ(enemy->Station().position, (eng::Vector3{3, 0, -2})) << "the pose outlives the marker";
 }
 
 TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
@@ -59,7 +59,7 @@ TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
 
     boss->Setup(0, {SessionPoint::At(*a, nullptr), SessionPoint::At(*b, nullptr)});
 
-    EXPECT_EQ(boss->Transform().Position(), eng::Vector3(1, 0, 1));
+    EXPECT_EQ(boss->Transform().Position(), (eng::Vector3{1, 0, 1}));
     ASSERT_EQ(boss->Points().size(), 2u);
     EXPECT_EQ(boss->Points()[1].root.Get(), b);
     EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{boss}));
