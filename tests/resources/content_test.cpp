@@ -269,7 +269,13 @@ TEST_F(Content, LevelPiecesHaveWhatTheLevelCodeLooksUp) {
     EXPECT_EQ(Layer(*dirt), "Shredded");
     EXPECT_NE(dirt->GetComponent<eng::Rigidbody>(), nullptr);
     EXPECT_NE(dirt->GetComponent<eng::Collider>(), nullptr);
-    Walk(*dirt, [](eng::SceneObject& o) { EXPECT_EQ(Layer(o), "Shredded") << o.Name(); });
+    // The level counts every active object on the dirt layer as one piece of dirt, so the piece's
+    // own meshes stay off it: one piece, one count.
+    Walk(*dirt, [dirt](eng::SceneObject& o) {
+        if (&o != dirt) {
+            EXPECT_NE(Layer(o), "Shredded") << o.Name();
+        }
+    });
 
     eng::SceneObject* door = Spawn("Props/Door");
     ASSERT_NE(door, nullptr);
