@@ -1,9 +1,7 @@
 #pragma once
 // Paths through control points: a Spline on an object, its SplinePoints on objects below it, in
 // hierarchy order. Enemies patrol them and the boss walks to its stations along them.
-//
-// Only the authored data and the list of points live here for now; sampling the curve by distance
-// comes with the enemies' movement.
+// Sampling the curve by distance comes with the enemies' movement; here are its data and its points.
 
 #include <vector>
 

@@ -13,17 +13,20 @@
 // The typed operations take the component type the caller wants (the types live in the layers
 // above): `Factory::Enemies::CreateEnemy<MeleeEnemy>(0, parent)`.
 //
-// The asset "Configs/Factory" carries no fields yet. Main thread only.
+// The asset "Configs/Factory" stores one field, the sound table (`Sounds()`, game/config/sound_effects.h).
+// Main thread only.
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/config/static_config.h"
 #include "framework/http/resource_files.h"
 #include "game/config/power_up.h"
+#include "game/config/sound_effects.h"
 #include "platform/core/scene_object.h"
 
 namespace Orra {
@@ -155,6 +158,12 @@ public:
         static std::string GetMusicLevelIndex();
         static std::string GetActionMusicIndex();
     };
+
+    // Which profile plays for each moment, read from the asset with it.
+    SoundEffects soundEffects;
+    ENG_FIELDS(soundEffects)
+
+    static const SoundEffects& Sounds() { return Instance().soundEffects; }
 
 private:
     [[noreturn]] static void DiscardWithout(eng::SceneObject* copy, const File& file, const std::string& type);

@@ -14,8 +14,14 @@ void Navigator::Start() {
 
 eng::Routine Navigator::EnableSurface() {
     co_await eng::NextFrame{};
-    if (eng::NavMeshSurface* s = surface.Get(); s != nullptr && s->Alive()) {
-        s->SetEnabled(true);
+    eng::NavMeshSurface* s = surface.Get();
+    if (s == nullptr || !s->Alive()) {
+        co_return;
+    }
+    s->SetEnabled(true);
+    // Templates carry no baked mesh: the level as built is baked here, once.
+    if (eng::Result baked = s->BuildNavMesh(); !baked) {
+        eng::Log::Error("[Navigator] " + Name() + ": the navigation mesh could not be baked: " + baked.Message());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Switches the level's navigation surface on one frame after the level starts, so that the mesh is
-// baked from the level as built (spawn points gone, every piece in place) rather than from the
-// template as it was cloned. The surface is disabled in the template.
+// Switches the level's navigation surface on and bakes its mesh one frame after the level starts, so
+// that the mesh is made from the level as built (spawn points gone, every piece in place) rather than
+// from the template as it was cloned. The surface is disabled in the template and carries no mesh.
 
 #include "framework/ui/base.h"
 #include "platform/core/object.h"

@@ -5,6 +5,7 @@
 #include "app/modules.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/game.h"
+#include "game/play/playground.h"
 #include "platform/render/camera.h"
 #include "platform/resources/resources.h"
 #include "platform/testing/world_fixture.h"
@@ -31,7 +32,9 @@ TEST_F(StartScene, LoadsWithItsGameCanvasPlaygroundAndCameraRig) {
     Torvik::Game* game = World().FindObjectOfType<Torvik::Game>();
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(&Torvik::Game::Instance(), game);
-    EXPECT_NE(World().FindObject("Playground"), nullptr);
+    eng::SceneObject* holder = World().FindObject("Playground");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(&Orra::Playground::Instance().SceneObject(), holder) << "the level is built under the scene's holder";
     ASSERT_NE(eng::Camera::Main(), nullptr);
     // The camera is carried by the rig, which follows the robot.
     ASSERT_NE(eng::Camera::Main()->Transform().Parent(), nullptr);

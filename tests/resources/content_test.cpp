@@ -269,7 +269,13 @@ TEST_F(Content, LevelPiecesHaveWhatTheLevelCodeLooksUp) {
     EXPECT_EQ(Layer(*dirt), "Shredded");
     EXPECT_NE(dirt->GetComponent<eng::Rigidbody>(), nullptr);
     EXPECT_NE(dirt->GetComponent<eng::Collider>(), nullptr);
-    Walk(*dirt, [](eng::SceneObject& o) { EXPECT_EQ(Layer(o), "Shredded") << o.Name(); });
+    // The level counts every active object on the dirt layer as one piece of dirt, so the piece's
+    // own meshes stay off it: one piece, one count.
+    Walk(*dirt, [dirt](eng::SceneObject& o) {
+        if (&o != dirt) {
+            EXPECT_NE(Layer(o), "Shredded") << o.Name();
+        }
+    });
 
     eng::SceneObject* door = Spawn("Props/Door");
     ASSERT_NE(door, nullptr);
@@ -360,6 +366,54 @@ TEST_F(Content, PowerUpsAreUniqueByTypeWithoutTheLaser) {
         ASSERT_NE(config, nullptr) << path;
         EXPECT_EQ(path, "PowerUps/" + config->powerUpName + "_" + std::to_string(static_cast<int>(config->type)));
     }
+}
+
+TEST_F(Content, TheFactorysSoundTableReachesAPlayableProfileForEveryMoment) {
+    eng::LogCapture log;
+    const Orra::SoundEffects& sounds = Orra::Factory::Sounds();
+    const auto& player = sounds.playerAudioClips;
+    const auto& enemy = sounds.enemyAudioClips;
+    std::vector<std::pair<std::string, const Orra::SoundProfile*>> entries = {
+        {"buttonClick", &sounds.buttonClick},
+        {"start", &sounds.start},
+        {"win", &sounds.win},
+        {"lose", &sounds.lose},
+        {"revived", &sounds.revived},
+        {"powerUpActivated", &sounds.powerUpActivated},
+        {"keyPickUp", &sounds.keyPickUp},
+        {"doorOpening", &sounds.doorOpening},
+        {"moving", &player.moving},
+        {"killerMode", &player.killerMode},
+        {"cleanerMode", &player.cleanerMode},
+        {"blade", &player.blade},
+        {"suction", &player.suction},
+        {"moneyCollecting", &player.moneyCollecting},
+        {"gunShooting", &player.gunShooting},
+        {"gunArm", &player.gunArm},
+        {"damaging", &player.damaging},
+        {"dying", &player.dying},
+        {"playerDetection", &enemy.playerDetection},
+        {"bossFightDamaging", &enemy.GetBossFightDamaging(0)},
+        {"bossFightDying", &enemy.GetBossFightDying(0)},
+    };
+    for (const auto* list : {&enemy.bulletShooting, &enemy.enemyDying}) {
+        ASSERT_FALSE(list->empty());
+        for (const Orra::SoundProfile& p : *list) {
+            entries.emplace_back("enemy list", &p);
+        }
+    }
+    for (auto material :
+         {Orra::ObjectMaterialType::Wood, Orra::ObjectMaterialType::Plastic, Orra::ObjectMaterialType::Ceramic,
+          Orra::ObjectMaterialType::Steel, Orra::ObjectMaterialType::Glass}) {
+        entries.emplace_back("material " + std::to_string(static_cast<int>(material)),
+                             sounds.materials.GetSound(material));
+    }
+    for (const auto& [name, profile] : entries) {
+        ASSERT_NE(profile, nullptr) << name;
+        ASSERT_NE(profile->Get(), nullptr) << name << ": " << profile->Path();
+        EXPECT_NE(profile->Get()->clip.Get(), nullptr) << name << ": " << profile->Path();
+    }
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0u);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/navigator.h"
 #include "platform/navigation/nav_mesh_surface.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/physics/collider.h"
 #include "platform/testing/world_fixture.h"
 
 namespace Orra {
@@ -39,13 +41,13 @@ TEST_F(EnemiesTest, ASpawnedEnemyStandsAtItsStationWithItsKeyAndGroup) {
     World().Destroy(marker);
     Step();
 
-    EXPECT_EQ(enemy->Transform().Position(), eng::Vector3(3, 0, -2));
+    EXPECT_EQ(enemy->Transform().Position(), (eng::Vector3{3, 0, -2}));
     EXPECT_NEAR(enemy->Transform().EulerAngles().y, 90, 1e-3);
     EXPECT_EQ(enemy->TemplateId(), 4);
     EXPECT_TRUE(enemy->HasKey());
     EXPECT_EQ(enemy->GroupId(), 2);
     EXPECT_FALSE(enemy->Station().spline);
-    EXPECT_EQ(enemy->Station().position, eng::Vector3(3, 0, -2)) << "the pose outlives the marker";
+    EXPECT_EQ(enemy->Station().position, (eng::Vector3{3, 0, -2})) << "the pose outlives the marker";
 }
 
 TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
@@ -57,23 +59,31 @@ TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
 
     boss->Setup(0, {SessionPoint::At(*a, nullptr), SessionPoint::At(*b, nullptr)});
 
-    EXPECT_EQ(boss->Transform().Position(), eng::Vector3(1, 0, 1));
+    EXPECT_EQ(boss->Transform().Position(), (eng::Vector3{1, 0, 1}));
     ASSERT_EQ(boss->Points().size(), 2u);
     EXPECT_EQ(boss->Points()[1].root.Get(), b);
     EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{boss}));
 }
 
-TEST_F(EnemiesTest, TheNavigatorEnablesItsSurfaceOneFrameAfterItStarts) {
-    eng::SceneObject* navigation = World().CreateObject("Navigation");
-    auto* surface = navigation->AddComponent<eng::NavMeshSurface>();
+TEST_F(EnemiesTest, TheNavigatorEnablesAndBakesItsSurfaceOneFrameAfterItStarts) {
+    eng::NavigationSystem navigation(World());
+    eng::SceneObject* level = World().CreateObject("Level");
+    eng::SceneObject* floor = World().CreateObject("Floor", &level->Transform());
+    floor->Transform().SetPosition({0, -0.1f, 0});
+    floor->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{{10, 0.2f, 10}});
+    eng::SceneObject* holder = World().CreateObject("Navigation", &level->Transform());
+    auto* surface = holder->AddComponent<eng::NavMeshSurface>();
     surface->SetEnabled(false);
-    auto* navigator = navigation->AddComponent<Navigator>();
+    auto* navigator = holder->AddComponent<Navigator>();
     navigator->surface = surface;
 
     Step(); // Start runs, the routine waits for the next frame
     EXPECT_FALSE(surface->Enabled());
+    EXPECT_EQ(surface->NavMesh(), nullptr);
     Step();
     EXPECT_TRUE(surface->Enabled());
+    ASSERT_NE(surface->NavMesh(), nullptr) << "baked from the level's colliders";
+    EXPECT_EQ(navigation.NavMesh(), surface->NavMesh());
 }
 
 } // namespace
