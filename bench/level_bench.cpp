@@ -4,9 +4,10 @@
 // per build, time per clear (with the frame that frees the level), and the growth of the process's
 // resident memory over 100 build and clear cycles ("rss_growth_kib").
 //
-// The level is a fixture written by this program (a 20 x 20 m room, furniture, dirt, four patrolling
-// enemies and a boss) unless ORRA_BENCH_LEVEL names a template of the build's resources
-// ("Levels/CampaignLevels/Kitchen_1"); a real level uses the packaged robot and enemies.
+// The level is the busiest packaged campaign level (Warehouse_10: 30 x 24 m, the most enemies and the
+// boss), or the template ORRA_BENCH_LEVEL names ("Levels/CampaignLevels/Kitchen_1"), or, with
+// ORRA_BENCH_LEVEL=fixture, a fixture this program writes (a 20 x 20 m room, furniture, dirt, four
+// patrolling enemies and a boss) on the packaged robot and enemies.
 
 #include <unistd.h>
 
@@ -200,8 +201,9 @@ public:
             throw std::runtime_error("no resources folder (set ORRA_RESOURCES)");
         }
         const char* level = std::getenv("ORRA_BENCH_LEVEL");
-        path_ = level != nullptr && *level != '\0' ? level : "Levels/CampaignLevels/Fixture_1";
-        if (level == nullptr || *level == '\0') {
+        const std::string chosen = level != nullptr && *level != '\0' ? level : "Levels/CampaignLevels/Warehouse_10";
+        path_ = chosen == "fixture" ? "Levels/CampaignLevels/Fixture_1" : chosen;
+        if (chosen == "fixture") {
             WriteFixture(temp_ / "resources", eng::Resources::Root());
             eng::Resources::SetRoot(temp_ / "resources");
         }
