@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "audio/audio_components.h"
+#include "framework/helpers/spline.h"
 #include "framework/motion/motion_components.h"
 #include "framework/ui/framework_ui_components.h"
 #include "fuzz/fuzz_support.h"
 #include "game/config/game.h"
+#include "game/enemies/enemies_components.h"
+#include "game/play/play_components.h"
 #include "game/screens/screens.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
@@ -39,10 +42,13 @@ void RegisterEveryComponent() {
     eng::physics::Register(registry);
     eng::navigation::Register(registry);
     eng::render::Register(registry);
+    Torvik::helpers::Register(registry);
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
     Torvik::audio::Register(registry);
     Orra::config::Register(registry);
+    Orra::enemies::Register(registry);
+    Orra::play::Register(registry);
     Orra::screens::Register(registry);
 }
 
