@@ -25,7 +25,7 @@ fi
 # more inputs a second, and a cut file is a damaged file worth decoding too.
 table=(
   "json_reader_fuzz|*.json|"
-  "template_fuzz|States/*.json Scenes/*.json|"
+  "template_fuzz|States/*.json Scenes/*.json Player/*.json Enemies/*.json Props/*.json|"
   "stored_object_fuzz||"
   "profile_record_fuzz||"
   "preferences_fuzz||"
