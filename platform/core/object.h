@@ -78,7 +78,7 @@ public:
     Ref(std::nullptr_t) {} // NOLINT: implicit, so a Ref can be reset with `= nullptr`
     Ref(T* object) : id_(object ? object->Id() : ObjectId{}) {} // NOLINT: implicit by design
     template <class U>
-    Ref(const Ref<U>& other) : id_(other.id()) { // NOLINT: up-casts like pointers
+    Ref(const Ref<U>& other) : id_(other.Id()) { // NOLINT: up-casts like pointers
         static_assert(std::is_base_of_v<T, U>);
     }
 

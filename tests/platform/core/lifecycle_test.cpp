@@ -223,6 +223,8 @@ TEST_F(LifecycleTest, HandlesReadEmptyOnceTheObjectIsGoneAndNeverMatchANewOne) {
     auto* r = o->AddComponent<Recorder>();
     Ref<SceneObject> ref = o;
     Ref<Recorder> cref = r;
+    Ref<Component> base = cref; // a handle up-casts like a pointer and names the same object
+    EXPECT_EQ(base.Get(), r);
     World().Destroy(o);
     EXPECT_TRUE(ref) << "still there until the end of the frame";
     EXPECT_FALSE(ref.Alive()) << "but marked as dying";
@@ -230,6 +232,7 @@ TEST_F(LifecycleTest, HandlesReadEmptyOnceTheObjectIsGoneAndNeverMatchANewOne) {
     Step();
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
+    EXPECT_FALSE(base);
     EXPECT_EQ(ref.Get(), nullptr);
     // The freed slot is reused by the next object, which must not answer to the old handle.
     SceneObject* fresh = World().CreateObject("fresh");
