@@ -1,5 +1,7 @@
 #include "tools/level_import/level_import.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +27,9 @@ using LevelImport::CellRect;
 class LevelImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("level_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ =
+            fs::temp_directory_path() / ("level_import_" + std::to_string(getpid()) + "_" +
+                                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         for (const char* file : {"Enemies/1_Melee", "Enemies/2_Ranged", "BossFights/1_Boss", "Props/Sofa", "Props/Door",
                                  "Props/Elevator", "Props/Dirt", "Props/Kitchen/Counter"}) {

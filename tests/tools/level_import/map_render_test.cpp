@@ -3,6 +3,8 @@
 // show more than one colour. The floor layer is drawn alone as well: the renderer draws the objects
 // of a map whose tileset it cannot find and still succeeds, but then the floor alone is blank.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +73,8 @@ TEST(MapRenderTest, EveryMapDrawsInTheEditorsRenderer) {
     ASSERT_TRUE(fs::exists(levels / "tilesets" / "Level.png")) << "the build did not draw the tileset";
 
     // The fixture maps go into a scratch copy beside the build's tileset, as if they were real maps.
-    const fs::path scratch = fs::temp_directory_path() / "map_render_test";
+    // One folder per process: suites of several build trees may run at once on one machine.
+    const fs::path scratch = fs::temp_directory_path() / ("map_render_test_" + std::to_string(getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch / "out");
     fs::copy(levels / "tilesets", scratch / "tilesets", fs::copy_options::recursive);
