@@ -251,6 +251,10 @@ int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* si
             });
         }
         const std::int64_t frames = RunFrames(options, backends, script);
+        if (script != nullptr && !script->Finished()) {
+            eng::Log::Warning("Input script: " + std::to_string(script->Remaining()) +
+                              " input(s) of later frames were not fed");
+        }
         Quit(backends.World(), frames);
     }
     return exitCode;

@@ -65,6 +65,8 @@ public:
     // Input::ScreenSize() at that moment.
     void Feed(std::int64_t frame);
     bool Finished() const { return next_ >= script_.inputs.size(); }
+    // Inputs not fed yet (a drag counts its down, each move and its up).
+    std::size_t Remaining() const { return script_.inputs.size() - next_; }
 
 private:
     InputScript script_;

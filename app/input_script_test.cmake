@@ -24,12 +24,14 @@ endif()
 expect_in_order("back key" "${log}" "[Game] Opened the main menu State_Main" "Back key: State_Main is on top"
   "Stopped after 90 frame(s)")
 
+# Its last input lies past the run's 90 frames: the run says so instead of dropping it silently.
 run_script(pointer_only [=[{"events": [{"frame": 70, "type": "pointerDown", "x": 10, "y": 10},
-  {"frame": 71, "type": "pointerUp", "x": 10, "y": 10}]}]=] rc log)
+  {"frame": 71, "type": "pointerUp", "x": 10, "y": 10}, {"frame": 91, "type": "key", "key": "Escape"}]}]=] rc log)
 string(FIND "${log}" "Back key:" at)
 if(NOT rc EQUAL 0 OR at GREATER_EQUAL 0)
   message(FATAL_ERROR "a script without the back key: exit ${rc}, and the back action ran or the run failed:\n${log}")
 endif()
+expect_in_order("unfed input" "${log}" "[warning] Input script: 1 input(s) of later frames were not fed")
 
 run_script(bad [=[{"events": [{"frame": 3, "type": "key", "key": "Escape"}, {"frame": 2, "type": "key", "key": "Escape"}]}]=] rc log)
 string(STRIP "${log}" log)
