@@ -176,8 +176,8 @@ bool StartUp(const Options& options) {
     return true;
 }
 
-// Frames until the game quits, the frame or time budget is spent, or a stop signal arrives. Returns
-// the number of frames run.
+// Frames until the game quits, the frame or time budget is spent, or a stop signal arrives; a script's
+// inputs of each frame are queued just before it runs. Returns the number of frames run.
 std::int64_t RunFrames(const Options& options, Backends& backends, InputScriptPlayer* script) {
     using Clock = std::chrono::steady_clock;
     eng::World& world = backends.World();
