@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/backends.h"
 #include "app/frame_pacer.h"
+#include "app/input_script.h"
 #include "app/modules.h"
 #include "app/services_wiring.h"
 #include "framework/config/core.h"
@@ -174,9 +176,9 @@ bool StartUp(const Options& options) {
     return true;
 }
 
-// Frames until the game quits, the frame or time budget is spent, or a stop signal arrives. Returns
-// the number of frames run.
-std::int64_t RunFrames(const Options& options, Backends& backends) {
+// Frames until the game quits, the frame or time budget is spent, or a stop signal arrives; a script's
+// inputs of each frame are queued just before it runs. Returns the number of frames run.
+std::int64_t RunFrames(const Options& options, Backends& backends, InputScriptPlayer* script) {
     using Clock = std::chrono::steady_clock;
     eng::World& world = backends.World();
     const Clock::time_point runStart = Clock::now();
@@ -200,6 +202,9 @@ std::int64_t RunFrames(const Options& options, Backends& backends) {
             if (elapsed >= *options.seconds) {
                 break;
             }
+        }
+        if (script != nullptr) {
+            script->Feed(frames + 1);
         }
         if (options.fixedDt) {
             backends.FixedFrame(*options.fixedDt);
@@ -226,7 +231,8 @@ void Quit(eng::World& world, std::int64_t frames) {
 
 // From the back ends to the quit path; returns the exit code. The back ends are gone when it returns
 // (their last frame may still report the screenshot).
-int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* simulatedServices) {
+int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* simulatedServices,
+            InputScriptPlayer* script) {
     int exitCode = 0;
     {
         Backends backends(options, seed, simulatedServices);
@@ -237,7 +243,18 @@ int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* si
         if (!StartUp(options)) {
             return 1;
         }
-        const std::int64_t frames = RunFrames(options, backends);
+        if (script != nullptr) {
+            // What the back key reached, so that a replay's log shows the screens it went through.
+            Torvik::GameManager::OnBackButton().SubscribeForever([](Torvik::GameState* top) {
+                eng::Log::Info(std::string("Back key: ") + (top != nullptr ? top->SceneObject().Name() : "no screen") +
+                               " is on top");
+            });
+        }
+        const std::int64_t frames = RunFrames(options, backends, script);
+        if (script != nullptr && !script->Finished()) {
+            eng::Log::Warning("Input script: " + std::to_string(script->Remaining()) +
+                              " input(s) of later frames were not fed");
+        }
         Quit(backends.World(), frames);
     }
     return exitCode;
@@ -246,6 +263,15 @@ int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* si
 } // namespace
 
 int RunApplication(const Options& options) {
+    std::optional<InputScriptPlayer> script;
+    if (!options.inputScript.empty()) {
+        auto loaded = LoadInputScript(options.inputScript);
+        if (!loaded) {
+            std::fprintf(stderr, "orra: %s\n", loaded.Message().c_str());
+            return 2; // a bad file is a bad switch value
+        }
+        script.emplace(std::move(*loaded));
+    }
     const std::optional<std::uint64_t> seed = Configure(options);
     if (!seed) {
         eng::Log::SetLogFile("");
@@ -262,7 +288,7 @@ int RunApplication(const Options& options) {
     eng::SimulatedPlugin* simulatedServices = InstallSimulatedServices(options.fixedDt.has_value());
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
-    const int exitCode = RunGame(options, *seed, simulatedServices);
+    const int exitCode = RunGame(options, *seed, simulatedServices, script ? &*script : nullptr);
     eng::Log::SetLogFile("");
     return exitCode;
 }

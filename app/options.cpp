@@ -28,6 +28,7 @@ const Switch kSwitches[] = {
     {"--screenshot-size", "WxH", "capture at this size instead of the window's"},
     {"--view", "TEMPLATE", "show one template (a screen, the robot, a level) under a turntable camera"},
     {"--simulation", "FILE", "behaviour of the simulated native services (ads, remote config, rating)"},
+    {"--input-script", "FILE", "feed the timed pointer and key events of FILE (see the README)"},
     {"--help", nullptr, "show this help and exit"},
 };
 
@@ -126,7 +127,7 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
             o.screenshotWidth = static_cast<int>(w);
             o.screenshotHeight = static_cast<int>(h);
         } else if (arg == "--data-dir" || arg == "--resources" || arg == "--log-file" || arg == "--screenshot" ||
-                   arg == "--view" || arg == "--simulation") {
+                   arg == "--view" || arg == "--simulation" || arg == "--input-script") {
             if (value.empty()) {
                 return bad("a path");
             }
@@ -135,7 +136,8 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
                                   : arg == "--log-file"   ? o.logFile
                                   : arg == "--screenshot" ? o.screenshot
                                   : arg == "--view"       ? o.view
-                                                          : o.simulation;
+                                  : arg == "--simulation" ? o.simulation
+                                                          : o.inputScript;
             target = std::string(value);
         }
     }

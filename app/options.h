@@ -25,8 +25,9 @@ struct Options {
     std::optional<std::int64_t> screenshotFrame;
     int screenshotWidth = 0; // 0: the surface size
     int screenshotHeight = 0;
-    std::string view;       // a template to show under a turntable camera
-    std::string simulation; // behaviour file of the simulated native plug-in
+    std::string view;        // a template to show under a turntable camera
+    std::string simulation;  // behaviour file of the simulated native plug-in
+    std::string inputScript; // timed pointer and key events (app/input_script.h)
     bool help = false;
 };
 

@@ -40,7 +40,7 @@ endif()
 
 execute_process(COMMAND "${ORRA}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 foreach(sw --headless --frames --seconds --fixed-dt --data-dir --resources --seed --log-file --screenshot
-    --screenshot-frame --screenshot-size --view --simulation --help)
+    --screenshot-frame --screenshot-size --view --simulation --input-script --help)
   string(FIND "${out}" "${sw}" at)
   if(at LESS 0 OR NOT rc EQUAL 0)
     message(FATAL_ERROR "--help does not list ${sw} (exit ${rc}):\n${out}")
