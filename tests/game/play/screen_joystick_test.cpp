@@ -270,5 +270,38 @@ TEST_F(Joystick, HiddenWhileReleasedAndReleasedFromCode) {
     EXPECT_FALSE(base_->SceneObject().ActiveSelf());
 }
 
+class JoystickOnWorldCanvas : public eng::testing::UiTest {};
+
+TEST_F(JoystickOnWorldCanvas, EventsWithoutACameraReuseTheLastTouchsCamera) {
+    ScreenJoystick::SetIsActive(true);
+    auto* camera = World().CreateObject("camera")->AddComponent<eng::testing::FakeCamera>();
+    camera->Transform().SetPosition({0, 0, -10});
+    eng::Canvas* canvas = MakeCanvas("world");
+    canvas->SetRenderMode(eng::RenderMode::WorldSpace);
+    canvas->SetWorldCamera(camera);
+    canvas->Transform().SetPosition({1, 2, 5});
+    canvas->Transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    canvas->SceneObject().GetComponent<eng::RectTransform>()->SetSizeDelta({200, 100});
+    // One canvas unit is one pixel; the canvas's bottom left is at pixel (540, 1110).
+    eng::Image* area = MakeBox("Area", canvas, {0, 0, 200, 100});
+    eng::Image* stick = MakeBox("Stick", area, {100, 50, 10, 10});
+    Step();
+    auto* joystick = area->SceneObject().AddComponent<ScreenJoystick>();
+    eng::RectTransform* stickRect = stick->SceneObject().GetComponent<eng::RectTransform>();
+    joystick->SetParts(nullptr, stickRect, nullptr);
+
+    eng::PointerEventData data;
+    data.position = {660, 1170};
+    data.pressEventCamera = camera;
+    joystick->PointerDown(data);
+    ExpectNear(stickRect->AnchoredPosition(), {120, 60}, "placed through the event's camera");
+    EXPECT_EQ(joystick->CurrentEventCamera(), camera);
+    data.position = {690, 1170};
+    data.pressEventCamera = nullptr;
+    joystick->Drag(&data);
+    ExpectNear(stickRect->AnchoredPosition(), {150, 60}, "placed through the remembered camera");
+    ExpectNear(joystick->Direction(), {0.6f, 0}, "");
+}
+
 } // namespace
 } // namespace Orra::testing
