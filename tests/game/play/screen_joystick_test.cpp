@@ -270,6 +270,16 @@ TEST_F(Joystick, HiddenWhileReleasedAndReleasedFromCode) {
     EXPECT_FALSE(base_->SceneObject().ActiveSelf());
 }
 
+TEST_F(Joystick, InstanceIsTheSceneJoystickElseANewOne) {
+    EXPECT_EQ(&ScreenJoystick::Instance(), joystick_) << "found among the scene objects";
+    World().Destroy(&joystick_->SceneObject());
+    Step();
+    ScreenJoystick& created = ScreenJoystick::Instance();
+    EXPECT_NE(&created, joystick_);
+    EXPECT_EQ(created.SceneObject().Name(), "ScreenJoystick");
+    EXPECT_EQ(&ScreenJoystick::Instance(), &created) << "kept";
+}
+
 class JoystickOnWorldCanvas : public eng::testing::UiTest {};
 
 TEST_F(JoystickOnWorldCanvas, EventsWithoutACameraReuseTheLastTouchsCamera) {
