@@ -4,6 +4,7 @@
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
+#include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
 
 namespace Orra::play {
@@ -27,6 +28,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Money>("Money");
     registry.Register<Stain>("Stain");
     registry.Register<Bullet>("Bullet");
+    registry.Register<ScreenJoystick>("ScreenJoystick");
 }
 
 } // namespace Orra::play
