@@ -132,8 +132,10 @@ protected:
     }
     SteerRecorder* AddRobot() {
         eng::SceneObject* robot = World().CreateObject("Robot");
+        // Ahead of the robot, which steers too: the joystick drives the first one it finds.
+        SteerRecorder* recorder = robot->AddComponent<SteerRecorder>();
         PlayInfo::PlayerObject() = robot->AddComponent<Player>();
-        return robot->AddComponent<SteerRecorder>();
+        return recorder;
     }
     // Fixed steps of 0.02 s: a 1/60 s frame may run none, two frames run at least one.
     void FixedStep() { Step(2); }
