@@ -34,8 +34,17 @@ void ShowChild(const eng::Transform& root, const char* name, bool active) {
 } // namespace
 
 void Player::Awake() {
-    body_ = SceneObject().GetComponent<eng::Rigidbody>();
-    collider_ = SceneObject().GetComponent<eng::Collider>();
+    Bind();
+}
+
+void Player::Bind() {
+    // Also on first use: a template may attach the body after the robot.
+    if (body_ == nullptr) {
+        body_ = SceneObject().GetComponent<eng::Rigidbody>();
+    }
+    if (collider_ == nullptr) {
+        collider_ = SceneObject().GetComponent<eng::Collider>();
+    }
 }
 
 void Player::OnEnable() {
@@ -75,6 +84,7 @@ void Player::SetMode(PlayerMode mode) {
 }
 
 void Player::AddDrive(eng::Vector3 direction, float factor) {
+    Bind();
     if (body_ == nullptr || body_->IsKinematic()) {
         return;
     }
@@ -119,6 +129,7 @@ void Player::Move(eng::Vector2 direction) {
 }
 
 void Player::StopMoving() {
+    Bind();
     movePower_ = 0;
     if (body_ != nullptr && !body_->IsKinematic()) {
         // Contacts must not leave the robot spinning once the stick is let go.
@@ -127,6 +138,7 @@ void Player::StopMoving() {
 }
 
 void Player::Kick(eng::Vector3 direction) {
+    Bind();
     if (body_ == nullptr || direction.SqrMagnitude() <= 1e-12f) {
         return;
     }
@@ -165,6 +177,7 @@ void Player::OnDie() {
 }
 
 void Player::SetPhysicsOn(bool on) {
+    Bind();
     if (body_ != nullptr) {
         body_->SetIsKinematic(!on);
     }

@@ -93,6 +93,7 @@ public:
     bool Spinning() const { return spinLeft_ > 0; }
 
 private:
+    void Bind();
     void OnDie();
     void SetPhysicsOn(bool on);
     void Search();

@@ -298,6 +298,21 @@ TEST_F(PlayerTest, DeathStopsPhysicsAndNeverCarriesZeroHealthToTheNextLevel) {
     EXPECT_FLOAT_EQ(PlayInfo::player.hp, MortalObject::kMaxHealth);
 }
 
+TEST_F(PlayerTest, SetupTakesTheCarriedHealthButNeverStartsDead) {
+    struct Case {
+        float carried;
+        float health;
+    };
+    const std::vector<Case> cases = {{40, 40}, {0, 100}, {-5, 100}, {150, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.carried);
+        PlayInfo::player.hp = c.carried;
+        robot_->Setup(0, eng::Vector3::Zero(), eng::Quaternion::Identity());
+        EXPECT_FLOAT_EQ(robot_->Health(), c.health);
+        EXPECT_FLOAT_EQ(PlayInfo::player.hp, c.health);
+    }
+}
+
 TEST_F(PlayerTest, ReviveRestoresHealthFlipsToKillerSpinsThenRestoresPhysics) {
     Config::Gameplay().autoMode = true;
     robot_->SetupPlaying();
