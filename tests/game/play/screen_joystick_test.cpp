@@ -225,6 +225,20 @@ TEST_F(Joystick, FixedStepSteersTheRobotOutsideTheDeadZone) {
     EXPECT_EQ(joystick_->CurrentState(), JoystickState::Hold) << "still held";
 }
 
+TEST_F(Joystick, TheRobotItselfIsWhatTheStickSteers) {
+    eng::SceneObject* object = World().CreateObject("Robot");
+    Player* robot = object->AddComponent<Player>();
+    PlayInfo::PlayerObject() = robot;
+    Configure(JoystickShape::Circle, false);
+    Pointer(PointerPhase::Down, {300, 300});
+    Step();
+    Pointer(PointerPhase::Move, {340, 300});
+    Step();
+    FixedStep();
+    EXPECT_GT(robot->MovePower(), 0.5f);
+    EXPECT_GT(object->Transform().Forward().x, 0) << "turning toward a push to the right";
+}
+
 TEST_F(Joystick, ReleasedPrimaryPointerResetsOnTheNextFixedStepOnce) {
     AddRobot();
     // A press the touch area saw, whose release it never sees (the pointer is not held any more).
