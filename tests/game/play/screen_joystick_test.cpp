@@ -132,8 +132,10 @@ protected:
     }
     SteerRecorder* AddRobot() {
         eng::SceneObject* robot = World().CreateObject("Robot");
+        // Ahead of the robot, which steers too: the joystick drives the first one it finds.
+        SteerRecorder* recorder = robot->AddComponent<SteerRecorder>();
         PlayInfo::PlayerObject() = robot->AddComponent<Player>();
-        return robot->AddComponent<SteerRecorder>();
+        return recorder;
     }
     // Fixed steps of 0.02 s: a 1/60 s frame may run none, two frames run at least one.
     void FixedStep() { Step(2); }
@@ -221,6 +223,20 @@ TEST_F(Joystick, FixedStepSteersTheRobotOutsideTheDeadZone) {
     ASSERT_FALSE(robot->moves.empty());
     ExpectNear(robot->moves.back(), {0, 0.8f}, "the deflection in units of the range");
     EXPECT_EQ(joystick_->CurrentState(), JoystickState::Hold) << "still held";
+}
+
+TEST_F(Joystick, TheRobotItselfIsWhatTheStickSteers) {
+    eng::SceneObject* object = World().CreateObject("Robot");
+    Player* robot = object->AddComponent<Player>();
+    PlayInfo::PlayerObject() = robot;
+    Configure(JoystickShape::Circle, false);
+    Pointer(PointerPhase::Down, {300, 300});
+    Step();
+    Pointer(PointerPhase::Move, {340, 300});
+    Step();
+    FixedStep();
+    EXPECT_GT(robot->MovePower(), 0.5f);
+    EXPECT_GT(object->Transform().Forward().x, 0) << "turning toward a push to the right";
 }
 
 TEST_F(Joystick, ReleasedPrimaryPointerResetsOnTheNextFixedStepOnce) {
