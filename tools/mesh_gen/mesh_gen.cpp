@@ -21,13 +21,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/storage/files.h"
 
 namespace {
 
@@ -385,21 +385,6 @@ std::string ToObj(const Shape& s) {
     return out.str();
 }
 
-bool WriteIfChanged(const std::filesystem::path& path, const std::string& text) {
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (old == text) {
-                return true;
-            }
-        }
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -431,8 +416,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::filesystem::path file = dir / (s.name + ".obj");
-        if (!WriteIfChanged(file, ToObj(s))) {
-            std::fprintf(stderr, "mesh_gen: cannot write %s\n", file.string().c_str());
+        // Rewritten only when the bytes change, so an unchanged generator leaves the build up to date.
+        const std::string text = ToObj(s);
+        if (auto current = eng::ReadAllText(file); current && *current == text) {
+            continue;
+        }
+        if (eng::Result r = eng::WriteAllText(file, text); !r) {
+            std::fprintf(stderr, "mesh_gen: %s\n", r.Message().c_str());
             return 1;
         }
     }
