@@ -1,6 +1,7 @@
 #include "game/enemies/enemies_components.h"
 
 #include "game/enemies/enemy.h"
+#include "game/enemies/hp_bar.h"
 #include "game/enemies/navigator.h"
 
 namespace Orra::enemies {
@@ -10,6 +11,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<RangeEnemy>("RangeEnemy");
     registry.Register<BossFight>("BossFight");
     registry.Register<Navigator>("Navigator");
+    registry.Register<HPBar>("HPBar");
 }
 
 } // namespace Orra::enemies

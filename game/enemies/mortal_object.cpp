@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "game/enemies/hp_bar.h"
+
 namespace Orra {
+
+HPBar* MortalObject::GetHPBar() const {
+    return hpBar_.Get();
+}
+
+void MortalObject::SetHPBar(HPBar* bar) {
+    hpBar_ = bar;
+}
 
 void MortalObject::Heal(float amount) {
     if (amount > 0) {

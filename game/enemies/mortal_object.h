@@ -2,8 +2,11 @@
 // The health base of the robot and the enemies: health from 0 to 100.
 
 #include "framework/ui/base.h"
+#include "platform/core/object.h"
 
 namespace Orra {
+
+class HPBar;
 
 class MortalObject : public Torvik::Base {
 public:
@@ -18,8 +21,13 @@ public:
     // Takes health away, never below 0; negative amounts are ignored.
     void TakeDamage(float amount);
 
+    // The bar that shows this object's health (none: nothing shows it).
+    HPBar* GetHPBar() const;
+    void SetHPBar(HPBar* bar);
+
 protected:
     float health_ = kMaxHealth;
+    eng::Ref<HPBar> hpBar_;
 };
 
 } // namespace Orra

@@ -21,6 +21,11 @@ namespace Orra {
 class Elevator : public Torvik::Base {
 public:
     void Start() override;
+    // The robot has entered: the level is about to end.
+    bool IsTrigger() const { return isTrigger_; }
+
+private:
+    bool isTrigger_ = false;
 };
 
 // A trigger around the whole playable area: dirt that leaves it stops counting as vacuumed dirt.

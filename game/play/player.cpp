@@ -195,6 +195,10 @@ void Player::Revive() {
     spinLeft_ = kReviveSpinSeconds;
 }
 
+void Player::SetActiveGun(bool /*active*/) {}
+
+void Player::DisableArrow() {}
+
 void Player::SaveHP() {
     Profile::SetPlayerHp(health_ > 0 ? health_ : kMaxHealth);
 }

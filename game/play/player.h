@@ -86,6 +86,11 @@ public:
     // A destructible object within autoMode_ObjectDetectionRadius.
     bool FindExplodableObject() const;
 
+    // The gun switch of the playing screen.
+    void SetActiveGun(bool active);
+    // Hides the arrow that points at the exit.
+    void DisableArrow();
+
     int TemplateId() const { return id_; }
     bool Playing() const { return playing_; }
     float SpeedMultiplier() const { return speedMultiplier_; }
