@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/backends.h"
+#include "app/input_script.h"
 #include "app/modules.h"
 #include "app/options.h"
 #include "app/services_wiring.h"
@@ -228,7 +229,14 @@ void PlayHarness::ShowControls() {
 
 void PlayHarness::Frames(int count) {
     for (int i = 0; i < count; ++i) {
+        ++framesRun_;
+        if (script_ != nullptr) {
+            script_->Feed(framesRun_);
+        }
         backends_->FixedFrame(options_.frameSeconds);
+        if (recorder_ != nullptr) {
+            recorder_->Capture(framesRun_, backends_->World().Input());
+        }
     }
 }
 

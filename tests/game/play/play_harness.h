@@ -23,7 +23,9 @@
 
 namespace orra::app {
 class Backends;
-}
+class InputRecorder;
+class InputScriptPlayer;
+} // namespace orra::app
 
 namespace Orra {
 class Player;
@@ -66,6 +68,14 @@ public:
     void Frames(int count);
     void Seconds(double seconds);
     double FrameSeconds() const { return options_.frameSeconds; }
+    // Frames run since the harness started, numbered as the app numbers a run's frames (1 is the first).
+    std::int64_t FramesRun() const { return framesRun_; }
+
+    // From the next frame on, as `--input-script` and `--record-input` do: the script's inputs of each
+    // frame are queued before it runs, and the recorder reads the input state each frame ran with.
+    // Null stops either; both must outlive their use here.
+    void Replay(orra::app::InputScriptPlayer* script) { script_ = script; }
+    void Record(orra::app::InputRecorder* recorder) { recorder_ = recorder; }
 
     // Pointer input, queued for the next frame (the caller runs it).
     void Press(eng::Vector2 screen, int pointer = 0);
@@ -120,6 +130,9 @@ private:
     eng::LogSinkToken logSink_;
     std::unique_ptr<orra::app::Backends> backends_;
     bool stickPressed_ = false;
+    std::int64_t framesRun_ = 0;
+    orra::app::InputScriptPlayer* script_ = nullptr;
+    orra::app::InputRecorder* recorder_ = nullptr;
 };
 
 } // namespace Orra::testing

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/input_script.h"
 #include "game/play/player.h"
 #include "tests/game/play/play_harness.h"
 
@@ -154,6 +155,47 @@ TEST(StickPlay, ReleasingTheStickStopsTheRobotWithinAShortDistance) {
     play.Frames(1);
     EXPECT_LT(Horizontal(play.Pose().position, stopped), 1e-3f) << "at rest a second later";
     EXPECT_FLOAT_EQ(play.Robot().MovePower(), 0);
+}
+
+// A drive recorded as `--record-input` records it, written out and read back, replayed in a new
+// session as `--input-script` feeds it: the robot ends in the same pose, bit for bit, and the game
+// reported the same analytics.
+TEST(StickPlay, ARecordedDriveReplaysToTheSamePose) {
+    orra::app::InputRecorder recorder;
+    RobotPose driven;
+    std::int64_t frames = 0;
+    std::vector<std::string> analytics;
+    {
+        PlayHarness play;
+        play.Record(&recorder);
+        play.StartLevel(kLevel);
+        ASSERT_TRUE(play.DriveTo({-4, 0, -1}, 0.5f, 5));
+        play.PushStick({-0.6f, 0.5f});
+        play.Seconds(0.5);
+        play.ReleaseStick();
+        play.Seconds(0.5);
+        driven = play.Pose();
+        frames = play.FramesRun();
+        analytics = play.AnalyticsLines();
+    }
+    ASSERT_GT(recorder.Script().inputs.size(), 30u) << "a press, a move for every frame of the drive, a release";
+    auto script = orra::app::ParseInputScript(orra::app::WriteInputScript(recorder.Script()));
+    ASSERT_TRUE(script) << script.Message();
+    orra::app::InputScriptPlayer player(std::move(*script));
+
+    PlayHarness play;
+    play.Replay(&player);
+    play.StartLevel(kLevel);
+    ASSERT_LT(play.FramesRun(), frames);
+    play.Frames(static_cast<int>(frames - play.FramesRun()));
+    EXPECT_TRUE(player.Finished());
+    const RobotPose replayed = play.Pose();
+    EXPECT_EQ(replayed.position.x, driven.position.x);
+    EXPECT_EQ(replayed.position.z, driven.position.z);
+    EXPECT_EQ(replayed.rotation.y, driven.rotation.y);
+    EXPECT_EQ(replayed.rotation.w, driven.rotation.w);
+    EXPECT_EQ(play.AnalyticsLines(), analytics);
+    EXPECT_FALSE(analytics.empty());
 }
 
 } // namespace
