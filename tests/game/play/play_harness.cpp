@@ -140,6 +140,28 @@ PlayHarness::PlayHarness(PlayHarnessOptions options) : options_(options) {
     }
     root_ = tmpl;
     dataDir_ = root_ / "data";
+    // A session that cannot start leaves nothing behind either.
+    try {
+        Start();
+    } catch (...) {
+        TearDown();
+        throw;
+    }
+}
+
+PlayHarness::~PlayHarness() {
+    TearDown();
+}
+
+void PlayHarness::TearDown() {
+    backends_.reset();
+    logSink_.Reset();
+    ResetProcessStatics();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void PlayHarness::Start() {
     fs::create_directories(dataDir_ / "cache");
     logSink_ = eng::Log::AddSink([this](const eng::LogMessage& m) {
         const std::lock_guard lock(logMutex_);
@@ -176,14 +198,6 @@ PlayHarness::PlayHarness(PlayHarnessOptions options) : options_(options) {
         throw std::runtime_error("the game scene did not load: " + scene.Message());
     }
     eng::Startup::Run(eng::StartupPhase::AfterSceneLoad);
-}
-
-PlayHarness::~PlayHarness() {
-    backends_.reset();
-    logSink_.Reset();
-    ResetProcessStatics();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 void PlayHarness::WaitForMainMenu() {
@@ -236,6 +250,11 @@ void PlayHarness::Frames(int count) {
         backends_->FixedFrame(options_.frameSeconds);
         if (recorder_ != nullptr) {
             recorder_->Capture(framesRun_, backends_->World().Input());
+        }
+        if (options_.checkPosesEveryFrame && firstNonFinite_.empty()) {
+            if (const std::vector<std::string> found = NonFinitePoses(); !found.empty()) {
+                firstNonFinite_ = "frame " + std::to_string(framesRun_) + ": " + found.front();
+            }
         }
     }
 }

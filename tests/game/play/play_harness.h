@@ -38,6 +38,9 @@ struct PlayHarnessOptions {
     double frameSeconds = 1.0 / 60.0; // every frame advances game and real time by this much
     float fixedStepSeconds = 0.02f;   // the physics and FixedUpdate step
     std::uint64_t seed = 1;
+    // After every frame, walk every scene object for a pose holding NaN or an infinity (see
+    // FirstNonFinitePose); off for long runs that only want speed.
+    bool checkPosesEveryFrame = true;
 };
 
 struct RobotPose {
@@ -107,6 +110,9 @@ public:
     // Every scene object (both scenes, inactive ones too) whose local or world pose holds NaN or an
     // infinity, as "path/to/object: what"; empty when all are finite.
     std::vector<std::string> NonFinitePoses() const;
+    // The first frame after which some pose was not finite, as "frame N: path/to/object: what" (the
+    // first such object); empty while every frame so far ended with finite poses.
+    const std::string& FirstNonFinitePose() const { return firstNonFinite_; }
 
     // The analytics calls the simulated plug-in wrote so far, one JSON line each.
     std::vector<std::string> AnalyticsLines() const;
@@ -118,6 +124,8 @@ public:
     const std::filesystem::path& DataDir() const { return dataDir_; }
 
 private:
+    void Start();
+    void TearDown();
     ScreenJoystick& Joystick() const;
     void ShowControls();
     void WaitForMainMenu();
@@ -131,6 +139,7 @@ private:
     std::unique_ptr<orra::app::Backends> backends_;
     bool stickPressed_ = false;
     std::int64_t framesRun_ = 0;
+    std::string firstNonFinite_;
     orra::app::InputScriptPlayer* script_ = nullptr;
     orra::app::InputRecorder* recorder_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "app/input_script.h"
+#include "framework/ui/game_manager.h"
+#include "framework/ui/game_state.h"
 #include "game/play/player.h"
 #include "tests/game/play/play_harness.h"
 
@@ -60,7 +62,7 @@ TEST(StickPlay, TheRobotDrivesAroundTheWallIntoTheOtherRoom) {
     EXPECT_GT(end.x, 0) << "in the east room";
     EXPECT_GT(Horizontal(end, start), 8.0f);
     EXPECT_NEAR(end.y, start.y, 0.1f) << "stays on the floor";
-    EXPECT_TRUE(play.NonFinitePoses().empty()) << Joined(play.NonFinitePoses());
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
     EXPECT_TRUE(play.Problems().empty()) << Joined(play.Problems());
 }
 
@@ -130,7 +132,7 @@ TEST(StickPlay, PushedIntoWallsTheRobotNeitherPassesThroughNorJitters) {
         EXPECT_LT(turn, 0.5f) << "degrees per frame: the contact must not twist the robot";
         play.ReleaseStick();
         play.Frames(1);
-        EXPECT_TRUE(play.NonFinitePoses().empty()) << Joined(play.NonFinitePoses());
+        EXPECT_EQ(play.FirstNonFinitePose(), "");
         EXPECT_TRUE(play.Problems().empty()) << Joined(play.Problems());
     }
 }
@@ -155,6 +157,43 @@ TEST(StickPlay, ReleasingTheStickStopsTheRobotWithinAShortDistance) {
     play.Frames(1);
     EXPECT_LT(Horizontal(play.Pose().position, stopped), 1e-3f) << "at rest a second later";
     EXPECT_FLOAT_EQ(play.Robot().MovePower(), 0);
+}
+
+// The finger dragged out and back onto the point it pressed: a stick deflection of zero (to the
+// rounding of the canvas arithmetic), which has no direction to turn the robot toward.
+TEST(StickPlay, AFingerBackOnThePressPointLeavesTheRobotStanding) {
+    PlayHarness play;
+    play.StartLevel(kLevel);
+    const eng::Vector3 start = play.Pose().position;
+    play.PressStick();
+    play.Frames(1);
+    play.PushStick({0.8f, 0}); // past the drag threshold, so the stick follows the finger
+    play.Frames(1);
+    play.PushStick({0, 0});
+    play.Seconds(1);
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
+    EXPECT_FLOAT_EQ(play.Robot().MovePower(), 0);
+    EXPECT_LT(Horizontal(play.Pose().position, start), 0.05f) << "one frame of push, then standing";
+    play.ReleaseStick();
+    play.Frames(1);
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
+}
+
+// The back key goes through the same queue as the pointer and reaches the screen on top while the
+// level plays; the stick is not touched by it.
+TEST(StickPlay, TheBackKeyReachesTheScreenOnTopDuringPlay) {
+    PlayHarness play;
+    play.StartLevel(kLevel);
+    std::vector<std::string> tops;
+    Torvik::GameManager::OnBackButton().SubscribeForever(
+        [&tops](Torvik::GameState* top) { tops.push_back(top != nullptr ? top->SceneObject().Name() : "none"); });
+    const eng::Vector3 start = play.Pose().position;
+    play.BackKey();
+    play.Frames(1);
+    EXPECT_EQ(tops, std::vector<std::string>{"State_Main"});
+    play.Frames(5);
+    EXPECT_EQ(tops.size(), 1u) << "one press, one back action";
+    EXPECT_LT(Horizontal(play.Pose().position, start), 1e-3f);
 }
 
 // A drive recorded as `--record-input` records it, written out and read back, replayed in a new
