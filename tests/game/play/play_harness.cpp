@@ -50,6 +50,23 @@ void ResetProcessStatics() {
     eng::Log::ResetForTests();
 }
 
+// "Kitchen_1" as its packaged path: the first level of that name in the campaign, challenge and
+// bonus folders; a path is kept as it is.
+std::string LevelPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    for (std::string_view folder :
+         {Factory::CAMPAIGN_LEVEL_PATH, Factory::CHALLENGE_LEVEL_PATH, Factory::BONUS_LEVEL_PATH}) {
+        for (const Torvik::ResourceFiles::File& file : Torvik::ResourceFiles::FindAll(folder, false)) {
+            if (file.path == std::string(folder) + name) {
+                return file.path;
+            }
+        }
+    }
+    throw std::runtime_error("no packaged level named " + name);
+}
+
 // The mode and counter that make the playground build the packaged level `path`.
 void ChooseLevel(const std::string& path) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -209,7 +226,8 @@ void PlayHarness::WaitForMainMenu() {
     }
 }
 
-Player& PlayHarness::StartLevel(const std::string& path) {
+Player& PlayHarness::StartLevel(const std::string& level) {
+    const std::string path = LevelPath(level);
     WaitForMainMenu();
     PlayInfo::Reset();
     ChooseLevel(path);

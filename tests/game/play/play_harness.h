@@ -60,12 +60,12 @@ public:
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;
 
-    // Builds a packaged level ("Levels/CampaignLevels/Kitchen_1") and starts playing it, the robot
-    // steered by the on-screen stick. This is the one place that knows how play starts: today the
-    // playground is driven directly (play information, Clear, PreLoad, the delayed Load, Playing),
-    // after the main menu opened as it does for a person. Throws std::runtime_error when the level
-    // is not built or has no robot within a few seconds.
-    Player& StartLevel(const std::string& path);
+    // Builds a packaged level ("Kitchen_1", or its path "Levels/CampaignLevels/Kitchen_1") and starts
+    // playing it, the robot steered by the on-screen stick. This is the one place that knows how play
+    // starts: today the playground is driven directly (play information, Clear, PreLoad, the delayed
+    // Load, Playing), after the main menu opened as it does for a person. Throws std::runtime_error
+    // for an unknown level, or when it is not built or has no robot within a few seconds.
+    Player& StartLevel(const std::string& level);
 
     // Frames of the configured delta.
     void Frames(int count);

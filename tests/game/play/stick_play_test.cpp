@@ -21,7 +21,7 @@ namespace {
 // Kitchen_1 has two rooms joined by a 5 m opening in the wall at x = -0.5 (z from -2.5 to 2.5).
 // The robot starts in the south-west corner of the west room, at (-7.5, -5); the inner faces of the
 // west and south walls lie at x = -9 and z = -6.5.
-constexpr const char* kLevel = "Levels/CampaignLevels/Kitchen_1";
+constexpr const char* kLevel = "Kitchen_1";
 constexpr float kWestWallFace = -9.0f;
 constexpr float kSouthWallFace = -6.5f;
 // The robot template's collider radius, and how far a hard push may squeeze it into a wall for a
