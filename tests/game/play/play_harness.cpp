@@ -105,7 +105,7 @@ bool Finite(eng::Quaternion q) {
 std::string PathOf(const eng::SceneObject& object) {
     std::string path = object.Name();
     for (const eng::SceneObject* p = object.Parent(); p != nullptr; p = p->Parent()) {
-        path = p->Name() + "/" + path;
+        path.insert(0, p->Name() + '/');
     }
     return path;
 }
