@@ -31,6 +31,7 @@
 #include "platform/resources/resources.h"
 #include "platform/resources/template.h"
 #include "platform/storage/directories.h"
+#include "platform/storage/files.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
@@ -177,8 +178,9 @@ bool StartUp(const Options& options) {
 }
 
 // Frames until the game quits, the frame or time budget is spent, or a stop signal arrives; a script's
-// inputs of each frame are queued just before it runs. Returns the number of frames run.
-std::int64_t RunFrames(const Options& options, Backends& backends, InputScriptPlayer* script) {
+// inputs of each frame are queued just before it runs, and the recorder reads the input each frame ran
+// with. Returns the number of frames run.
+std::int64_t RunFrames(const Options& options, Backends& backends, InputScriptPlayer* script, InputRecorder* recorder) {
     using Clock = std::chrono::steady_clock;
     eng::World& world = backends.World();
     const Clock::time_point runStart = Clock::now();
@@ -216,8 +218,23 @@ std::int64_t RunFrames(const Options& options, Backends& backends, InputScriptPl
                 runStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait.until)));
         }
         ++frames;
+        if (recorder != nullptr) {
+            recorder->Capture(frames, world.Input());
+        }
     }
     return frames;
+}
+
+// `--record-input`: the recorded inputs as a script; false (logged) when the file cannot be written.
+bool SaveRecording(const std::string& path, const InputRecorder& recorder) {
+    if (eng::Result written = eng::WriteAllText(path, WriteInputScript(recorder.Script())); !written) {
+        eng::Log::Error("Input not recorded to '" + path + "': " + written.Message());
+        return false;
+    }
+    eng::Log::Info("Input recorded: " + std::to_string(recorder.Script().inputs.size()) + " input(s) in " + path +
+                   (recorder.Dropped() > 0 ? " (" + std::to_string(recorder.Dropped()) + " pointer(s) above 9 left out)"
+                                           : std::string()));
+    return true;
 }
 
 // The quit path, whatever ended the frames: the world's quit hooks, then the preferences are saved.
@@ -250,10 +267,17 @@ int RunGame(const Options& options, std::uint64_t seed, eng::SimulatedPlugin* si
                                " is on top");
             });
         }
-        const std::int64_t frames = RunFrames(options, backends, script);
+        std::optional<InputRecorder> recorder;
+        if (!options.recordInput.empty()) {
+            recorder.emplace();
+        }
+        const std::int64_t frames = RunFrames(options, backends, script, recorder ? &*recorder : nullptr);
         if (script != nullptr && !script->Finished()) {
             eng::Log::Warning("Input script: " + std::to_string(script->Remaining()) +
                               " input(s) of later frames were not fed");
+        }
+        if (recorder && !SaveRecording(options.recordInput, *recorder)) {
+            exitCode = 1;
         }
         Quit(backends.World(), frames);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/data/json_reader.h"
+#include "platform/data/json_writer.h"
 #include "platform/storage/files.h"
 
 namespace orra::app {
@@ -80,16 +81,14 @@ public:
         return true;
     }
 
-    bool Number(const json::Value& v, std::string_view name, float& out) {
-        double d = 0;
-        if (!v.TryGetDouble(d) || !std::isfinite(d)) {
+    bool Number(const json::Value& v, std::string_view name, double& out) {
+        if (!v.TryGetDouble(out) || !std::isfinite(out)) {
             return Fail("'" + std::string(name) + "' must be a number");
         }
-        out = static_cast<float>(d);
         return true;
     }
 
-    bool Point(std::string_view name, eng::Vector2& out) {
+    bool Point(std::string_view name, ScriptPoint& out) {
         const json::Value* v = Required(name);
         if (v == nullptr) {
             return false;
@@ -100,7 +99,7 @@ public:
         return Number((*v)[0], name, out.x) && Number((*v)[1], name, out.y);
     }
 
-    bool Xy(eng::Vector2& out) {
+    bool Xy(ScriptPoint& out) {
         const json::Value* x = Required("x");
         const json::Value* y = x != nullptr ? Required("y") : nullptr;
         return y != nullptr && Number(*x, "x", out.x) && Number(*y, "y", out.y);
@@ -164,22 +163,24 @@ bool ReadKey(EventReader& in, const json::Value& event, ScriptedInput& input) {
 
 // A drag's down, moves and up, appended to `out`.
 bool ReadDrag(EventReader& in, std::int64_t frame, std::vector<ScriptedInput>& out) {
-    eng::Vector2 from;
-    eng::Vector2 to;
+    ScriptPoint from;
+    ScriptPoint to;
     std::int64_t steps = 0;
     int pointer = 0;
     if (!in.OnlyMembers({"frame", "type", "from", "to", "frames", "pointer"}) || !in.Point("from", from) ||
         !in.Point("to", to) || !in.Integer("frames", 1, steps) || !in.PointerId(pointer)) {
         return false;
     }
-    out.push_back({frame, ScriptedInput::Kind::Pointer, {pointer, PointerPhase::Down, from}, KeyCode::None});
+    const auto add = [&](std::int64_t f, PointerPhase phase, ScriptPoint at) {
+        out.push_back({f, ScriptedInput::Kind::Pointer, pointer, phase, at, KeyCode::None});
+    };
+    add(frame, PointerPhase::Down, from);
     for (std::int64_t i = 1; i <= steps; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(steps);
-        const eng::Vector2 at =
-            i == steps ? to : eng::Vector2{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-        out.push_back({frame + i, ScriptedInput::Kind::Pointer, {pointer, PointerPhase::Move, at}, KeyCode::None});
+        const double t = static_cast<double>(i) / static_cast<double>(steps);
+        add(frame + i, PointerPhase::Move,
+            i == steps ? to : ScriptPoint{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
-    out.push_back({frame + steps, ScriptedInput::Kind::Pointer, {pointer, PointerPhase::Up, to}, KeyCode::None});
+    add(frame + steps, PointerPhase::Up, to);
     return true;
 }
 
@@ -219,13 +220,64 @@ bool ReadEvent(const json::Value& event, std::int64_t previousFrame, std::vector
     }
     ScriptedInput input;
     input.frame = frame;
-    input.pointer.phase = pointerType->phase;
-    if (!in.OnlyMembers({"frame", "type", "x", "y", "pointer"}) || !in.Xy(input.pointer.position) ||
-        !in.PointerId(input.pointer.pointerId)) {
+    input.phase = pointerType->phase;
+    if (!in.OnlyMembers({"frame", "type", "x", "y", "pointer"}) || !in.Xy(input.at) || !in.PointerId(input.pointerId)) {
         return false;
     }
     out.push_back(input);
     return true;
+}
+
+const char* KeyNameOf(KeyCode key) {
+    const auto* found =
+        std::find_if(kKeyNames.begin(), kKeyNames.end(), [&](const KeyName& k) { return k.key == key; });
+    return found != kKeyNames.end() ? found->name : nullptr;
+}
+
+const char* PointerTypeOf(PointerPhase phase) {
+    const auto* found = std::find_if(kPointerTypes.begin(), kPointerTypes.end(),
+                                     [&](const PointerType& p) { return p.phase == phase; });
+    return found != kPointerTypes.end() ? found->name : "pointerMove";
+}
+
+// Whole pixels (what a mouse gives) read better as integers; anything else keeps every bit.
+void WriteCoordinate(eng::JsonWriter& out, double v) {
+    if (std::trunc(v) == v && std::fabs(v) < 1e15) {
+        out.Value(static_cast<std::int64_t>(v));
+    } else {
+        out.Value(v);
+    }
+}
+
+std::string EventText(const ScriptedInput& input) {
+    eng::JsonWriter out;
+    out.BeginObject();
+    out.Key("frame");
+    out.Value(input.frame);
+    if (input.kind == ScriptedInput::Kind::Pointer) {
+        out.Key("type");
+        out.Value(PointerTypeOf(input.phase));
+        out.Key("x");
+        WriteCoordinate(out, input.at.x);
+        out.Key("y");
+        WriteCoordinate(out, input.at.y);
+        if (input.pointerId != 0) {
+            out.Key("pointer");
+            out.Value(input.pointerId);
+        }
+    } else {
+        out.Key("type");
+        out.Value("key");
+        out.Key("key");
+        const char* name = KeyNameOf(input.key);
+        out.Value(name != nullptr ? name : "Escape");
+        if (input.kind != ScriptedInput::Kind::KeyPress) {
+            out.Key("action");
+            out.Value(input.kind == ScriptedInput::Kind::KeyDown ? "down" : "up");
+        }
+    }
+    out.EndObject();
+    return out.TakeText();
 }
 
 } // namespace
@@ -276,13 +328,14 @@ eng::ResultOf<InputScript> LoadInputScript(const std::string& path) {
 }
 
 void InputScriptPlayer::Feed(std::int64_t frame) {
-    const float height = eng::Input::ScreenSize().y;
+    const double height = eng::Input::ScreenSize().y;
     for (; next_ < script_.inputs.size() && script_.inputs[next_].frame <= frame; ++next_) {
         const ScriptedInput& input = script_.inputs[next_];
         switch (input.kind) {
         case ScriptedInput::Kind::Pointer: {
-            eng::PointerEvent e = input.pointer;
-            e.position.y = height - e.position.y;
+            eng::PointerEvent e{input.pointerId,
+                                input.phase,
+                                {static_cast<float>(input.at.x), static_cast<float>(height - input.at.y)}};
             eng::Input::QueuePointer(e);
             break;
         }
@@ -297,6 +350,49 @@ void InputScriptPlayer::Feed(std::int64_t frame) {
             break;
         }
     }
+}
+
+void InputRecorder::Capture(std::int64_t frame, const eng::InputState& state) {
+    const double height = state.screenSize.y;
+    for (const eng::PointerEvent& e : state.pointerEvents) {
+        if (e.pointerId < 0 || e.pointerId > 9) {
+            ++dropped_;
+            continue;
+        }
+        // Both floats fit a double's mantissa with room to spare: the difference is exact.
+        script_.inputs.push_back({frame,
+                                  ScriptedInput::Kind::Pointer,
+                                  e.pointerId,
+                                  e.phase,
+                                  {e.position.x, height - static_cast<double>(e.position.y)},
+                                  KeyCode::None});
+    }
+    for (const KeyName& k : kKeyNames) {
+        const auto i = static_cast<std::size_t>(k.key);
+        using Kind = ScriptedInput::Kind;
+        const auto add = [&](Kind kind) { script_.inputs.push_back({frame, kind, 0, {}, {}, k.key}); };
+        if (state.keysDown[i] && state.keysUp[i]) {
+            if (state.keys[i]) {
+                add(Kind::KeyUp);
+                add(Kind::KeyDown);
+            } else {
+                add(Kind::KeyPress);
+            }
+        } else if (state.keysDown[i]) {
+            add(Kind::KeyDown);
+        } else if (state.keysUp[i]) {
+            add(Kind::KeyUp);
+        }
+    }
+}
+
+std::string WriteInputScript(const InputScript& script) {
+    std::string text = "{\"events\": [";
+    for (std::size_t i = 0; i < script.inputs.size(); ++i) {
+        text += (i == 0 ? "\n  " : ",\n  ") + EventText(script.inputs[i]);
+    }
+    text += script.inputs.empty() ? "]}\n" : "\n]}\n";
+    return text;
 }
 
 } // namespace orra::app

@@ -24,6 +24,10 @@
 //    Left, Right, Up, Down, A, D, S, W, P, R, F1, F2, F12); "action" is "press" (down and up in the
 //    same frame, the default), "down" or "up".
 // Members other than these are refused, so that a misspelt one is not silently ignored.
+//
+// `--record-input FILE` writes the same format back (InputRecorder, WriteInputScript): every
+// pointer event and key change of each frame as its own event, so that the file fed to
+// --input-script with the same --fixed-dt gives every frame the input state it had.
 
 #include <cstdint>
 #include <string>
@@ -37,11 +41,20 @@
 
 namespace orra::app {
 
+// A position as written: top-left pixels. Kept in double, so that the y fed (the surface height less
+// this, worked out exactly) gives a recorded float position back bit for bit.
+struct ScriptPoint {
+    double x = 0;
+    double y = 0;
+};
+
 struct ScriptedInput {
     enum class Kind : std::uint8_t { Pointer, KeyDown, KeyUp, KeyPress };
     std::int64_t frame = 1;
     Kind kind = Kind::Pointer;
-    eng::PointerEvent pointer; // position in top-left pixels, as written
+    int pointerId = 0;
+    eng::PointerPhase phase = eng::PointerPhase::Down;
+    ScriptPoint at;
     eng::KeyCode key = eng::KeyCode::None;
 };
 
@@ -72,5 +85,26 @@ private:
     InputScript script_;
     std::size_t next_ = 0;
 };
+
+// Collects, frame by frame, the input state a frame ran with: its pointer events in arrival order,
+// then its keys (a key that went down and up within the frame is a press; one that went up and then
+// down again is an up and a down). Typed text has no event in the format and is left out, so are
+// pointers numbered above 9 (Dropped() counts them).
+class InputRecorder {
+public:
+    // Adds the inputs of frame `frame` (1 for the first) from `state` after the frame ran; positions
+    // are turned to top-left pixels with the state's surface height.
+    void Capture(std::int64_t frame, const eng::InputState& state);
+    const InputScript& Script() const { return script_; }
+    std::size_t Dropped() const { return dropped_; }
+
+private:
+    InputScript script_;
+    std::size_t dropped_ = 0;
+};
+
+// The script as text that ParseInputScript reads back to the same inputs: one event per line, each
+// input its own event (no drags), whole pixel values written as integers.
+std::string WriteInputScript(const InputScript& script);
 
 } // namespace orra::app

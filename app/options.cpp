@@ -29,6 +29,7 @@ const Switch kSwitches[] = {
     {"--view", "TEMPLATE", "show one template (a screen, the robot, a level) under a turntable camera"},
     {"--simulation", "FILE", "behaviour of the simulated native services (ads, remote config, rating)"},
     {"--input-script", "FILE", "feed the timed pointer and key events of FILE (see the README)"},
+    {"--record-input", "FILE", "write the run's pointer and key events to FILE as an input script"},
     {"--help", nullptr, "show this help and exit"},
 };
 
@@ -127,22 +128,26 @@ eng::ResultOf<Options> ParseOptions(const std::vector<std::string_view>& args) {
             o.screenshotWidth = static_cast<int>(w);
             o.screenshotHeight = static_cast<int>(h);
         } else if (arg == "--data-dir" || arg == "--resources" || arg == "--log-file" || arg == "--screenshot" ||
-                   arg == "--view" || arg == "--simulation" || arg == "--input-script") {
+                   arg == "--view" || arg == "--simulation" || arg == "--input-script" || arg == "--record-input") {
             if (value.empty()) {
                 return bad("a path");
             }
-            std::string& target = arg == "--data-dir"     ? o.dataDir
-                                  : arg == "--resources"  ? o.resourcesDir
-                                  : arg == "--log-file"   ? o.logFile
-                                  : arg == "--screenshot" ? o.screenshot
-                                  : arg == "--view"       ? o.view
-                                  : arg == "--simulation" ? o.simulation
-                                                          : o.inputScript;
+            std::string& target = arg == "--data-dir"       ? o.dataDir
+                                  : arg == "--resources"    ? o.resourcesDir
+                                  : arg == "--log-file"     ? o.logFile
+                                  : arg == "--screenshot"   ? o.screenshot
+                                  : arg == "--view"         ? o.view
+                                  : arg == "--simulation"   ? o.simulation
+                                  : arg == "--input-script" ? o.inputScript
+                                                            : o.recordInput;
             target = std::string(value);
         }
     }
     if ((o.screenshotFrame || o.screenshotWidth > 0) && o.screenshot.empty()) {
         return R::Fail("--screenshot-frame and --screenshot-size need --screenshot FILE");
+    }
+    if (!o.recordInput.empty() && o.recordInput == o.inputScript) {
+        return R::Fail("--record-input would overwrite the --input-script it plays: name another file");
     }
     return o;
 }

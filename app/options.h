@@ -28,6 +28,7 @@ struct Options {
     std::string view;        // a template to show under a turntable camera
     std::string simulation;  // behaviour file of the simulated native plug-in
     std::string inputScript; // timed pointer and key events (app/input_script.h)
+    std::string recordInput; // where the run's pointer and key events are written as an input script
     bool help = false;
 };
 

@@ -1,6 +1,9 @@
-// Input scripts: what a file becomes, every way a file is refused, and the frames the inputs land in.
+// Input scripts: what a file becomes, every way a file is refused, the frames the inputs land in, and
+// recordings that read back as the input they recorded.
 
+#include <array>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,10 +83,10 @@ TEST(InputScript, ReadsEveryEventTypeInFeedingOrder) {
             EXPECT_EQ(got.frame, want.frame) << c.label << " #" << i;
             EXPECT_EQ(got.kind, want.kind) << c.label << " #" << i;
             if (want.kind == Kind::Pointer) {
-                EXPECT_EQ(got.pointer.pointerId, want.pointer) << c.label << " #" << i;
-                EXPECT_EQ(got.pointer.phase, want.phase) << c.label << " #" << i;
-                EXPECT_FLOAT_EQ(got.pointer.position.x, want.x) << c.label << " #" << i;
-                EXPECT_FLOAT_EQ(got.pointer.position.y, want.y) << c.label << " #" << i;
+                EXPECT_EQ(got.pointerId, want.pointer) << c.label << " #" << i;
+                EXPECT_EQ(got.phase, want.phase) << c.label << " #" << i;
+                EXPECT_FLOAT_EQ(static_cast<float>(got.at.x), want.x) << c.label << " #" << i;
+                EXPECT_FLOAT_EQ(static_cast<float>(got.at.y), want.y) << c.label << " #" << i;
             } else {
                 EXPECT_EQ(got.key, want.key) << c.label << " #" << i;
             }
@@ -189,6 +192,103 @@ TEST_F(InputScriptPlayerTest, EachFrameSeesItsOwnInputsWithTheOriginAtTheBottom)
     Step();
     EXPECT_FALSE(eng::Input::BackKeyDown());
     EXPECT_TRUE(eng::Input::PointerEvents().empty());
+}
+
+// What one frame ran with: its pointer events and, per key, whether it went down, went up, is held.
+struct FrameInput {
+    std::vector<eng::PointerEvent> pointers;
+    std::array<std::array<bool, 3>, static_cast<std::size_t>(KeyCode::Count)> keys{};
+};
+
+FrameInput Snapshot(const eng::InputState& state) {
+    FrameInput out;
+    out.pointers = state.pointerEvents;
+    for (std::size_t k = 0; k < out.keys.size(); ++k) {
+        out.keys[k] = {state.keysDown[k], state.keysUp[k], state.keys[k]};
+    }
+    return out;
+}
+
+void ExpectSame(const FrameInput& replayed, const FrameInput& recorded, std::size_t frame) {
+    ASSERT_EQ(replayed.pointers.size(), recorded.pointers.size()) << "frame " << frame;
+    for (std::size_t i = 0; i < recorded.pointers.size(); ++i) {
+        const eng::PointerEvent& a = replayed.pointers[i];
+        const eng::PointerEvent& b = recorded.pointers[i];
+        EXPECT_EQ(a.pointerId, b.pointerId) << "frame " << frame << " #" << i;
+        EXPECT_EQ(a.phase, b.phase) << "frame " << frame << " #" << i;
+        EXPECT_EQ(a.position.x, b.position.x) << "frame " << frame << " #" << i << ": exactly, not nearly";
+        EXPECT_EQ(a.position.y, b.position.y) << "frame " << frame << " #" << i << ": exactly, not nearly";
+    }
+    for (std::size_t k = 0; k < recorded.keys.size(); ++k) {
+        EXPECT_EQ(replayed.keys[k], recorded.keys[k]) << "frame " << frame << ", key " << k;
+    }
+}
+
+// Frames of raw input as the window's event pump queues it, recorded, written, read back and fed
+// again into a new world: every frame sees the same input state, bit for bit.
+TEST(InputRecording, ARecordedFileReplaysEveryFramesInputState) {
+    using Queue = std::function<void()>;
+    auto pointer = [](int id, PointerPhase phase, float x, float y) {
+        return [=] { eng::Input::QueuePointer({id, phase, {x, y}}); };
+    };
+    auto key = [](KeyCode k, bool down) { return [=] { eng::Input::QueueKey(k, down); }; };
+    const std::vector<std::vector<Queue>> frames = {
+        {},
+        {pointer(0, PointerPhase::Down, 100, 1800), key(KeyCode::Escape, true), key(KeyCode::Escape, false)},
+        // A finger's position is any float: 1920 - 123.456 has no float of its own.
+        {pointer(0, PointerPhase::Move, 133.25f, 1700.5f), pointer(0, PointerPhase::Move, 333.3f, 123.456f),
+         pointer(0, PointerPhase::Move, 0.1f, 1919.9f), key(KeyCode::W, true)},
+        {pointer(3, PointerPhase::Down, 900, 20), pointer(12, PointerPhase::Down, 5, 5)},
+        {},
+        {key(KeyCode::W, false), key(KeyCode::W, true), pointer(3, PointerPhase::Cancel, 901, 21)},
+        {key(KeyCode::W, false), key(KeyCode::F12, false), pointer(0, PointerPhase::Up, 0.1f, 1919.9f)},
+        {key(KeyCode::Space, true), key(KeyCode::Space, false), key(KeyCode::Space, true), key(KeyCode::Space, false)},
+    };
+    std::vector<FrameInput> recorded;
+    InputRecorder recorder;
+    {
+        eng::testing::HeadlessWorld headless;
+        eng::Input::SetScreenSize({1080, 1920});
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            for (const Queue& q : frames[f]) {
+                q();
+            }
+            headless.Step();
+            recorder.Capture(static_cast<std::int64_t>(f + 1), headless.World().Input());
+            FrameInput seen = Snapshot(headless.World().Input());
+            // A pointer numbered above 9 has no place in a script: it is left out of what is compared.
+            std::erase_if(seen.pointers, [](const eng::PointerEvent& e) { return e.pointerId > 9; });
+            recorded.push_back(seen);
+        }
+    }
+    EXPECT_EQ(recorder.Dropped(), 1u);
+
+    const std::string text = WriteInputScript(recorder.Script());
+    auto script = ParseInputScript(text);
+    ASSERT_TRUE(script) << script.Message() << "\n" << text;
+    ASSERT_EQ(script->inputs.size(), recorder.Script().inputs.size()) << text;
+    for (std::size_t i = 0; i < script->inputs.size(); ++i) {
+        EXPECT_EQ(script->inputs[i].frame, recorder.Script().inputs[i].frame) << text;
+        EXPECT_EQ(script->inputs[i].kind, recorder.Script().inputs[i].kind) << text;
+    }
+    EXPECT_EQ(WriteInputScript(*script), text) << "writing what was read gives the same text";
+
+    eng::testing::HeadlessWorld headless;
+    eng::Input::SetScreenSize({1080, 1920});
+    InputScriptPlayer player(std::move(*script));
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        player.Feed(static_cast<std::int64_t>(f + 1));
+        headless.Step();
+        ExpectSame(Snapshot(headless.World().Input()), recorded[f], f + 1);
+    }
+    EXPECT_TRUE(player.Finished());
+}
+
+TEST(InputRecording, AnEmptyRecordingIsAScriptWithoutEvents) {
+    const std::string text = WriteInputScript(InputRecorder().Script());
+    auto script = ParseInputScript(text);
+    ASSERT_TRUE(script) << script.Message();
+    EXPECT_TRUE(script->inputs.empty());
 }
 
 } // namespace
