@@ -3,11 +3,16 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "app/modules.h"
+#include "framework/http/resource_files.h"
+#include "game/config/factory.h"
 #include "game/config/play_info.h"
+#include "game/config/profile.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -184,6 +189,65 @@ TEST_F(ElevatorTest, ClearingThePlaygroundForgetsTheElevator) {
     ASSERT_EQ(Playground::Elevator(), elevator_);
     Playground::Instance().Clear();
     EXPECT_EQ(Playground::Elevator(), nullptr);
+}
+
+// Every shipped level: once its doors are open, a robot driven at the elevator's doorway from 2 m in
+// front of it gets in. This catches an elevator whose door faces a wall or furniture, or whose cabin
+// the robot cannot fit.
+class ShippedElevatorTest : public testing::ProfileWorldTest {
+protected:
+    ShippedElevatorTest() {
+        orra::app::RegisterModules(eng::ComponentRegistry::Global());
+        EXPECT_TRUE(eng::Resources::Configure());
+        physics_ = std::make_unique<eng::PhysicsWorld>(World());
+        playground_ = World().CreateObject("Playground")->AddComponent<Playground>();
+        stick_ = World().CreateObject("Stick")->AddComponent<HeldStick>();
+    }
+    ~ShippedElevatorTest() override { physics_.reset(); }
+
+    std::unique_ptr<eng::PhysicsWorld> physics_;
+    Playground* playground_ = nullptr;
+    HeldStick* stick_ = nullptr;
+};
+
+TEST_F(ShippedElevatorTest, TheRobotGetsIntoEveryLevelsOpenElevator) {
+    struct Folder {
+        std::string_view path;
+        Info::Level::Mode mode;
+    };
+    for (const Folder& folder : {Folder{Factory::CAMPAIGN_LEVEL_PATH, Info::Level::Mode::Campaign},
+                                 Folder{Factory::BONUS_LEVEL_PATH, Info::Level::Mode::Bonus},
+                                 Folder{Factory::CHALLENGE_LEVEL_PATH, Info::Level::Mode::Challenging}}) {
+        const auto files = Torvik::ResourceFiles::FindAll(std::string(folder.path), false);
+        const int count = folder.mode == Info::Level::Mode::Bonus ? 1 : static_cast<int>(files.size());
+        for (int index = 0; index < count; ++index) {
+            SCOPED_TRACE(files[static_cast<std::size_t>(index)].path);
+            PlayInfo::Reset();
+            PlayInfo::level.mode = folder.mode;
+            Profile::SetCampaignLevel(index + 1);
+            Profile::SetCurrentChallengeLevel(index);
+            playground_->Clear();
+            playground_->PreLoad();
+            RunFor(0.2, 0.02);
+            Elevator* elevator = Playground::Elevator();
+            Player* robot = PlayInfo::PlayerObject().Get();
+            ASSERT_NE(elevator, nullptr);
+            ASSERT_NE(robot, nullptr);
+            while (PlayInfo::stats.remainEnemy > 0) {
+                playground_->DieEnemy();
+            }
+            const eng::Vector3 door = elevator->Transform().Forward();
+            robot->Transform().SetPosition(elevator->Transform().Position() + door * 2);
+            stick_->robot = robot;
+            stick_->direction = {-door.x, -door.z};
+            for (int step = 0; step < 200 && !elevator->IsTrigger(); ++step) {
+                Step(1, 0.02);
+            }
+            EXPECT_TRUE(elevator->IsTrigger()) << "the robot stopped at " << robot->Transform().Position().x << ", "
+                                               << robot->Transform().Position().z;
+            stick_->direction = {};
+        }
+    }
 }
 
 } // namespace
