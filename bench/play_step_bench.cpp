@@ -96,7 +96,7 @@ public:
             return 0;
         }
         const eng::Vector3 at = robot->Transform().Position();
-        const float travel = eng::Vector3(at.x - last_.x, 0, at.z - last_.z).Magnitude();
+        const float travel = eng::Vector3{at.x - last_.x, 0, at.z - last_.z}.Magnitude();
         last_ = at;
         return travel;
     }
