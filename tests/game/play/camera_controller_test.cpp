@@ -74,6 +74,7 @@ TEST_F(CameraControllerTest, TheOpeningFlightWaitsFliesRestsAndEndsInIdle) {
     for (const FlightCase& c :
          {FlightCase{Info::Level::Mode::Campaign, 1, 2.5}, FlightCase{Info::Level::Mode::Bonus, 2, 5.5}}) {
         SCOPED_TRACE(c.idle);
+        controller_->Transform().SetRotation(eng::Quaternion::Euler(0, 120, 0)); // the front camera's turn
         BuildLevel(c.mode);
         const double built = eng::Time::GetTime();
         const eng::Vector3 elevator =
