@@ -28,7 +28,8 @@ namespace {
 std::string FlightLevel(const std::string& name, const std::string& root) {
     return R"({"format": 1, "root": {"id": 1, "name": ")" + name + R"(", "components": [)" + root + R"(],
   "children": [
-    {"id": 2, "name": "PlayerSpawn", "transform": {"position": [0, 0, -3]}, "components": [{"type": "PlayerSpawnPoint"}]},
+    {"id": 2, "name": "PlayerSpawn", "transform": {"position": [0, 0, -3]},
+     "components": [{"type": "PlayerSpawnPoint"}]},
     {"id": 3, "name": "Elevator", "transform": {"position": [6, 0, 5]}, "components": [{"type": "Elevator"}]}]}})";
 }
 
