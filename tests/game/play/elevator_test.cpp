@@ -13,6 +13,7 @@
 #include "game/config/factory.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemy.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -233,9 +234,12 @@ TEST_F(ShippedElevatorTest, TheRobotGetsIntoEveryLevelsOpenElevator) {
             Player* robot = PlayInfo::PlayerObject().Get();
             ASSERT_NE(elevator, nullptr);
             ASSERT_NE(robot, nullptr);
-            while (PlayInfo::stats.remainEnemy > 0) {
+            // Every enemy gone, so none stands in the way or hurts the robot on its walk.
+            for (Enemy* enemy : playground_->SceneObject().GetComponentsInChildren<Enemy>()) {
+                World().Destroy(&enemy->SceneObject());
                 playground_->DieEnemy();
             }
+            ASSERT_LE(PlayInfo::stats.remainEnemy, 0);
             const eng::Vector3 door = elevator->Transform().Forward();
             robot->Transform().SetPosition(elevator->Transform().Position() + door * 2);
             stick_->robot = robot;
