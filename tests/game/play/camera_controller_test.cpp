@@ -3,11 +3,14 @@
 // portrait phone screen.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/ui/game_manager.h"
+#include "framework/ui/game_state.h"
 #include "game/config/config.h"
 #include "game/config/play_info.h"
 #include "game/play/camera_controller.h"
@@ -19,6 +22,7 @@
 #include "platform/math/mathf.h"
 #include "platform/math/quaternion.h"
 #include "platform/render/camera.h"
+#include "platform/resources/component_registry.h"
 #include "tests/game/play/level_fixture.h"
 
 namespace Orra {
@@ -106,14 +110,35 @@ TEST_F(CameraControllerTest, TheOpeningFlightWaitsFliesRestsAndEndsInIdle) {
     }
 }
 
-TEST_F(CameraControllerTest, PlayStartedDuringTheFlightIsNotTurnedBackToIdle) {
-    BuildLevel(Info::Level::Mode::Campaign);
-    RunFor(1.5);
-    ASSERT_TRUE(controller_->CinematicRunning());
-    Playground::Instance().Play();
-    RunFor(2);
-    EXPECT_FALSE(controller_->CinematicRunning());
-    EXPECT_EQ(Playground::State(), PlayingState::Playing);
+// Stands in for the playing screen: the flight knows it by its class name.
+class State_Playing : public Torvik::GameState {};
+
+// Play that started during the flight, by the playground's state or by the playing screen being
+// open, is left as it is when the flight ends.
+TEST_F(CameraControllerTest, TheEndOfTheFlightLeavesAPlayStartedMeanwhile) {
+    eng::ComponentRegistry::Global().RegisterWithoutFields<State_Playing>("CameraTestPlayingScreen");
+    content_.Template("States/State_Playing", R"({"type": "CameraTestPlayingScreen"})");
+    Index();
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        PlayingState after;
+    };
+    const Case cases[] = {
+        {"playground", [] { Playground::Instance().Play(); }, PlayingState::Playing},
+        {"screen", [] { ASSERT_NE(Torvik::GameManager::OpenState<State_Playing>(), nullptr); },
+         PlayingState::BeforeIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildLevel(Info::Level::Mode::Campaign);
+        RunFor(1.5);
+        ASSERT_TRUE(controller_->CinematicRunning());
+        c.start();
+        RunFor(2);
+        EXPECT_FALSE(controller_->CinematicRunning());
+        EXPECT_EQ(Playground::State(), c.after);
+    }
 }
 
 TEST_F(CameraControllerTest, ThePlayingCameraBlendsAtTheRageSpeedWhileRageIsActive) {
