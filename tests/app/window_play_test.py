@@ -156,7 +156,9 @@ def play(args):
         xdotool("mousemove", x + int(START_BUTTON[0] * w), y + int(START_BUTTON[1] * h))
         time.sleep(0.2)
         xdotool("click", 1)
-        wait_for(lambda: log_has(log, "SetState Playing"), 30, "play", game)
+        # The playground logs its state changes; the playing state also sends "level_start".
+        analytics = os.path.join(data, "analytics.jsonl")
+        wait_for(lambda: log_has(log, "SetState Playing") or log_has(analytics, "level_start"), 30, "play", game)
         time.sleep(2.5)  # the camera eases into the playing view
         before = os.path.join(args.work, "before.xwd")
         screenshot(before)
