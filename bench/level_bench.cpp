@@ -14,14 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "app/modules.h"
+#include "bench/game_bench_world.h"
 #include "framework/http/resource_files.h"
 #include "game/config/config.h"
 #include "game/config/factory.h"
@@ -29,14 +28,8 @@
 #include "game/config/profile.h"
 #include "game/play/level_config.h"
 #include "game/play/playground.h"
-#include "platform/base/log.h"
-#include "platform/core/world.h"
 #include "platform/navigation/nav_mesh_surface.h"
-#include "platform/navigation/navigation_system.h"
-#include "platform/physics/physics_world.h"
-#include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
-#include "platform/storage/directories.h"
 
 namespace {
 
@@ -186,46 +179,17 @@ long ResidentKiB() {
 
 class Bench {
 public:
-    Bench() {
-        eng::Log::SetStderrEnabled(false);
-        errors_ = eng::Log::AddSink([this](const eng::LogMessage& m) {
-            if (m.level == eng::LogLevel::Error && firstError_.empty()) {
-                firstError_ = std::string(m.text);
-            }
-        });
-        temp_ = fs::temp_directory_path() / ("orra-level-bench-" + std::to_string(getpid()));
-        eng::StorageDirectories::Settings dirs;
-        dirs.dataDirOverride = (temp_ / "data").string();
-        eng::StorageDirectories::Configure(dirs);
-        if (!eng::Resources::Configure()) {
-            throw std::runtime_error("no resources folder (set ORRA_RESOURCES)");
-        }
+    Bench() : game_("level-bench") {
         const char* level = std::getenv("ORRA_BENCH_LEVEL");
         const std::string chosen = level != nullptr && *level != '\0' ? level : "Levels/CampaignLevels/Warehouse_10";
         path_ = chosen == "fixture" ? "Levels/CampaignLevels/Fixture_1" : chosen;
         if (chosen == "fixture") {
-            WriteFixture(temp_ / "resources", eng::Resources::Root());
-            eng::Resources::SetRoot(temp_ / "resources");
+            WriteFixture(game_.Scratch() / "resources", eng::Resources::Root());
+            eng::Resources::SetRoot(game_.Scratch() / "resources");
         }
-        eng::WorldSettings settings;
-        settings.realClock = &clock_;
-        world_ = std::make_unique<eng::World>(settings);
-        physics_ = std::make_unique<eng::PhysicsWorld>(*world_);
-        navigation_ = std::make_unique<eng::NavigationSystem>(*world_);
-        orra::app::RegisterModules(eng::ComponentRegistry::Global());
-        Orra::Profile::Initialize();
+        game_.Start();
         Orra::Config::StaticData().levelDelayLoad = 0; // built at once, inside PreLoad
-        playground_ = world_->CreateObject("Playground")->AddComponent<Orra::Playground>();
-    }
-    ~Bench() {
-        playground_ = nullptr;
-        navigation_.reset();
-        physics_.reset();
-        world_.reset();
-        eng::World::ResetStatics();
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
-        eng::Log::SetStderrEnabled(true);
+        playground_ = game_.World().CreateObject("Playground")->AddComponent<Orra::Playground>();
     }
 
     // Clear, build, and the frames until the navigator has baked (its Start, then the next frame).
@@ -237,8 +201,8 @@ public:
         Frame();
         Frame();
         Orra::LevelConfig* level = Orra::Playground::LevelConfig();
-        if (level == nullptr || !firstError_.empty()) {
-            throw std::runtime_error(path_ + " was not built: " + firstError_);
+        if (level == nullptr || !game_.FirstError().empty()) {
+            throw std::runtime_error(path_ + " was not built: " + game_.FirstError());
         }
         const auto* surface = level->SceneObject().GetComponentInChildren<eng::NavMeshSurface>();
         if (surface == nullptr || surface->NavMesh() == nullptr) {
@@ -249,24 +213,18 @@ public:
     void Clear() {
         playground_->Clear();
         for (const auto& child : playground_->SceneObject().Children()) {
-            world_->Destroy(child.get());
+            game_.World().Destroy(child.get());
         }
         Frame();
     }
     const std::string& Path() const { return path_; }
 
 private:
-    void Frame() { world_->Frame(1.0 / 60.0); }
+    void Frame() { game_.Frame(1.0 / 60.0); }
 
-    fs::path temp_;
+    orra::bench::GameBenchWorld game_;
     std::string path_;
-    eng::ManualRealClock clock_;
-    std::unique_ptr<eng::World> world_;
-    std::unique_ptr<eng::PhysicsWorld> physics_;
-    std::unique_ptr<eng::NavigationSystem> navigation_;
     Orra::Playground* playground_ = nullptr;
-    std::string firstError_;
-    eng::LogSinkToken errors_;
 };
 
 template <class F>

@@ -16,6 +16,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth locales
+  xdotool x11-apps python3 python3-numpy
   tiled librsvg2-bin
   "$@"
 )

@@ -4,12 +4,15 @@
 // Components without behaviour yet carry only their authored fields; their work comes later.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "framework/ui/base.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene_object.h"
 #include "platform/data/fields.h"
+#include "platform/math/vector.h"
 
 namespace eng {
 class Collider;
@@ -17,15 +20,53 @@ class Collider;
 
 namespace Orra {
 
-// The level's exit. It registers itself with the playground when it starts.
+// The level's exit: a cabin whose two door leaves slide apart to open it, and a trigger volume
+// inside. When it starts it registers with the playground; its doors open when the last enemy died
+// (campaign and challenge levels, or at once when the level starts without enemies) or at once in
+// bonus levels. The leaves carry solid colliders that follow them, so a closed door keeps the robot
+// out, and entries are ignored until the doors were opened. The first entry of the robot's own body
+// (never one of its trigger tools) takes it: the doors close behind it, the joystick and the exit
+// arrow go off, and EndLevel follows kEndLevelDelay seconds later, once.
 class Elevator : public Torvik::Base {
 public:
+    // The door toggle, named in the log on each switch ("[Elevator] switch_door: opening").
+    static constexpr std::string_view ANIM_SWITCH_DOOR_BOOL_KEY = "switch_door";
+    static constexpr float kDoorSeconds = 0.5f;   // a full slide, open or shut
+    static constexpr float kEndLevelDelay = 1.0f; // seconds from the entry to EndLevel
+
+    // The leaves are the children "DoorLeft" and "DoorRight"; they slide this far apart, toward -X
+    // and +X of the cabin, metres (each leaf's own width in the template).
+    static constexpr float kDoorTravel = 0.9f;
+
     void Start() override;
+    void FixedUpdate() override;
+    void OnTriggerEnter(eng::Collider& other) override;
+    void OnTriggerStay(eng::Collider& other) override;
+
+    // Toggles the doors: closed or closing ones open, open or opening ones close, each from where
+    // the leaves are.
+    void SetAnimationSwitch();
     // The robot has entered: the level is about to end.
     bool IsTrigger() const { return isTrigger_; }
+    // The doors were opened for the robot at least once.
+    bool DoorOpened() const { return opened_; }
+    // How far the leaves are apart: 0 shut, 1 fully open.
+    float DoorOpening() const { return opening_; }
 
 private:
+    void OpenForRobot();
+    void TryEnter(eng::Collider& other);
+    void PlaceLeaves();
+
     bool isTrigger_ = false;
+    bool opened_ = false;
+    bool doorsOpen_ = false; // where the leaves are heading
+    float opening_ = 0;
+    eng::Ref<eng::SceneObject> doorLeft_;
+    eng::Ref<eng::SceneObject> doorRight_;
+    eng::Vector3 leftClosed_;
+    eng::Vector3 rightClosed_;
+    eng::Subscription enemyDied_;
 };
 
 // A trigger around the whole playable area: dirt that leaves it stops counting as vacuumed dirt.

@@ -1,5 +1,6 @@
 #include "game/play/play_components.h"
 
+#include "game/play/camera_controller.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
@@ -29,6 +30,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Stain>("Stain");
     registry.Register<Bullet>("Bullet");
     registry.Register<ScreenJoystick>("ScreenJoystick");
+    registry.Register<CameraController>("CameraController");
 }
 
 } // namespace Orra::play

@@ -243,6 +243,7 @@ void Playground::Clear() {
         level->SceneObject().World().Destroy(&level->SceneObject());
     }
     levelConfig_ = nullptr;
+    elevator_ = nullptr;
     PlayInfo::PlayerObject() = nullptr;
     powerUps_.clear();
     PlayInfo::player.revivePowerUp = false;

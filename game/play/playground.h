@@ -68,8 +68,8 @@ public:
     // counter reads 0), bonus 0, challenge the current challenge level.
     static int LevelIndex();
 
-    // Destroys the level copy, forgets the robot and the power-ups, zeroes the counters a new level
-    // starts from, and cancels a Load still waiting.
+    // Destroys the level copy, forgets the elevator, the robot and the power-ups, zeroes the counters
+    // a new level starts from, and cancels a Load still waiting.
     void Clear();
     // Destroys every child, names the level to come (PlayInfo::level.name) and schedules Load after
     // StaticData().levelDelayLoad seconds; a Load scheduled before is replaced.

@@ -1,0 +1,21 @@
+# The play in a real window (tests/app/window_play_test.py): orra under xvfb-run, driven with xdotool,
+# pictures taken with xwd and compared with numpy. Debian's own interpreter is preferred since
+# python3-numpy installs for it; the test skips (77) when a tool is missing, and fails instead in CI.
+#
+# The test presses the main menu's START button (centre at 50 % of the width, 85 % of the height) and
+# drags the playing screen's joystick; until both are in the game no play starts, so it is disabled by
+# default. Turn the option's default ON once they are (or configure with -DORRA_WINDOW_PLAY_TEST=ON).
+option(ORRA_WINDOW_PLAY_TEST "run the window play test (needs the START button and the joystick)" OFF)
+find_program(ORRA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT ORRA_SYSTEM_PYTHON3)
+  find_program(ORRA_SYSTEM_PYTHON3 python3 REQUIRED)
+endif()
+add_test(NAME app.WindowPlayMovesTheRobotTheWayTheStickIsDragged
+  COMMAND ${ORRA_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/app/window_play_test.py
+    --orra $<TARGET_FILE:orra> --resources ${ORRA_BUILD_RESOURCES} --work ${CMAKE_CURRENT_BINARY_DIR}/window_play)
+set(_window_play_disabled TRUE)
+if(ORRA_WINDOW_PLAY_TEST)
+  set(_window_play_disabled FALSE)
+endif()
+set_tests_properties(app.WindowPlayMovesTheRobotTheWayTheStickIsDragged PROPERTIES
+  SKIP_RETURN_CODE 77 TIMEOUT 240 DISABLED ${_window_play_disabled})
