@@ -146,9 +146,11 @@ TEST_F(ModeLogicTest, ThePausePopupFreezesGameTimeUntilEitherButtonClosesIt) {
         State_Playing* playing = StartFromMenu();
         ASSERT_NE(playing, nullptr);
         const int level = Infrastructure::Profile::Level();
-        playing->Back();
+        testing::LogCounter log;
+        Click(playing->pauseButton); // what the back key does
         Popup_Pause* pause = Popup<Popup_Pause>();
         ASSERT_NE(pause, nullptr);
+        EXPECT_EQ(log.Count("[Screens] Opened Popup_Pause"), 1);
         EXPECT_EQ(eng::Time::TimeScale(), 0);
         const double before = eng::Time::GetTime();
         Step(10);
