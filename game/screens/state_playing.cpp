@@ -69,6 +69,16 @@ std::string ControlParam() {
     return Config::Gameplay().autoMode ? "auto" : "manual";
 }
 
+// The robot's sound loops (the mode's hum and the moving sound). They start with every play and
+// every revive, with or without the power-up selection, so early and bonus levels sound too; a robot
+// without the loops yet (its sound work is still to come) skips the call.
+template <class Robot>
+void StartSoundLoops([[maybe_unused]] Robot& robot) {
+    if constexpr (requires { robot.SetupPlayingAfterPowerUpSelection(); }) {
+        robot.SetupPlayingAfterPowerUpSelection();
+    }
+}
+
 // The live robot's health, else the health it was to start with.
 float RobotHealth() {
     const Player* robot = PlayInfo::PlayerObject().Get();
@@ -169,8 +179,9 @@ void State_Playing::Start() {
 void State_Playing::StartSequence() {
     SendLevelStartEvent();
     StartMidLevelInterstitialChecks();
-    // The robot's sound loops start here, after the selection or without one, once the robot has
-    // them (Player::SetupPlayingAfterPowerUpSelection is still to come with the robot's sounds).
+    if (Player* robot = Robot()) {
+        StartSoundLoops(*robot);
+    }
     eng::Toggle* gun = gunToggle.Get();
     if (gun == nullptr) {
         return;
@@ -197,7 +208,7 @@ void State_Playing::Update() {
 }
 
 void State_Playing::OnRobotDied() {
-    if (finished_) {
+    if (finished_ || losing_ || reviving_) {
         return;
     }
     StopMidLevelInterstitialChecks();
@@ -299,6 +310,7 @@ void State_Playing::PlayerRevived() {
     Playground::Instance().Play();
     if (Player* robot = Robot()) {
         robot->Revive();
+        StartSoundLoops(*robot);
     }
     robotDead_ = false; // a death before the next frame is a new one
     eng::Log::Info("Player has been Revived");
