@@ -352,8 +352,7 @@ void State_Playing::SendLevelEndEvent(bool winner) {
     const Player* robot = Robot();
     const int toggles = robot != nullptr ? robot->ToggleCount() : 0;
     const float duration = static_cast<float>(eng::Time::GetTime() - PlayInfo::stats.startTime);
-    // Halves to even: the default rounding mode.
-    const long cleanness = std::lrint(PlayInfo::stats.LevelCleanliness() * 100);
+    const long cleanness = CleannessPercent(PlayInfo::stats.LevelCleanliness());
     // One name/value pair per line, in the order they are reported.
     // clang-format off
     const Params params{
@@ -371,6 +370,10 @@ void State_Playing::SendLevelEndEvent(bool winner) {
     };
     // clang-format on
     Infrastructure::Analytics::Level::End(Provider::Firebase, params);
+}
+
+long State_Playing::CleannessPercent(float cleanliness) {
+    return std::lrint(cleanliness * 100); // the default rounding mode: halves to even
 }
 
 void State_Playing::SendUsePowerUpEvent(PowerUpType type) {

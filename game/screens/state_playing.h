@@ -66,6 +66,9 @@ public:
     void SendLevelStartEvent();
     void SendLevelEndEvent(bool winner);
     static void SendUsePowerUpEvent(PowerUpType type);
+    // The level-end event's "cleanness": a cleanliness fraction as a whole percentage, halves to even
+    // (0.125 reads 12, 0.375 reads 38).
+    static long CleannessPercent(float cleanliness);
 
     bool Finished() const { return finished_; }
     bool Losing() const { return losing_; }

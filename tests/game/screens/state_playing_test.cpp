@@ -263,6 +263,17 @@ TEST_F(StatePlayingTest, RetriesReportTheSameLevelCounterAndAWinTheNextOne) {
     EXPECT_EQ(counterAtStart(), first + 1);
 }
 
+TEST(CleannessPercent, RoundsHalvesToEven) {
+    struct Case {
+        float cleanliness;
+        long percent;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0.125f, 12}, Case{0.375f, 38}, Case{0.625f, 62}, Case{0.2653f, 27},
+                          Case{0.994f, 99}, Case{1, 100}}) {
+        EXPECT_EQ(State_Playing::CleannessPercent(c.cleanliness), c.percent) << c.cleanliness;
+    }
+}
+
 TEST(CountdownFormat, ShowsWholeSecondsRoundedUp) {
     struct Case {
         float seconds;
