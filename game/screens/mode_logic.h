@@ -25,8 +25,6 @@ namespace Orra {
 template <Info::Level::Mode M>
 class ModeLogic {
 public:
-    static constexpr Info::Level::Mode kMode = M;
-
     // Fresh PlayInfo, the playground cleared (and out of Playing, so nothing of the level that was
     // left keeps reacting), the level and robot records of this mode, and the build scheduled.
     static void ResetGame();

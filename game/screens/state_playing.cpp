@@ -188,6 +188,9 @@ void State_Playing::StartSequence() {
     }
     SetActive(gun, PlayInfo::player.hasGun);
     if (PlayInfo::player.hasGun) {
+        // After the power-up popup the screen's elements have been shown already: this one must
+        // come in on its own (a second show does nothing).
+        Torvik::UiShowHide::ShowAll(gun->SceneObject());
         gun->OnValueChanged().AddListener([](bool on) {
             if (Player* robot = Robot()) {
                 robot->SetActiveGun(on);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/motion/ui_show_hide.h"
 #include "game/config/config.h"
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
@@ -186,7 +187,10 @@ TEST_F(StatePlayingTest, ThePowerUpPopupStartsTheLevelWhicheverWayItCloses) {
         SCOPED_TRACE(backKey ? "back key" : "PLAY");
         ClearEvents();
         Infrastructure::Profile::SetLevel(Config::StaticData().powerUp.minPowerUpAppear);
-        ASSERT_NE(Play<CampaignLogic>(), nullptr);
+        Prepare<CampaignLogic>();
+        PlayInfo::player.hasGun = true; // as a bought Gun would
+        ASSERT_TRUE(CampaignLogic::StartGame());
+        Step();
         Popup_PowerUp* popup = Popup<Popup_PowerUp>();
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(Sent("level_start"), 0) << "the level starts when the popup closes";
@@ -195,6 +199,9 @@ TEST_F(StatePlayingTest, ThePowerUpPopupStartsTheLevelWhicheverWayItCloses) {
         EXPECT_EQ(Popup<Popup_PowerUp>(), nullptr);
         EXPECT_EQ(Sent("level_start"), 1);
         EXPECT_EQ(log.Count("Events with power up"), 1);
+        eng::Toggle* gun = Playing()->gunToggle.Get();
+        EXPECT_TRUE(gun->SceneObject().ActiveInHierarchy());
+        EXPECT_TRUE(gun->SceneObject().GetComponent<Torvik::UiShowHide>()->IsShowing()) << "it comes into view";
         BackKey(); // no second start from a popup that is gone
         EXPECT_EQ(Sent("level_start"), 1);
         ASSERT_NE(Popup<Popup_Pause>(), nullptr) << "back on the playing screen pauses";
