@@ -1,5 +1,5 @@
 #pragma once
-// A headless play: the playground's small fixture levels (two campaign templates, a bonus one with a
+// A headless play with a UI system: the playground's small fixture levels (two campaign templates, a bonus one with a
 // short countdown, a challenge one), the build's screen templates, and helpers that find the open
 // screens, press their buttons and read the analytics events sent.
 
@@ -22,6 +22,7 @@
 #include "platform/base/log.h"
 #include "platform/core/time.h"
 #include "platform/ui/button.h"
+#include "platform/ui/ui_system.h"
 #include "tests/game/play/level_fixture.h"
 
 namespace Orra::testing {
@@ -69,7 +70,12 @@ protected:
         }
         Index();
     }
-    ~PlayTest() override { eng::Time::SetTimeScale(1); }
+    ~PlayTest() override {
+        eng::Time::SetTimeScale(1);
+        // The screens go before the UI system does.
+        World().ChangeScene("Empty");
+        Step();
+    }
 
     // ResetGame of the mode, then the frames of the delayed build.
     template <class Logic>
@@ -136,6 +142,8 @@ protected:
         PlayInfo::stats.remainEnemy = 0;
         Playground::EndLevel();
     }
+
+    eng::UiSystem ui_{World()};
 };
 
 } // namespace Orra::testing

@@ -10,6 +10,7 @@
 #include "game/config/config.h"
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "tests/game/screens/play_fixture.h"
@@ -67,6 +68,7 @@ TEST_F(StatePlayingTest, TheHudShowsWhatTheLevelAndTheModeOffer) {
         EXPECT_EQ(playing->timer.Get()->Running(), c.bonus);
         EXPECT_EQ(Shown(playing->gunToggle.Get()), c.gun);
         EXPECT_EQ(Shown(playing->modeToggle.Get()), !c.autoMode);
+        EXPECT_EQ(eng::EventSystem::Current()->MultiTouchEnabled(), !c.autoMode);
         EXPECT_FALSE(playing->modeToggle.Get()->IsOn());
         EXPECT_EQ(playing->uiEnemyNumber.Get()->GetText(), "ENEMIES 3");
         Playground::Instance().DieEnemy();
