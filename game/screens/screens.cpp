@@ -1,13 +1,27 @@
 #include "game/screens/screens.h"
 
 #include "game/config/game.h"
+#include "game/enemies/hp_bar.h"
+#include "game/screens/countdown_timer.h"
+#include "game/screens/play_screens.h"
 #include "game/screens/state_main.h"
+#include "game/screens/state_playing.h"
 #include "platform/base/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 
 namespace Orra::screens {
 
 void Register(eng::ComponentRegistry& registry) {
-    registry.RegisterWithoutFields<State_Main>("State_Main");
+    registry.Register<State_Main>("State_Main");
+    registry.Register<State_Playing>("State_Playing");
+    registry.Register<CountdownTimer>("CountdownTimer");
+    registry.Register<Popup_PowerUp>("Popup_PowerUp");
+    registry.Register<Popup_Pause>("Popup_Pause");
+    registry.Register<Popup_Prelose>("Popup_Prelose");
+    registry.Register<State_Win>("State_Win");
+    registry.Register<State_Lose>("State_Lose");
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {
             eng::Log::Error("[Game] The main menu State_Main could not be opened");
