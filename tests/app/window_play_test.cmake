@@ -3,9 +3,8 @@
 # python3-numpy installs for it; the test skips (77) when a tool is missing, and fails instead in CI.
 #
 # The test presses the main menu's START button (centre at 50 % of the width, 85 % of the height) and
-# drags the playing screen's joystick; until both are in the game no play starts, so it is disabled by
-# default. Turn the option's default ON once they are (or configure with -DORRA_WINDOW_PLAY_TEST=ON).
-option(ORRA_WINDOW_PLAY_TEST "run the window play test (needs the START button and the joystick)" OFF)
+# drags the playing screen's joystick. It can be switched off with -DORRA_WINDOW_PLAY_TEST=OFF.
+option(ORRA_WINDOW_PLAY_TEST "run the window play test" ON)
 find_program(ORRA_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT ORRA_SYSTEM_PYTHON3)
   find_program(ORRA_SYSTEM_PYTHON3 python3 REQUIRED)
