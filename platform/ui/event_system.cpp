@@ -105,17 +105,33 @@ void EventSystem::SetMultiTouchEnabled(bool enabled) {
     if (enabled) {
         return;
     }
-    for (auto it = pointers_.begin(); it != pointers_.end();) {
-        if (it->first != 0) {
-            Release(it->second, it->second.data.position, true);
-            it = pointers_.erase(it);
-        } else {
-            ++it;
+    for (auto& [id, p] : pointers_) {
+        if (id != 0) {
+            Release(p, p.data.position, true);
         }
+    }
+    // A handler may turn multi-touch off while Process still holds the record of the pointer it
+    // handles (a second finger's tap that starts play): the records are then forgotten after the
+    // frame's events.
+    if (processing_ == 0) {
+        ForgetOtherPointers();
     }
 }
 
+void EventSystem::ForgetOtherPointers() {
+    std::erase_if(pointers_, [](const auto& entry) { return entry.first != 0; });
+}
+
 void EventSystem::Process(const std::vector<PointerEvent>& events, double now) {
+    ++processing_;
+    struct Done {
+        EventSystem& self;
+        ~Done() {
+            if (--self.processing_ == 0 && !self.settings_.multiTouch) {
+                self.ForgetOtherPointers();
+            }
+        }
+    } done{*this};
     for (const PointerEvent& e : events) {
         if (!settings_.multiTouch && e.pointerId != 0) {
             continue;

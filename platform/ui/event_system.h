@@ -100,10 +100,12 @@ private:
     void Release(PointerType& p, Vector2 position, bool cancelled);
     void UpdateHover(PointerType& p, SceneObject* hit);
     float Threshold() const;
+    void ForgetOtherPointers();
 
     EventSystemSettings settings_;
     const std::vector<UiDrawItem>* targets_ = nullptr;
     std::map<int, PointerType> pointers_;
+    int processing_ = 0; // nesting of Process: records are not erased under it
     Ref<SceneObject> selected_;
     bool selecting_ = false;
     EventSystem* previous_ = nullptr;

@@ -20,6 +20,9 @@
 #include "game/play/player.h"
 #include "game/play/playground.h"
 #include "game/play/screen_joystick.h"
+#include "game/screens/play_screens.h"
+#include "game/screens/state_main.h"
+#include "game/screens/state_playing.h"
 #include "platform/core/input.h"
 #include "platform/core/layers.h"
 #include "platform/core/startup.h"
@@ -30,6 +33,7 @@
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
 #include "platform/storage/preferences.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -250,6 +254,49 @@ Player& PlayHarness::StartLevel(const std::string& level) {
     playground.Play();
     Frames(1);
     return Robot();
+}
+
+Player& PlayHarness::StartFromMenu() {
+    WaitForMainMenu();
+    const auto until = [this](const char* what, auto done) {
+        for (double waited = 0; !done(); waited += options_.frameSeconds) {
+            if (waited > 10) {
+                throw std::runtime_error(std::string(what) + " did not happen within 10 s");
+            }
+            Frames(1);
+        }
+    };
+    State_Main* menu = nullptr;
+    until("the main menu with its level built", [&] {
+        menu = dynamic_cast<State_Main*>(Torvik::GameManager::CurrentState());
+        return menu != nullptr && !Playground::Instance().LoadPending() && PlayInfo::PlayerObject().Get() != nullptr;
+    });
+    eng::Button* start = menu->startButton.Get();
+    auto* startRect = start != nullptr ? start->SceneObject().GetComponent<eng::RectTransform>() : nullptr;
+    if (startRect == nullptr) {
+        throw std::runtime_error("the main menu has no START button");
+    }
+    Tap(*startRect);
+    until("the playing screen", [] {
+        if (auto* popup = dynamic_cast<Popup_PowerUp*>(Torvik::GameManager::CurrentPopup())) {
+            popup->Back(); // answers like PLAY
+        }
+        return dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState()) != nullptr &&
+               Playground::State() == PlayingState::Playing && Torvik::GameManager::CurrentPopup() == nullptr;
+    });
+    Frames(1);
+    return Robot();
+}
+
+void PlayHarness::Tap(const eng::RectTransform& element) {
+    const auto corners = element.GetWorldCorners();
+    const eng::Vector2 centre = (eng::RectTransform::WorldToScreenPoint(nullptr, corners[0]) +
+                                 eng::RectTransform::WorldToScreenPoint(nullptr, corners[2])) *
+                                0.5f;
+    Press(centre);
+    Frames(1);
+    Release(centre);
+    Frames(1);
 }
 
 void PlayHarness::ShowControls() {

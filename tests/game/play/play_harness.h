@@ -27,6 +27,10 @@ class InputRecorder;
 class InputScriptPlayer;
 } // namespace orra::app
 
+namespace eng {
+class RectTransform;
+} // namespace eng
+
 namespace Orra {
 class Player;
 class ScreenJoystick;
@@ -66,6 +70,14 @@ public:
     // Load, Playing), after the main menu opened as it does for a person. Throws std::runtime_error
     // for an unknown level, or when it is not built or has no robot within a few seconds.
     Player& StartLevel(const std::string& level);
+
+    // The way a person starts: waits for the main menu and the level it prepares, then taps the menu's
+    // START button and waits for the playing screen (and, from the power-up level on, taps the
+    // power-up popup's PLAY). Throws std::runtime_error when any of it does not happen within a few
+    // seconds of game time.
+    Player& StartFromMenu();
+    // A tap in the middle of a UI element of an overlay canvas: down in one frame, up in the next.
+    void Tap(const eng::RectTransform& element);
 
     // Frames of the configured delta.
     void Frames(int count);

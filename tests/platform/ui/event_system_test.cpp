@@ -195,6 +195,29 @@ TEST_F(PointerEvents, EachPointerIsTrackedOnItsOwnUnlessMultiTouchIsOff) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:click"), 1);
 }
 
+TEST_F(PointerEvents, AClickThatTurnsMultiTouchOffEndsItsOwnPressSafely) {
+    // A second finger taps a button whose handler turns multi-touch off (starting play in auto mode).
+    class Switch : public Behaviour, public IPointerClickHandler {
+    public:
+        explicit Switch(EventSystem* events) : events_(events) {}
+        void OnPointerClick(PointerEventData&) override { events_->SetMultiTouchEnabled(false); }
+
+    private:
+        EventSystem* events_;
+    };
+    Image* c = MakeBox("c", canvas, {500, 0, 100, 100});
+    c->SceneObject().AddComponent<Switch>(&Events());
+    Pointer(PointerPhase::Down, {550, 50}, 2);
+    Step();
+    Pointer(PointerPhase::Up, {550, 50}, 2);
+    Step();
+    EXPECT_FALSE(Events().MultiTouchEnabled());
+    EXPECT_EQ(Events().Pointer(2), nullptr) << "forgotten after the frame's events";
+    log_.clear();
+    Tap({250, 50}, 0);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:click"), 1);
+}
+
 TEST_F(PointerEvents, QuickPressesOnTheSameElementCountClicks) {
     std::vector<int> counts;
     class Counter : public Behaviour, public IPointerClickHandler {

@@ -1,0 +1,161 @@
+// Whole plays of shipped levels, started from the main menu and played through the screens' buttons
+// and the touch stick, headless: what a person does, from START to the next menu.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/ui/game_manager.h"
+#include "game/config/config.h"
+#include "game/config/play_info.h"
+#include "game/config/profile.h"
+#include "game/play/level_config.h"
+#include "game/play/level_objects.h"
+#include "game/play/player.h"
+#include "game/play/playground.h"
+#include "game/screens/play_screens.h"
+#include "game/screens/state_main.h"
+#include "game/screens/state_playing.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "services/profile/profile.h"
+#include "tests/game/play/play_harness.h"
+
+namespace Orra::testing {
+namespace {
+
+template <class T>
+T* Open() {
+    if (auto* popup = dynamic_cast<T*>(Torvik::GameManager::CurrentPopup())) {
+        return popup;
+    }
+    return dynamic_cast<T*>(Torvik::GameManager::CurrentState());
+}
+
+// Frames until the screen T is on top; null when it did not open within `seconds`.
+template <class T>
+T* WaitFor(PlayHarness& play, double seconds = 5) {
+    for (double waited = 0; waited <= seconds; waited += play.FrameSeconds()) {
+        if (T* screen = Open<T>()) {
+            return screen;
+        }
+        play.Frames(1);
+    }
+    return nullptr;
+}
+
+// A person reads the screen before pressing: the button is tapped once its screen has shown.
+void Press(PlayHarness& play, const eng::Ref<eng::Button>& button) {
+    play.Seconds(1);
+    ASSERT_NE(button.Get(), nullptr);
+    auto* rect = button.Get()->SceneObject().GetComponent<eng::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    play.Tap(*rect);
+}
+
+// The analytics calls whose line names `event`.
+std::vector<std::string> Calls(const PlayHarness& play, const std::string& event) {
+    std::vector<std::string> found;
+    for (const std::string& line : play.AnalyticsLines()) {
+        if (line.find("\"" + event + "\"") != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
+    PlayHarness play;
+    Player* robot = &play.StartFromMenu();
+    const int level = Infrastructure::Profile::Level();
+    const int campaignLevel = Profile::CampaignLevel();
+    const std::string levelName = PlayInfo::level.name;
+    ASSERT_TRUE(play.DriveTo(robot->Transform().Position() + eng::Vector3{1.5f, 0, 1.5f}, 0.5f, 5));
+    // The enemies' hits: stand-in enemies do not attack yet.
+    robot->Damage(60, robot->Transform().Position());
+    robot->Damage(60, robot->Transform().Position());
+    ASSERT_TRUE(robot->IsDead());
+
+    Popup_Prelose* prelose = WaitFor<Popup_Prelose>(play);
+    ASSERT_NE(prelose, nullptr) << "a death without an extra life offers the second chance";
+    Press(play, prelose->giveUpButton);
+    State_Lose* lose = WaitFor<State_Lose>(play);
+    ASSERT_NE(lose, nullptr);
+    Press(play, lose->tryAgainButton);
+    ASSERT_NE(WaitFor<State_Main>(play), nullptr);
+    EXPECT_EQ(Infrastructure::Profile::Level(), level);
+    EXPECT_EQ(Profile::CampaignLevel(), campaignLevel);
+
+    robot = &play.StartFromMenu();
+    EXPECT_EQ(PlayInfo::level.name, levelName) << "the same template again";
+    EXPECT_EQ(robot->Health(), MortalObject::kMaxHealth);
+    EXPECT_FALSE(robot->IsDead());
+    const std::vector<std::string> starts = Calls(play, "level_start");
+    const std::vector<std::string> ends = Calls(play, "level_end");
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(Count(starts, "\"current_level\":1,"), 2) << "a retry reports the same level counter";
+    EXPECT_NE(ends[0].find("\"success\":\"lose\""), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find("\"hp\":\"0\""), std::string::npos) << ends[0];
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
+}
+
+// Bonus levels come at the bonus rule's levels; the countdown is a minute of game time.
+struct BonusPlay {
+    PlayHarness play{{.frameSeconds = 0.05, .checkPosesEveryFrame = false}};
+    Player* robot = nullptr;
+
+    BonusPlay() {
+        Infrastructure::Profile::SetLevel(Config::StaticData().bonus.minLevel);
+        robot = &play.StartFromMenu();
+    }
+    bool InBonusLevel() const { return PlayInfo::level.IsBonus(); }
+};
+
+TEST(LevelFlow, ABonusLevelIsWonWhenItsCountdownRunsOut) {
+    BonusPlay bonus;
+    ASSERT_TRUE(bonus.InBonusLevel());
+    const int level = Infrastructure::Profile::Level();
+    const int campaignLevel = Profile::CampaignLevel();
+    const auto* config = dynamic_cast<const BonusLevelConfig*>(Playground::LevelConfig());
+    ASSERT_NE(config, nullptr);
+    bonus.play.Seconds(config->time - 1.0);
+    EXPECT_EQ(Open<State_Win>(), nullptr) << "still playing a second before the end";
+    State_Win* win = WaitFor<State_Win>(bonus.play, 2);
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(bonus.play.NonFinitePoses().empty());
+    const std::vector<std::string> ends = Calls(bonus.play, "level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NE(ends[0].find("\"level\":\"bonus\""), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find("\"success\":\"win\""), std::string::npos) << ends[0];
+    EXPECT_EQ(Calls(bonus.play, "level_start").size(), 0u) << "the bonus entry reports a bonus level's start";
+
+    Press(bonus.play, win->continueButton);
+    ASSERT_NE(WaitFor<State_Main>(bonus.play), nullptr);
+    EXPECT_EQ(Infrastructure::Profile::Level(), level + 1);
+    EXPECT_EQ(Profile::CampaignLevel(), campaignLevel) << "a bonus level uses no campaign template";
+}
+
+TEST(LevelFlow, ABonusLevelLeftThroughTheElevatorIsNotFinishedAgainByItsCountdown) {
+    BonusPlay bonus;
+    ASSERT_TRUE(bonus.InBonusLevel());
+    ASSERT_NE(Playground::Elevator(), nullptr);
+    const eng::Vector3 exit = Playground::Elevator()->Transform().Position();
+    ASSERT_TRUE(bonus.play.DriveTo(exit, 0.6f, 30)) << "the bonus exit is open from the start";
+    State_Win* win = WaitFor<State_Win>(bonus.play, 3);
+    ASSERT_NE(win, nullptr);
+    const eng::Ref<State_Win> shown = win;
+    bonus.play.Seconds(65); // past the countdown
+    EXPECT_EQ(Open<State_Win>(), shown.Get()) << "the win screen is not rebuilt";
+    EXPECT_EQ(Calls(bonus.play, "level_end").size(), 1u);
+}
+
+} // namespace
+} // namespace Orra::testing
