@@ -90,6 +90,5 @@ public:
 class Key : public Torvik::Base {};
 class Money : public Torvik::Base {};
 class Stain : public Torvik::Base {};
-class Bullet : public Torvik::Base {};
 
 } // namespace Orra

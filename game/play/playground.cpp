@@ -77,6 +77,8 @@ void Playground::Awake() {
     if (!gInstance.Alive()) {
         gInstance = this;
     }
+    // The enemies sit in the layer below and report their deaths through their own event.
+    enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) { DieEnemy(); });
 }
 
 void Playground::OnDestroy() {
@@ -180,7 +182,7 @@ void Playground::ActivePowerUp(const PowerUpConfig& config) {
     case PowerUpType::Heal:
         if (player != nullptr) {
             player->Heal(config.value);
-            PlayInfo::player.hp = player->Health();
+            PlayInfo::player.hp = player->HP();
         }
         break;
     case PowerUpType::Gun:
