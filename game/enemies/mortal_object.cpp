@@ -44,8 +44,7 @@ void MortalObject::Heal(float amount) {
 }
 
 HPBar* MortalObject::GetHPBar() {
-    if (!hpBar_.Alive() && !barLookedUp_) {
-        barLookedUp_ = true;
+    if (!hpBar_.Alive()) {
         hpBar_ = SceneObject().GetComponentInChildren<HPBar>(true);
     }
     return hpBar_.Alive() ? hpBar_.Get() : nullptr;
@@ -53,7 +52,6 @@ HPBar* MortalObject::GetHPBar() {
 
 void MortalObject::SetHPBar(HPBar* bar) {
     hpBar_ = bar;
-    barLookedUp_ = true;
 }
 
 void MortalObject::UpdateHPBar() {

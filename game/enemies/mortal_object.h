@@ -46,8 +46,8 @@ public:
     // Adds health, never above kMaxHealth; negative amounts are ignored.
     void Heal(float amount);
 
-    // The bar that shows this object's health: the one set, else the first among the children
-    // (looked up on first use); none: nothing shows it.
+    // The bar that shows this object's health: the one set, else the first among the object and its
+    // children (looked up while there is none); none: nothing shows it.
     HPBar* GetHPBar();
     void SetHPBar(HPBar* bar);
     // Shows HP / kMaxHealth on the bar, if there is one.
@@ -65,7 +65,6 @@ protected:
 private:
     float hp_ = kMaxHealth;
     eng::Ref<HPBar> hpBar_;
-    bool barLookedUp_ = false;
     eng::Subscription ownHpChange_, ownDie_, ownDamage_;
 };
 
