@@ -355,7 +355,9 @@ void Playground::Idle() {
 }
 
 void Playground::EndGame() {
-    // The robot's sound loops stop here once the robot has them.
+    if (Player* player = LivePlayer()) {
+        player->StopSounds();
+    }
     SetState(PlayingState::End);
 }
 

@@ -67,9 +67,9 @@ public:
 
     std::vector<eng::Ref<eng::SceneObject>> firePoints; // 0 and 1: the muzzles
     int bulletId = 0;                                   // bullet template number
-    int bulletSpeed = 300;                              // launch force, newtons for one fixed step
-    eng::Ref<eng::SceneObject> laser;                   // the aiming beam
-    eng::Ref<eng::SceneObject> laserPoint;              // origin and direction of the aim ray
+    int bulletSpeed = 50; // launch force, newtons over one fixed step (20 m/s for a 0.05 kg bullet at 50 Hz)
+    eng::Ref<eng::SceneObject> laser;      // the aiming beam
+    eng::Ref<eng::SceneObject> laserPoint; // origin and direction of the aim ray
     ENG_FIELDS(firePoints, bulletId, bulletSpeed, laser, laserPoint)
 
     std::optional<eng::RaycastHit> hit; // the last aim

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules.h"
 #include "game/config/config.h"
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
@@ -17,10 +18,12 @@
 #include "game/play/player.h"
 #include "game/play/playground.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/resources/component_registry.h"
 #include "tests/game/play/weightless_fixture.h"
 
 namespace Orra {
@@ -390,6 +393,11 @@ TEST_F(PlayerTest, AttacksCostTheEnemyItsDamageAndTheLastDeathPointsTheArrowAtTh
 }
 
 TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoops) {
+    orra::app::RegisterModules(eng::ComponentRegistry::Global()); // the clips' loader
+    eng::AudioSystemSettings silent;
+    silent.device.kind = eng::AudioDeviceKind::Null;
+    auto audio = std::make_unique<eng::AudioSystem>(silent);
+    World().AddSystem(audio.get(), eng::AudioSystem::kOrder);
     robot_->SetupPlayingAfterPowerUpSelection();
     ASSERT_NE(robot_->MovingLoop(), nullptr);
     ASSERT_NE(robot_->ModeLoop(), nullptr);
@@ -398,10 +406,15 @@ TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoops) {
     Hold({0, 0.3f}, 10);
     EXPECT_FLOAT_EQ(robot_->MovingLoop()->Volume(), 1) << "whatever the speed";
     EXPECT_TRUE(robot_->ModeLoop()->Loop());
+    EXPECT_TRUE(robot_->MovingLoop()->IsPlaying());
+    EXPECT_TRUE(robot_->ModeLoop()->IsPlaying());
     robot_->Damage(200, {0, 0, -1});
     Hold({0, 1}, 5);
     EXPECT_FALSE(robot_->MovingLoop()->IsPlaying());
     EXPECT_FALSE(robot_->ModeLoop()->IsPlaying());
+    World().Destroy(&robot_->SceneObject());
+    Step();
+    World().RemoveSystem(audio.get());
 }
 
 TEST_F(PlayerTest, TheShieldShowsExactlyInBonusLevels) {
