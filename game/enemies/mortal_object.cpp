@@ -43,7 +43,7 @@ void MortalObject::Heal(float amount) {
     }
 }
 
-HPBar* MortalObject::GetHPBar() {
+HPBar* MortalObject::GetHPBar() const {
     if (!hpBar_.Alive()) {
         hpBar_ = SceneObject().GetComponentInChildren<HPBar>(true);
     }

@@ -48,7 +48,7 @@ public:
 
     // The bar that shows this object's health: the one set, else the first among the object and its
     // children (looked up while there is none); none: nothing shows it.
-    HPBar* GetHPBar();
+    HPBar* GetHPBar() const;
     void SetHPBar(HPBar* bar);
     // Shows HP / kMaxHealth on the bar, if there is one.
     void UpdateHPBar();
@@ -64,7 +64,7 @@ protected:
 
 private:
     float hp_ = kMaxHealth;
-    eng::Ref<HPBar> hpBar_;
+    mutable eng::Ref<HPBar> hpBar_; // found on use, so also by const readers
     eng::Subscription ownHpChange_, ownDie_, ownDamage_;
 };
 

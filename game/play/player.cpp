@@ -341,6 +341,10 @@ void Player::Revive() {
     Torvik::AudioPlayer::Play(Factory::Sounds().revived);
     SetMode(PlayerMode::Cleaner);
     SetMode(PlayerMode::Killer);
+    if (modeLoop_.Alive()) {
+        // The death stopped the loops; a robot that had them gets both back, not only the mode's.
+        SetupPlayingAfterPowerUpSelection();
+    }
     spinStart_ = Transform().LocalRotation();
     spinLeft_ = kReviveSpinSeconds;
 }

@@ -117,8 +117,8 @@ public:
     void Attack(Enemy& enemy);
     // The robot hit something: auto mode holds its mode for kAttackHoldSeconds.
     void NoteAttack() { attackHold_ = kAttackHoldSeconds; }
-    // Full health, the "revived" sound, the mode flipped to Killer, a one-second spin, then physics
-    // back on.
+    // Full health, the "revived" sound, the mode flipped to Killer, the sound loops back if they had
+    // been started, a one-second spin, then physics back on.
     void Revive();
     // The health carried to the next level (campaign and bonus chain it): never 0 or less.
     void SaveHP();

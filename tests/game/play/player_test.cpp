@@ -392,7 +392,7 @@ TEST_F(PlayerTest, AttacksCostTheEnemyItsDamageAndTheLastDeathPointsTheArrowAtTh
     EXPECT_FALSE(arrow->ActiveSelf());
 }
 
-TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoops) {
+TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoopsUntilARevive) {
     orra::app::RegisterModules(eng::ComponentRegistry::Global()); // the clips' loader
     eng::AudioSystemSettings silent;
     silent.device.kind = eng::AudioDeviceKind::Null;
@@ -412,6 +412,9 @@ TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoops) {
     Hold({0, 1}, 5);
     EXPECT_FALSE(robot_->MovingLoop()->IsPlaying());
     EXPECT_FALSE(robot_->ModeLoop()->IsPlaying());
+    robot_->Revive();
+    EXPECT_TRUE(robot_->MovingLoop()->IsPlaying()) << "a revive brings both loops back";
+    EXPECT_TRUE(robot_->ModeLoop()->IsPlaying());
     World().Destroy(&robot_->SceneObject());
     Step();
     World().RemoveSystem(audio.get());
