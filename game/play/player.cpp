@@ -351,8 +351,18 @@ void Player::Revive() {
 
 void Player::SetActiveGun(bool active) {
     isGunActive = active;
-    if (Orra::Gun* gun = Gun()) {
-        gun->SetActive(active);
+    Orra::Gun* gun = Gun();
+    if (gun == nullptr) {
+        return;
+    }
+    // The gun is folded away (its object inactive) until switched on; its arming must start on an
+    // active object, and folding it away ends whatever it still had pending.
+    if (active) {
+        gun->SceneObject().SetActive(true);
+    }
+    gun->SetActive(active);
+    if (!active) {
+        gun->SceneObject().SetActive(false);
     }
 }
 

@@ -131,7 +131,8 @@ public:
     // A destructible object within autoMode_ObjectDetectionRadius.
     bool FindExplodableObject() const;
 
-    // The gun switch of the playing screen: drives the robot's Gun (see weapons.h).
+    // The gun switch of the playing screen: shows the robot's Gun object and arms it, or disarms it and
+    // folds it away (see weapons.h).
     void SetActiveGun(bool active);
     // Hides the arrow that points at the exit.
     void DisableArrow();

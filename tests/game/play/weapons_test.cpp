@@ -146,11 +146,12 @@ TEST_F(WeaponsTest, TheGunFiresNothingAtAWallAndPairsAtAnEnemyThenPauses) {
 
 TEST_F(WeaponsTest, ASwitchDuringTheArmingCancelsItSoOneRoutineAtMostFiresAndNoneWhenOff) {
     NewEnemy({0, 0.5f, 8}, 0);
-    robot_->SetActiveGun(true);
+    // The gun's own switch: the robot's also folds the gun away, which would hide a fault here.
+    gun_->SetActive(true);
     WatchShots(15);
-    robot_->SetActiveGun(false);
+    gun_->SetActive(false);
     WatchShots(15);
-    robot_->SetActiveGun(true); // at 0.6 s: armed at 1.6 s
+    gun_->SetActive(true); // at 0.6 s: armed at 1.6 s
     EXPECT_TRUE(WatchShots(30).empty()) << "the first arming, switched off, must not fire at 1 s";
     EXPECT_FALSE(gun_->Firing());
     EXPECT_FALSE(gun_->laser->ActiveSelf());
@@ -163,7 +164,7 @@ TEST_F(WeaponsTest, ASwitchDuringTheArmingCancelsItSoOneRoutineAtMostFiresAndNon
     EXPECT_GE(shots.size(), 3u);
     EXPECT_LE(shots.size(), 5u);
 
-    robot_->SetActiveGun(false);
+    gun_->SetActive(false);
     EXPECT_TRUE(WatchShots(100).empty());
     EXPECT_FALSE(gun_->Firing());
     EXPECT_FALSE(gun_->laser->ActiveSelf());
@@ -342,6 +343,36 @@ TEST_F(WeaponsTest, TheBladeKillsAnEnemyOnceCountsItAndHidesWhenTheRobotDies) {
 
     robot_->Damage(200, {0, 0, -1});
     EXPECT_FALSE(blade_->SceneObject().ActiveSelf());
+}
+
+TEST_F(WeaponsTest, TheShippedRobotShootsWhatItAimsAtAndCutsWhatItTouches) {
+    World().Destroy(&robot_->SceneObject());
+    Step(1, kDt);
+    Player* robot = Factory::Players::Create<Player>(0, &Playground::Instance().Transform());
+    robot->Setup(0, {20, 0, 0}, eng::Quaternion::Identity());
+    PlayInfo::PlayerObject() = robot;
+    Playground::Instance().Play();
+    ASSERT_NE(robot->Gun(), nullptr);
+    ASSERT_NE(robot->arrow.Get(), nullptr);
+    EXPECT_FALSE(robot->arrow->ActiveSelf());
+    ASSERT_NE(robot->shieldObject.Get(), nullptr);
+    EXPECT_FALSE(robot->shieldObject->ActiveSelf()) << "a campaign level";
+
+    MeleeEnemy* enemy = NewEnemy({20, 0.5f, 6}, 10);
+    EXPECT_FALSE(robot->Gun()->SceneObject().ActiveSelf()) << "folded away until switched on";
+    robot->SetActiveGun(true);
+    Step(100, kDt);
+    EXPECT_TRUE(robot->Gun()->laser->ActiveSelf());
+    EXPECT_LT(enemy->HP(), 100) << "the bullets reached the enemy";
+    EXPECT_EQ(robot->HP(), 100) << "and never the robot";
+
+    robot->SetActiveGun(false);
+    EXPECT_FALSE(robot->Gun()->SceneObject().ActiveSelf());
+    PlayInfo::level.mode = Info::Level::Mode::Bonus;
+    Furniture({20, 0.3f, -0.9f});
+    robot->SetMode(PlayerMode::Killer);
+    Step(2, kDt);
+    EXPECT_EQ(PlayInfo::stats.explodedObjectCount, 1) << "the blade's trigger is wired";
 }
 
 } // namespace
