@@ -78,7 +78,11 @@ void Playground::Awake() {
         gInstance = this;
     }
     // The enemies sit in the layer below and report their deaths through their own event.
-    enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) { DieEnemy(); });
+    enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) {
+        if (gInstance.Get() == this) { // a second playground must not count the death again
+            DieEnemy();
+        }
+    });
 }
 
 void Playground::OnDestroy() {
