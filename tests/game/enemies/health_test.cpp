@@ -9,7 +9,9 @@
 #include "game/enemies/hp_bar.h"
 #include "game/enemies/mortal_object.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
 #include "platform/testing/world_fixture.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
@@ -150,6 +152,21 @@ TEST_F(HealthTest, AnAutoFadingBarHidesThreeSecondsAfterItsLastChangeUnlessItIsL
         World().Destroy(&bar->SceneObject());
         Step();
     }
+}
+
+TEST_F(HealthTest, ABarThatLooksAtTheCameraTurnsItsCanvasTheWayTheCameraFaces) {
+    eng::SceneObject* eye = World().CreateObject("Main Camera");
+    eye->Transform().SetEulerAngles({50, 30, 0});
+    eye->AddComponent<eng::Camera>();
+    HPBar* bar = Bar(false);
+    bar->canvas = bar->SceneObject().AddComponent<eng::Canvas>();
+    dummy_->Transform().SetEulerAngles({0, -90, 0});
+    Step();
+    EXPECT_FALSE(eng::Quaternion::ApproximatelyEqual(bar->canvas->Transform().Rotation(), eye->Transform().Rotation()))
+        << "only when asked";
+    bar->lookAtCamera = true;
+    Step();
+    EXPECT_TRUE(eng::Quaternion::ApproximatelyEqual(bar->canvas->Transform().Rotation(), eye->Transform().Rotation()));
 }
 
 } // namespace
