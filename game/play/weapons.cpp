@@ -46,25 +46,31 @@ eng::Transform& LevelRoot() {
     return Playground::Instance().Transform();
 }
 
-// Coins from an object that carries a MoneySpawner, unless coins are switched off.
-void SpawnMoney(eng::SceneObject* from) {
-    if (from == nullptr || Config::Gameplay().rcNoCoin) {
-        return;
-    }
-    const MoneySpawner* spawner = from->GetComponent<MoneySpawner>();
-    if (spawner == nullptr) {
-        return;
-    }
-    const eng::Vector3 at = from->Transform().Position();
-    try {
-        for (int i = 0; i < spawner->count; ++i) {
-            Money* coin = Factory::Assets::CreateMoney<Money>(&LevelRoot());
-            coin->Transform().SetPosition(at);
+// The coins an object drops: its MoneySpawner's, none while coins are switched off. Read before the
+// object is shattered, since a shattered object may already be on its way out.
+struct Coins {
+    int count = 0;
+    eng::Vector3 at;
+
+    static Coins Of(const eng::SceneObject* from) {
+        const MoneySpawner* spawner = from != nullptr ? from->GetComponent<MoneySpawner>() : nullptr;
+        if (spawner == nullptr || Config::Gameplay().rcNoCoin) {
+            return {};
         }
-    } catch (const FactoryError& e) {
-        eng::Log::Error(std::string("[Money] ") + e.what());
+        return {spawner->count, from->Transform().Position()};
     }
-}
+
+    void Spawn() const {
+        try {
+            for (int i = 0; i < count; ++i) {
+                Money* coin = Factory::Assets::CreateMoney<Money>(&LevelRoot());
+                coin->Transform().SetPosition(at);
+            }
+        } catch (const FactoryError& e) {
+            eng::Log::Error(std::string("[Money] ") + e.what());
+        }
+    }
+};
 
 // A piece of furniture touched by a weapon: shattered once and counted. `raised` runs just before
 // the shatter (the blade's effect event).
@@ -77,12 +83,12 @@ void ShatterFurniture(eng::SceneObject* target, const std::function<void()>& rai
     if (raised) {
         raised();
     }
-    const eng::Ref<eng::SceneObject> source(target);
-    system->Explode(target, [source](int fragments) {
+    const Coins coins = Coins::Of(target);
+    system->Explode(target, [coins](int fragments) {
         Torvik::AudioPlayer::Play(Sounds().blade);
         Playground::AddExplodedObject(1);
         Playground::AddShreddedObject(fragments);
-        SpawnMoney(source.Get());
+        coins.Spawn();
     });
 }
 
@@ -119,7 +125,7 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
                 enemy->cracked = true;
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
-                SpawnMoney(&enemy->SceneObject());
+                Coins::Of(&enemy->SceneObject()).Spawn();
                 enemy->DestroyObject(Enemy::kDestroyDelay);
             }
             return;
@@ -289,10 +295,10 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
                 enemy->cracked = true;
                 eng::SceneObject& body = marker->SceneObject();
                 body.Transform().SetParent(&Playground::Instance().Transform(), true);
-                const eng::Ref<eng::SceneObject> source(&enemy->SceneObject());
-                system->Explode(&body, [source](int /*fragments*/) {
+                const Coins coins = Coins::Of(&enemy->SceneObject());
+                system->Explode(&body, [coins](int /*fragments*/) {
                     Torvik::AudioPlayer::Play(Sounds().blade);
-                    SpawnMoney(source.Get());
+                    coins.Spawn();
                 });
             }
         }

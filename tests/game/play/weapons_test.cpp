@@ -345,6 +345,26 @@ TEST_F(WeaponsTest, TheBladeKillsAnEnemyOnceCountsItAndHidesWhenTheRobotDies) {
     EXPECT_FALSE(blade_->SceneObject().ActiveSelf());
 }
 
+TEST_F(WeaponsTest, ShatteredFurnitureDropsItsCoinsUnlessCoinsAreOff) {
+    PlayInfo::level.mode = Info::Level::Mode::Bonus;
+    for (const bool noCoin : {false, true}) {
+        SCOPED_TRACE(noCoin ? "coins off" : "coins on");
+        Config::Gameplay().rcNoCoin = noCoin;
+        robot_->SetMode(PlayerMode::Cleaner);
+        for (Money* coin : World().FindObjectsOfType<Money>()) {
+            World().Destroy(&coin->SceneObject());
+        }
+        Step(1, kDt);
+        eng::SceneObject* crate = Furniture({0, 0.3f, 0.9f});
+        crate->AddComponent<MoneySpawner>()->count = 3;
+        const eng::Ref<eng::SceneObject> ref(crate);
+        robot_->SetMode(PlayerMode::Killer);
+        Step(2, kDt);
+        ASSERT_FALSE(ref.Alive()) << "shattered";
+        EXPECT_EQ(World().FindObjectsOfType<Money>().size(), noCoin ? 0u : 3u);
+    }
+}
+
 TEST_F(WeaponsTest, TheShippedRobotShootsWhatItAimsAtAndCutsWhatItTouches) {
     World().Destroy(&robot_->SceneObject());
     Step(1, kDt);
