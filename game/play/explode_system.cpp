@@ -1,5 +1,6 @@
 #include "game/play/explode_system.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -65,7 +66,7 @@ ExplodeSystem* ExplodeSystem::Explode(eng::SceneObject* target, const std::funct
     target->AddComponent<Shattered>();
 
     eng::FractureSettings settings;
-    settings.pieces = explode.targetFragment;
+    settings.pieces = std::clamp(explode.targetFragment, 1, kMaxPieces);
     settings.layer = PhysicsLayer::Shredded();
     settings.mass = fragment.mass;
     settings.useGravity = fragment.useGravity;

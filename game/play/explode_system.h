@@ -34,6 +34,8 @@ public:
 
     // Spin of the pieces when randomAngularVelocityVector is set: each axis in [-v, v], rad/s.
     static constexpr float kRandomSpin = 6;
+    // The cut asks for targetFragment pieces within [1, kMaxPieces]; the report is targetFragment.
+    static constexpr int kMaxPieces = 64;
 
     ExplodeOption explodeOption;
     FragmentOption fragmentOption;

@@ -261,7 +261,8 @@ Bullet* Bullet::Setup(const eng::SceneObject& bulletPoint, eng::Vector3 targetPo
 }
 
 void Bullet::Start() {
-    DestroyObject(lifetime);
+    // A lifetime that is not positive (or not a number) removes the bullet at once.
+    DestroyObject(lifetime > 0 ? lifetime : 0);
 }
 
 void Bullet::OnTriggerEnter(eng::Collider& other) {
