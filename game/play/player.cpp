@@ -82,6 +82,12 @@ void ShowChild(const eng::Transform& root, const char* name, bool active) {
 } // namespace
 
 ExplodeSystem* Player::GetExplodeSystem() {
+    // The playing robot's first: a preview robot made later (shop, rewards) must not take its place.
+    if (const Player* robot = PlayInfo::PlayerObject().Get(); robot != nullptr && robot->Alive()) {
+        if (ExplodeSystem* own = robot->SceneObject().GetComponent<ExplodeSystem>()) {
+            return own;
+        }
+    }
     return gExplodeSystem.Alive() ? gExplodeSystem.Get() : nullptr;
 }
 

@@ -68,7 +68,8 @@ public:
     bool isGunActive = false;
 
     // The explosion component of the robot (its own, or one added to it), shared by its blade and
-    // bullets; null without a live robot.
+    // bullets: the playing robot's (PlayInfo::PlayerObject), else the last robot made; null without a
+    // live robot.
     static ExplodeSystem* GetExplodeSystem();
 
     void Awake() override;

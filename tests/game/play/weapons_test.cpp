@@ -267,13 +267,15 @@ TEST_F(WeaponsTest, ABulletHurtsTheRobotAttacksEnemiesShattersFurnitureAndFliesO
     }
 }
 
-TEST_F(WeaponsTest, TheBladeShattersFurnitureAfterTheCampaignDelayAndAtOnceInOtherModes) {
+TEST_F(WeaponsTest, TheBladeShattersFurnitureAfterTheCampaignDelayAndAtOnceInOtherModesWhateverRobotCameLater) {
     struct Case {
         Info::Level::Mode mode;
         int atOnce;
     };
     const std::vector<Case> cases = {
         {Info::Level::Mode::Campaign, 0}, {Info::Level::Mode::Bonus, 1}, {Info::Level::Mode::Challenging, 1}};
+    // A preview robot made and dropped meanwhile (a shop) leaves the playing robot's explosions alone.
+    World().Destroy(&World().CreateObject("Preview")->AddComponent<Player>()->SceneObject());
     for (const Case& c : cases) {
         SCOPED_TRACE(Info::Level::ModeName(c.mode));
         PlayInfo::level.mode = c.mode;
