@@ -223,9 +223,22 @@ void Gun::Fire(int muzzle, eng::Vector3 target) {
     }
 }
 
+void Gun::UpdateLaser() {
+    eng::SceneObject* beam = laser.Get();
+    if (beam == nullptr) {
+        return;
+    }
+    const float length = hit ? hit->distance : kRange;
+    eng::Transform& t = beam->Transform();
+    const eng::Vector3 scale = t.LocalScale();
+    t.SetLocalScale({scale.x, scale.y, length});
+    t.SetLocalPosition({0, 0, length / 2});
+}
+
 eng::Routine Gun::ShootingRoutine(float delay) {
     for (;;) {
         hit = Raycast();
+        UpdateLaser();
         if (!MayFire() || !ValidObject()) {
             co_await eng::WaitForSeconds{delay};
             continue;

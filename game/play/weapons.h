@@ -68,7 +68,7 @@ public:
     std::vector<eng::Ref<eng::SceneObject>> firePoints; // 0 and 1: the muzzles
     int bulletId = 0;                                   // bullet template number
     int bulletSpeed = 50; // launch force, newtons over one fixed step (20 m/s for a 0.05 kg bullet at 50 Hz)
-    eng::Ref<eng::SceneObject> laser;      // the aiming beam
+    eng::Ref<eng::SceneObject> laser;      // the aiming beam: a unit cube under laserPoint, stretched to each aim
     eng::Ref<eng::SceneObject> laserPoint; // origin and direction of the aim ray
     ENG_FIELDS(firePoints, bulletId, bulletSpeed, laser, laserPoint)
 
@@ -83,6 +83,8 @@ public:
     bool ValidObject() const;
     eng::Routine ShootingRoutine(float delay);
 
+    // Stretches the laser from its point to the last aim's hit, or kRange ahead without one.
+    void UpdateLaser();
     // The firing routine runs (it may be between two aims).
     bool Firing() const;
     bool Arming() const;

@@ -132,6 +132,7 @@ TEST_F(WeaponsTest, TheGunFiresNothingAtAWallAndPairsAtAnEnemyThenPauses) {
     EXPECT_TRUE(WatchShots(100).empty()) << "two seconds at a wall";
     EXPECT_TRUE(gun_->Firing());
     EXPECT_TRUE(gun_->laser->ActiveSelf());
+    EXPECT_NEAR(gun_->laser->Transform().LocalScale().z, 5 - 0.1f - 0.45f, 1e-3) << "the beam ends at the wall";
 
     World().Destroy(wall);
     NewEnemy({0, 0.5f, 8}, 0);
