@@ -340,6 +340,8 @@ TEST_F(PlayerTest, OnceTheElevatorTookTheRobotDamageChangesNothing) {
     Playground::SetEvalator(exit);
     robot_->Damage(20, {0, 0, -1});
     ASSERT_FLOAT_EQ(robot_->HP(), 80) << "before the entry the robot is hurt";
+    robot_->Damage(0, {0, 0, -1});
+    EXPECT_EQ(Events("FTUE_first_damage").size(), 1u) << "the first damage ever only";
     Step(50, Dt());
     body_->SetVelocity(eng::Vector3::Zero());
 

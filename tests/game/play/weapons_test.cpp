@@ -292,6 +292,7 @@ TEST_F(WeaponsTest, TheBladeShattersFurnitureAfterTheCampaignDelayAndAtOnceInOth
         EXPECT_EQ(PlayInfo::stats.shreddedObjectCount, 5);
         EXPECT_FALSE(crate.Alive()) << "destroySelf by default";
     }
+    EXPECT_EQ(Events("FTUE_first_destruction").size(), 1u);
 }
 
 TEST_F(WeaponsTest, ADestructibleIsShatteredOnceAndReportsItsOwnFragmentCount) {
