@@ -10,9 +10,13 @@ namespace Orra {
 namespace {
 
 std::vector<eng::Ref<Enemy>> gAll;
+eng::Event<Enemy&> gDied;
 
 const bool gResetRegistered = [] {
-    eng::RegisterStaticReset([] { gAll.clear(); });
+    eng::RegisterStaticReset([] {
+        gAll.clear();
+        gDied.Clear();
+    });
     return true;
 }();
 
@@ -45,7 +49,13 @@ void Enemy::ClearAll() {
     gAll.clear();
 }
 
+eng::Event<Enemy&>& Enemy::OnAnyDied() {
+    return gDied;
+}
+
 void Enemy::Setup() {
+    isDead = false;
+    cracked = false;
     MortalObject::Setup();
     const eng::Ref<Enemy> self(this);
     if (std::find(gAll.begin(), gAll.end(), self) == gAll.end()) {
@@ -62,7 +72,25 @@ void Enemy::Setup(int id, const SessionPoint& station, bool hasKey, int groupId)
     Setup();
 }
 
+void Enemy::Damage(float value, eng::Vector3 damagePosition) {
+    if (isDead) {
+        return;
+    }
+    MortalObject::Damage(value < 0 ? damageValue : value, damagePosition);
+}
+
+void Enemy::OnDie() {
+    if (isDead) {
+        return;
+    }
+    MortalObject::OnDie();
+    isDead = true;
+    gDied.SafeInvoke(*this);
+    DestroyObject(kDestroyDelay);
+}
+
 void Enemy::OnDestroy() {
+    MortalObject::OnDestroy();
     const eng::Ref<Enemy> self(this);
     std::erase(gAll, self);
 }

@@ -1,14 +1,16 @@
 #pragma once
-// Enemies: the base every enemy kind shares (its template number, station, key and group), the
-// registry of the enemies set up in the level, and the kinds the Enemies/ and BossFights/ templates
-// carry. Movement, vision and attacks come with later work; what is here is what a level build needs.
+// Enemies: the base every enemy kind shares (its template number, station, key and group, the damage
+// it takes), the registry of the enemies set up in the level, and the kinds the Enemies/ and
+// BossFights/ templates carry. Movement, vision and attacks come with later work.
 //
-// Main thread only.
+// Death: OnDie marks the enemy dead, raises Enemy::OnAnyDied() (the playground counts it; it sits in
+// the layer above and subscribes) and destroys the enemy kDestroyDelay seconds later. Main thread only.
 
 #include <vector>
 
 #include "framework/helpers/spline.h"
 #include "game/enemies/mortal_object.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene_object.h"
 #include "platform/data/fields.h"
@@ -31,9 +33,17 @@ struct SessionPoint {
 
 class Enemy : public MortalObject {
 public:
+    static constexpr float kDestroyDelay = 0.5f; // seconds from death to the object's destruction
+
     float playerDamageValue = 10; // health the robot loses per attack
     float damageValue = 50;       // health this enemy loses per hit
     ENG_FIELDS(playerDamageValue, damageValue)
+
+    // The body was broken apart (or taken for it) once; a second weapon contact must not do it again.
+    bool cracked = false;
+
+    // Raised once per enemy death, after the enemy marked itself dead.
+    static eng::Event<Enemy&>& OnAnyDied();
 
     // The enemies set up in the current level (placed ones and spawned ones), in set-up order. Entries
     // whose object was destroyed read empty; Clear empties the list.
@@ -47,6 +57,11 @@ public:
     // A spawned enemy: its template number, station (where it is placed), whether it drops a key and
     // its group, then Setup().
     virtual void Setup(int id, const SessionPoint& station, bool hasKey, int groupId);
+    using MortalObject::Setup;
+
+    // A hit: a negative `value` (a weapon of the robot) costs this enemy its own damageValue, any other
+    // value that much. Ignored once dead.
+    void Damage(float value, eng::Vector3 damagePosition) override;
 
     int TemplateId() const { return id_; }
     const SessionPoint& Station() const { return station_; }
@@ -55,8 +70,10 @@ public:
 
     void OnDestroy() override;
 
+protected:
+    void OnDie() override;
+
 private:
-    int id_ = 0;
     SessionPoint station_;
     bool hasKey_ = false;
     int groupId_ = 0;

@@ -131,6 +131,5 @@ public:
 class Key : public Torvik::Base {};
 class Money : public Torvik::Base {};
 class Stain : public Torvik::Base {};
-class Bullet : public Torvik::Base {};
 
 } // namespace Orra

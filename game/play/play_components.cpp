@@ -1,12 +1,14 @@
 #include "game/play/play_components.h"
 
 #include "game/play/camera_controller.h"
+#include "game/play/explode_system.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
+#include "game/play/weapons.h"
 
 namespace Orra::play {
 
@@ -29,6 +31,10 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Money>("Money");
     registry.Register<Stain>("Stain");
     registry.Register<Bullet>("Bullet");
+    registry.Register<Blade>("Blade");
+    registry.Register<Gun>("Gun");
+    registry.Register<GunshotEventCaller>("GunshotEventCaller");
+    registry.Register<ExplodeSystem>("ExplodeSystem");
     registry.Register<ScreenJoystick>("ScreenJoystick");
     registry.Register<CameraController>("CameraController");
 }

@@ -5,21 +5,69 @@
 #include <cmath>
 #include <span>
 
+#include "audio/audio_player.h"
+#include "framework/helpers/composite_format.h"
+#include "game/config/analytics.h"
 #include "game/config/config.h"
+#include "game/config/factory.h"
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/hp_bar.h"
+#include "game/play/explode_system.h"
 #include "game/play/level_objects.h"
+#include "game/play/playground.h"
+#include "game/play/weapons.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/static_reset.h"
 #include "platform/core/time.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/line_renderer.h"
 
 namespace Orra {
 
 namespace {
+
+eng::Ref<ExplodeSystem> gExplodeSystem;
+
+const bool gResetRegistered = [] {
+    eng::RegisterStaticReset([] { gExplodeSystem = nullptr; });
+    return true;
+}();
+
+const SoundEffects::PlayerAudioClip& Sounds() {
+    return Factory::Sounds().playerAudioClips;
+}
+
+// A looping source on its own child of the robot, routed like the audio player's channel.
+eng::AudioSource* MakeLoop(eng::SceneObject& robot, const char* name) {
+    eng::SceneObject* holder = robot.World().CreateObject(name, &robot.Transform());
+    eng::AudioSource::SettingsType settings;
+    settings.loop = true;
+    return holder->AddComponent<eng::AudioSource>(settings);
+}
+
+// Puts `profile` on `source` and plays it from the start at `volume` (the profile's upper constant
+// when none is given); nothing without a profile or clip.
+void PlayLoop(eng::AudioSource* source, const SoundProfile& profile, float volume) {
+    if (source == nullptr) {
+        return;
+    }
+    source->Stop();
+    if (!profile || !profile->clip) {
+        return;
+    }
+    source->SetClip(profile->clip.Shared());
+    source->SetOutputAudioMixerGroup(Torvik::AudioPlayer::GetMixer(profile->channel));
+    source->SetVolume(volume);
+    source->Play();
+}
 
 const Model::Player& Tuning() {
     return Config::Gameplay().player;
@@ -33,8 +81,39 @@ void ShowChild(const eng::Transform& root, const char* name, bool active) {
 
 } // namespace
 
+ExplodeSystem* Player::GetExplodeSystem() {
+    // The playing robot's first: a preview robot made later (shop, rewards) must not take its place.
+    if (const Player* robot = PlayInfo::PlayerObject().Get(); robot != nullptr && robot->Alive()) {
+        if (ExplodeSystem* own = robot->SceneObject().GetComponent<ExplodeSystem>()) {
+            return own;
+        }
+    }
+    return gExplodeSystem.Alive() ? gExplodeSystem.Get() : nullptr;
+}
+
 void Player::Awake() {
     Bind();
+    ExplodeSystem* explosions = SceneObject().GetComponent<ExplodeSystem>();
+    if (explosions == nullptr) {
+        explosions = SceneObject().AddComponent<ExplodeSystem>();
+    }
+    gExplodeSystem = explosions;
+    if (scaleCurve.keys.empty()) {
+        // No stretch unless the template gives one.
+        scaleCurve.AddKey(0, 1);
+    }
+}
+
+eng::AudioSource* Player::ModeLoop() const {
+    return modeLoop_.Get();
+}
+
+eng::AudioSource* Player::MovingLoop() const {
+    return movingLoop_.Get();
+}
+
+Gun* Player::Gun() const {
+    return SceneObject().GetComponentInChildren<Orra::Gun>(true);
 }
 
 void Player::Bind() {
@@ -55,21 +134,62 @@ void Player::OnDisable() {
     saveHp_.Reset();
 }
 
-void Player::Setup(int id, eng::Vector3 position, eng::Quaternion rotation) {
-    id_ = id;
-    Transform().SetPositionAndRotation(position, rotation);
-    Setup();
+Player* Player::Setup(int id, eng::Vector3 position, eng::Quaternion rotation) {
+    isDead = false;
+    MortalObject::Setup(id, position, rotation);
     if (PlayInfo::player.hp > 0) {
-        health_ = std::min(PlayInfo::player.hp, kMaxHealth);
+        SetHP(std::min(PlayInfo::player.hp, kMaxHealth));
     }
-    PlayInfo::player.hp = health_;
+    PlayInfo::player.hp = HP();
     SetMode(PlayerMode::Cleaner);
+    DisableArrow();
+    enemyDied_ = PlayInfo::OnEnemyDied().Subscribe([this] {
+        if (PlayInfo::stats.remainEnemy <= 0) {
+            showingArrow = true;
+            if (eng::SceneObject* a = arrow.Get()) {
+                a->SetActive(true);
+            }
+        }
+    });
+    return this;
 }
 
 void Player::SetupPlaying() {
     playing_ = true;
     searching_ = Config::Gameplay().autoMode;
     searchTimer_ = 0;
+    if (eng::SceneObject* shield = shieldObject.Get()) {
+        shield->SetActive(PlayInfo::level.IsBonus());
+    }
+}
+
+void Player::SetupPlayingAfterPowerUpSelection() {
+    if (!modeLoop_.Alive()) {
+        modeLoop_ = MakeLoop(SceneObject(), "ModeSound");
+    }
+    if (!movingLoop_.Alive()) {
+        movingLoop_ = MakeLoop(SceneObject(), "MovingSound");
+    }
+    loopsOn_ = true;
+    PlayModeLoop();
+    PlayLoop(movingLoop_.Get(), Sounds().moving, 0);
+}
+
+void Player::PlayModeLoop() {
+    if (!loopsOn_) {
+        return;
+    }
+    const SoundProfile& hum = mode_ == PlayerMode::Killer ? Sounds().killerMode : Sounds().cleanerMode;
+    PlayLoop(modeLoop_.Get(), hum, hum ? hum->volume.constantMax : 0);
+}
+
+void Player::StopSounds() {
+    loopsOn_ = false;
+    for (eng::AudioSource* source : {modeLoop_.Get(), movingLoop_.Get()}) {
+        if (source != nullptr) {
+            source->Stop();
+        }
+    }
 }
 
 void Player::SetMode(PlayerMode mode) {
@@ -78,8 +198,15 @@ void Player::SetMode(PlayerMode mode) {
     }
     ++toggleCount_;
     mode_ = mode;
+    if (HPBar* bar = GetHPBar()) {
+        bar->autoFade = false;
+    }
+    if (Playground::State() == PlayingState::Playing) {
+        PlayModeLoop();
+    }
     ShowChild(Transform(), "Blade", mode == PlayerMode::Killer);
     ShowChild(Transform(), "Vacuum", mode == PlayerMode::Cleaner);
+    ShowChild(Transform(), "MoneyCollector", mode == PlayerMode::Cleaner);
     onModeChanged_.Invoke(mode);
 }
 
@@ -111,6 +238,10 @@ void Player::Move(eng::Vector2 direction) {
         StopMoving();
         return;
     }
+    if (PlayInfo::player.rageMode && body_ != nullptr) {
+        const float stretch = scaleCurve.Evaluate(body_->Velocity().Magnitude() / kRageTopSpeed);
+        Transform().SetLocalScale({stretch, 1, 1});
+    }
     const float dt = eng::Time::FixedDeltaTime();
     const eng::Quaternion wanted = eng::Quaternion::LookRotation({direction.x, 0, direction.y});
     eng::Transform& self = Transform();
@@ -128,9 +259,15 @@ void Player::Move(eng::Vector2 direction) {
     self.SetRotation(eng::Quaternion::Slerp(self.Rotation(), self.Rotation() * wanted, speedMultiplier_ * 2 * dt));
 }
 
+void Player::EaseScale(float factor) {
+    eng::Transform& self = Transform();
+    self.SetLocalScale(eng::Vector3::Lerp(self.LocalScale(), eng::Vector3::One(), std::clamp(factor, 0.0f, 1.0f)));
+}
+
 void Player::StopMoving() {
     Bind();
     movePower_ = 0;
+    EaseScale(kMoveScaleEase * eng::Time::DeltaTime());
     if (body_ != nullptr && !body_->IsKinematic()) {
         // Contacts must not leave the robot spinning once the stick is let go.
         body_->SetAngularVelocity(eng::Vector3::Zero());
@@ -155,25 +292,42 @@ void Player::ActiveRage(float multiplier) {
     SpeedUp(multiplier);
     rage_ = true;
     PlayInfo::player.rageMode = true;
+    if (auto* trail = SceneObject().GetComponentInChildren<eng::TrailRenderer>(true)) {
+        trail->SetEnabled(true);
+        trail->SceneObject().SetActive(true);
+    }
 }
 
 void Player::Damage(float value, eng::Vector3 damagePosition) {
-    if (PlayInfo::level.IsBonus() || IsDead()) {
+    const Elevator* exit = Playground::Elevator();
+    if (PlayInfo::level.IsBonus() || IsDead() || HP() <= 0 || (exit != nullptr && exit->IsTrigger())) {
         return;
     }
+    Torvik::AudioPlayer::Play(Sounds().damaging);
     Kick(Transform().Position() - damagePosition);
-    TakeDamage(value);
-    PlayInfo::player.hp = health_;
-    if (IsDead()) {
-        OnDie();
-    }
+    MortalObject::Damage(value, damagePosition);
+    PlayInfo::player.hp = HP();
+    Analytics::FirstDamage();
+}
+
+void Player::Attack(Enemy& enemy) {
+    enemy.Damage(-1, Transform().Position());
+    NoteAttack();
+    Analytics::FirstKill();
 }
 
 void Player::OnDie() {
+    if (isDead) {
+        return;
+    }
+    StopSounds();
     Profile::SetPlayerHp(kMaxHealth);
     SetPhysicsOn(false);
+    Torvik::AudioPlayer::Play(Sounds().dying);
     searching_ = false;
     playing_ = false;
+    isDead = true;
+    MortalObject::OnDie();
 }
 
 void Player::SetPhysicsOn(bool on) {
@@ -187,20 +341,65 @@ void Player::SetPhysicsOn(bool on) {
 }
 
 void Player::Revive() {
-    Setup();
-    PlayInfo::player.hp = health_;
+    isDead = false;
+    SetHP(kMaxHealth);
+    PlayInfo::player.hp = HP();
+    Torvik::AudioPlayer::Play(Factory::Sounds().revived);
     SetMode(PlayerMode::Cleaner);
     SetMode(PlayerMode::Killer);
+    if (modeLoop_.Alive()) {
+        // The death stopped the loops; a robot that had them gets both back, not only the mode's.
+        SetupPlayingAfterPowerUpSelection();
+    }
     spinStart_ = Transform().LocalRotation();
     spinLeft_ = kReviveSpinSeconds;
 }
 
-void Player::SetActiveGun(bool /*active*/) {}
+void Player::SetActiveGun(bool active) {
+    isGunActive = active;
+    Orra::Gun* gun = Gun();
+    if (gun == nullptr) {
+        return;
+    }
+    // The gun is folded away (its object inactive) until switched on; its arming must start on an
+    // active object, and folding it away ends whatever it still had pending.
+    if (active) {
+        gun->SceneObject().SetActive(true);
+    }
+    gun->SetActive(active);
+    if (!active) {
+        gun->SceneObject().SetActive(false);
+    }
+}
 
-void Player::DisableArrow() {}
+void Player::DisableArrow() {
+    showingArrow = false;
+    if (eng::SceneObject* a = arrow.Get()) {
+        a->SetActive(false);
+    }
+}
 
 void Player::SaveHP() {
-    Profile::SetPlayerHp(health_ > 0 ? health_ : kMaxHealth);
+    Profile::SetPlayerHp(HP() > 0 ? HP() : kMaxHealth);
+}
+
+std::string Player::GetHealth() const {
+    return Torvik::CompositeFormat::Format("{0}", {HP()});
+}
+
+void Player::PointArrow() {
+    eng::SceneObject* a = arrow.Get();
+    const Elevator* exit = Playground::Elevator();
+    if (a == nullptr || exit == nullptr) {
+        return;
+    }
+    // Flat on the floor (x at 90°), turned toward the exit; a zero offset keeps the last heading.
+    const eng::Vector3 to = exit->Transform().Position() - a->Transform().Position();
+    if (to.x * to.x + to.z * to.z <= 1e-12f) {
+        return;
+    }
+    const float yaw = std::atan2(to.x, to.z) * eng::Mathf::Rad2Deg;
+    a->Transform().SetEulerAngles({90, yaw, 0});
 }
 
 int Player::FindEnemy(float radius) const {
@@ -227,6 +426,15 @@ void Player::Search() {
 void Player::Update() {
     const float dt = eng::Time::DeltaTime();
     attackHold_ = std::max(0.0f, attackHold_ - dt);
+    if (eng::AudioSource* moving = movingLoop_.Get(); moving != nullptr && loopsOn_) {
+        Bind();
+        const eng::Vector3 velocity = body_ != nullptr ? body_->Velocity() : eng::Vector3::Zero();
+        moving->SetVolume(velocity.Normalized().Magnitude());
+    }
+    if (showingArrow) {
+        PointArrow();
+    }
+    EaseScale(kFrameScaleEase * dt);
     if (spinLeft_ > 0) {
         spinLeft_ -= dt;
         const float elapsed = kReviveSpinSeconds - spinLeft_;

@@ -9,22 +9,40 @@
 //   kMaxStepTravel per fixed step, well under the collider's radius, so the body cannot pass a wall
 //   between two steps. The body's own spin is cleared while steering, so wall contacts never twist it.
 //
-// Weapons, presentation and sound hooks beyond the blade and vacuum children come with later work.
+// Health and death come from MortalObject: damage is ignored in bonus levels, once dead, and once
+// the exit elevator has taken the robot (the level is ending; a late bullet must not kill it). The
+// carried health (SaveHP, Setup) is never 0 or less.
+//
+// Sounds: two loops on sources of the robot's own, the mode's hum and the moving sound (volume =
+// length of the normalised velocity, so 1 while moving and 0 at rest), started by
+// SetupPlayingAfterPowerUpSelection and stopped by StopSounds and by death; the mode loop follows
+// SetMode while the level is played. One-shots "damaging", "dying" and "revived" play through the
+// audio player. Skins and particles come with the presentation work.
 
 #include <cstdint>
+#include <string>
 
 #include "game/enemies/mortal_object.h"
 #include "game/play/screen_joystick.h"
 #include "platform/core/event.h"
+#include "platform/core/scene_object.h"
+#include "platform/data/fields.h"
+#include "platform/data/math_json.h"
+#include "platform/math/curve.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
 namespace eng {
+class AudioSource;
 class Rigidbody;
 class Collider;
 } // namespace eng
 
 namespace Orra {
+
+class Enemy;
+class ExplodeSystem;
+class Gun;
 
 // Bit flags: enemy vision masks combine them (3 = both).
 enum class PlayerMode : std::uint8_t { None = 0, Cleaner = 1, Killer = 2 };
@@ -36,21 +54,41 @@ public:
     static constexpr float kBackwardDeadX = 0.5f;       // front camera: |x| ≤ this with y < -this reverses
     static constexpr float kAttackHoldSeconds = 1;      // auto mode keeps the mode this long after an attack
     static constexpr float kReviveSpinSeconds = 1;
-    static constexpr int kSearchBuffer = 50; // colliders looked at per auto-mode search
+    static constexpr int kSearchBuffer = 50;    // colliders looked at per auto-mode search
+    static constexpr float kRageTopSpeed = 25;  // m/s: the speed at which scaleCurve is read at 1
+    static constexpr float kMoveScaleEase = 10; // per second, toward scale 1 while the stick rests
+    static constexpr float kFrameScaleEase = 2; // per second, toward scale 1 every frame
+
+    eng::Ref<eng::SceneObject> arrow;        // points at the exit once every enemy is dead
+    eng::AnimationCurve scaleCurve;          // stretch along x over speed / kRageTopSpeed while enraged
+    eng::Ref<eng::SceneObject> shieldObject; // shown in bonus levels
+    ENG_FIELDS(arrow, scaleCurve, shieldObject)
+
+    bool showingArrow = false;
+    bool isGunActive = false;
+
+    // The explosion component of the robot (its own, or one added to it), shared by its blade and
+    // bullets: the playing robot's (PlayInfo::PlayerObject), else the last robot made; null without a
+    // live robot.
+    static ExplodeSystem* GetExplodeSystem();
 
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
-    // Robot template number `id`, placed at the given world pose (facing its +Z), as a Cleaner. Its
-    // health is the one carried in PlayInfo::player.hp, or full when that is 0 or less (a robot
-    // that died must never start a level dead).
-    void Setup(int id, eng::Vector3 position, eng::Quaternion rotation);
+    // Robot template number `id`, placed at the given world pose (facing its +Z), as a Cleaner with
+    // the arrow hidden. Its health is the one carried in PlayInfo::player.hp, or full when that is 0
+    // or less (a robot that died must never start a level dead). From then on the arrow shows once
+    // PlayInfo::OnEnemyDied leaves no enemy.
+    Player* Setup(int id, eng::Vector3 position, eng::Quaternion rotation) override;
     using MortalObject::Setup;
     // Play has started (again: it runs at the start and after every revive). In auto mode it
     // (re)starts the search; there is never more than one.
     void SetupPlaying();
+    // The power-up choice is over: the sound loops start.
+    void SetupPlayingAfterPowerUpSelection();
+    void StopSounds();
 
     // Nothing when unchanged; else counts the change, shows the mode's tool and raises onModeChanged.
     void SetMode(PlayerMode mode);
@@ -67,18 +105,26 @@ public:
 
     // The movement force is multiplied by `multiplier`; ignored while rage is active.
     void SpeedUp(float multiplier);
-    // Rage: the multiplier is set and can no longer change.
+    // Rage: the multiplier is set and can no longer change; the trail (if any) shows, and the robot
+    // stretches with its speed.
     void ActiveRage(float multiplier);
 
-    // Ignored in bonus levels and once dead; else a knock-back away from `damagePosition`, then the
-    // health loss, and the death when it reaches 0.
-    void Damage(float value, eng::Vector3 damagePosition);
+    // Ignored in bonus levels, once dead and once the elevator took the robot; else the "damaging"
+    // sound, a knock-back away from `damagePosition`, then the health loss (the death when it reaches
+    // 0), and "FTUE_first_damage" the first time ever.
+    void Damage(float value, eng::Vector3 damagePosition) override;
+    // The blade or a bullet reached `enemy`: it takes its own damage, auto mode holds its mode, and
+    // "FTUE_first_kill" is logged the first time ever.
+    void Attack(Enemy& enemy);
     // The robot hit something: auto mode holds its mode for kAttackHoldSeconds.
     void NoteAttack() { attackHold_ = kAttackHoldSeconds; }
-    // Full health, the mode flipped to Killer, a one-second spin, then physics back on.
+    // Full health, the "revived" sound, the mode flipped to Killer, the sound loops back if they had
+    // been started, a one-second spin, then physics back on.
     void Revive();
     // The health carried to the next level (campaign and bonus chain it): never 0 or less.
     void SaveHP();
+    // The health as decimal text ("100", "42.5").
+    std::string GetHealth() const;
 
     // Colliders on the `Enemy` layer overlapping a sphere of `radius` around the robot (at most
     // kSearchBuffer).
@@ -86,25 +132,34 @@ public:
     // A destructible object within autoMode_ObjectDetectionRadius.
     bool FindExplodableObject() const;
 
-    // The gun switch of the playing screen.
+    // The gun switch of the playing screen: shows the robot's Gun object and arms it, or disarms it and
+    // folds it away (see weapons.h).
     void SetActiveGun(bool active);
     // Hides the arrow that points at the exit.
     void DisableArrow();
 
     int TemplateId() const { return id_; }
+    Orra::Gun* Gun() const;
+    // The loops' sources (null before the first SetupPlayingAfterPowerUpSelection).
+    eng::AudioSource* ModeLoop() const;
+    eng::AudioSource* MovingLoop() const;
     bool Playing() const { return playing_; }
     float SpeedMultiplier() const { return speedMultiplier_; }
     bool RageActive() const { return rage_; }
     bool Spinning() const { return spinLeft_ > 0; }
 
+protected:
+    void OnDie() override;
+
 private:
     void Bind();
-    void OnDie();
     void SetPhysicsOn(bool on);
     void Search();
     void AddDrive(eng::Vector3 direction, float factor);
+    void PlayModeLoop();
+    void PointArrow();
+    void EaseScale(float factor);
 
-    int id_ = 0;
     bool playing_ = false;
     float speedMultiplier_ = 1;
     bool rage_ = false;
@@ -115,6 +170,10 @@ private:
     eng::Rigidbody* body_ = nullptr;
     eng::Collider* collider_ = nullptr;
     eng::Subscription saveHp_;
+    eng::Subscription enemyDied_;
+    eng::Ref<eng::AudioSource> modeLoop_;
+    eng::Ref<eng::AudioSource> movingLoop_;
+    bool loopsOn_ = false;
     bool searching_ = false;
     float searchTimer_ = 0;
     float attackHold_ = 0;

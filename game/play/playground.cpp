@@ -77,6 +77,12 @@ void Playground::Awake() {
     if (!gInstance.Alive()) {
         gInstance = this;
     }
+    // The enemies sit in the layer below and report their deaths through their own event.
+    enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) {
+        if (gInstance.Get() == this) { // a second playground must not count the death again
+            DieEnemy();
+        }
+    });
 }
 
 void Playground::OnDestroy() {
@@ -180,7 +186,7 @@ void Playground::ActivePowerUp(const PowerUpConfig& config) {
     case PowerUpType::Heal:
         if (player != nullptr) {
             player->Heal(config.value);
-            PlayInfo::player.hp = player->Health();
+            PlayInfo::player.hp = player->HP();
         }
         break;
     case PowerUpType::Gun:
@@ -354,7 +360,9 @@ void Playground::Idle() {
 }
 
 void Playground::EndGame() {
-    // The robot's sound loops stop here once the robot has them.
+    if (Player* player = LivePlayer()) {
+        player->StopSounds();
+    }
     SetState(PlayingState::End);
 }
 

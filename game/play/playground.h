@@ -16,6 +16,7 @@
 #include "framework/helpers/spline.h"
 #include "framework/ui/base.h"
 #include "game/config/power_up.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene_object.h"
@@ -101,6 +102,7 @@ private:
     std::vector<PowerUpType> powerUps_;
     PlayingState state_ = PlayingState::BeforeIdle;
     eng::RoutineHandle pendingLoad_;
+    eng::Subscription enemyDied_; // Enemy::OnAnyDied -> DieEnemy
 };
 
 } // namespace Orra

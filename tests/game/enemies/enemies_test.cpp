@@ -31,6 +31,36 @@ TEST_F(EnemiesTest, SetUpEnemiesJoinTheRegistryOnceAndLeaveItWhenDestroyed) {
     EXPECT_EQ(Enemy::All().size(), 1u);
 }
 
+TEST_F(EnemiesTest, AHitCostsTheEnemyItsOwnDamageAndTheDeadEnemyReportsOnceAndGoesHalfASecondLater) {
+    auto* enemy = World().CreateObject("Enemy")->AddComponent<MeleeEnemy>();
+    enemy->damageValue = 30;
+    enemy->Setup();
+    int deaths = 0;
+    eng::Subscription died = Enemy::OnAnyDied().Subscribe([&](Enemy& e) {
+        EXPECT_EQ(&e, enemy);
+        EXPECT_TRUE(e.isDead) << "marked dead before it reports";
+        ++deaths;
+    });
+    struct Case {
+        float value;
+        float health;
+    };
+    // A weapon of the robot passes -1: the enemy's own damageValue; other values count as they are.
+    const std::vector<Case> cases = {{-1, 70}, {20, 50}, {-1, 20}, {-1, 0}, {-1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        enemy->Damage(c.value, eng::Vector3::Zero());
+        EXPECT_EQ(enemy->HP(), c.health);
+    }
+    EXPECT_EQ(deaths, 1) << "a hit on a dead enemy changes nothing";
+    const eng::Ref<Enemy> ref(enemy);
+    Step(20, 0.02); // 0.4 s
+    EXPECT_TRUE(ref.Alive());
+    Step(10, 0.02);
+    EXPECT_FALSE(ref.Alive());
+    EXPECT_TRUE(Enemy::AllAlive().empty());
+}
+
 TEST_F(EnemiesTest, ASpawnedEnemyStandsAtItsStationWithItsKeyAndGroup) {
     eng::SceneObject* marker = World().CreateObject("Marker");
     marker->Transform().SetPosition({3, 0, -2});

@@ -8,19 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "app/modules.h"
 #include "game/config/config.h"
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemy.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
+#include "game/play/playground.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
-#include "tests/game/config/profile_fixture.h"
+#include "platform/resources/component_registry.h"
+#include "tests/game/play/weightless_fixture.h"
 
 namespace Orra {
+
+// The elevator sets its entered flag from its own trigger, which these tests do not build; they write
+// the flag directly (an explicit instantiation may name a private member).
+bool Elevator::*ElevatorEnteredFlag();
+template <bool Elevator::*Flag>
+struct ElevatorFlagAccess {
+    friend bool Elevator::*ElevatorEnteredFlag() { return Flag; }
+};
+template struct ElevatorFlagAccess<&Elevator::isTrigger_>;
+
 namespace {
 
 // The shipped tuning: resources/Configs/Config.json and the robot template's body.
@@ -29,22 +45,13 @@ constexpr float kFrontCameraSpeed = 800;
 constexpr float kKick = 2;
 constexpr float kDrag = 5;
 
-eng::PhysicsSettings Weightless() {
-    eng::PhysicsSettings s;
-    s.gravity = eng::Vector3::Zero();
-    return s;
-}
-
-class PlayerTest : public testing::ProfileWorldTest {
+class PlayerTest : public testing::WeightlessTest {
 protected:
-    PlayerTest() : physics_(std::make_unique<eng::PhysicsWorld>(World(), Weightless())) {
-        PhysicsLayer::NameLayers();
-        PlayInfo::Reset();
+    PlayerTest() {
         Model::Player& tuning = Config::Gameplay().player;
         tuning.generalSpeed = kGeneralSpeed;
         tuning.frontCameraSpeed = kFrontCameraSpeed;
         tuning.playerKickingForce = kKick;
-        Config::Gameplay().autoMode = false;
 
         eng::SceneObject* o = World().CreateObject("Robot");
         o->SetLayer(PhysicsLayer::Player());
@@ -59,8 +66,6 @@ protected:
         robot_->Setup(0, eng::Vector3::Zero(), eng::Quaternion::Identity());
         Step(1, Dt());
     }
-    ~PlayerTest() override { physics_.reset(); }
-
     static float Dt() { return 0.02f; }
     // One frame per fixed step; `input` runs before each, as the joystick's fixed update does.
     template <class F>
@@ -81,15 +86,7 @@ protected:
         return std::hypot(v.x, v.z);
     }
     eng::Vector3 Heading() const { return robot_->Transform().Forward(); }
-    eng::SceneObject* Obstacle(const std::string& name, eng::Vector3 at, eng::Vector3 size, int layer) {
-        eng::SceneObject* o = World().CreateObject(name);
-        o->SetLayer(layer);
-        o->Transform().SetPosition(at);
-        o->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{size}, eng::ColliderSettings{});
-        return o;
-    }
 
-    std::unique_ptr<eng::PhysicsWorld> physics_;
     eng::Rigidbody* body_ = nullptr;
     eng::Collider* collider_ = nullptr;
     eng::SceneObject* blade_ = nullptr;
@@ -179,7 +176,7 @@ TEST_F(PlayerTest, FrontCameraReversesOnAPullBackAndTurnsGraduallyOnASidePush) {
 }
 
 TEST_F(PlayerTest, FullSpeedIntoAThinWallNeitherTunnelsNorJitters) {
-    Obstacle("Wall", {0, 0, 3}, {10, 2, 0.1f}, PhysicsLayer::Obstacle());
+    Box("Wall", {0, 0, 3}, {10, 2, 0.1f}, PhysicsLayer::Obstacle());
     robot_->ActiveRage(5);
     std::vector<float> headings;
     Steps(150, [&] {
@@ -224,11 +221,11 @@ TEST_F(PlayerTest, ModesByHandShowTheirToolAndCountEachChange) {
 TEST_F(PlayerTest, AutoModeBecomesAKillerNearAnEnemyOrADestructibleAndHoldsAfterAnAttack) {
     Config::Gameplay().autoMode = true;
     robot_->SetupPlaying();
-    eng::SceneObject* far = Obstacle("FarEnemy", {11, 0, 0}, {1, 1, 1}, PhysicsLayer::Enemy());
+    eng::SceneObject* far = Box("FarEnemy", {11, 0, 0}, {1, 1, 1}, PhysicsLayer::Enemy());
     Step(12, 1.0 / 60.0);
     EXPECT_EQ(robot_->Mode(), PlayerMode::Cleaner) << "11 m is outside the 10 m radius";
 
-    eng::SceneObject* near = Obstacle("Enemy", {9, 0, 0}, {0.2f, 0.2f, 0.2f}, PhysicsLayer::Enemy());
+    eng::SceneObject* near = Box("Enemy", {9, 0, 0}, {0.2f, 0.2f, 0.2f}, PhysicsLayer::Enemy());
     Step(9, 1.0 / 60.0); // 0.15 s
     EXPECT_EQ(robot_->Mode(), PlayerMode::Killer);
 
@@ -240,7 +237,7 @@ TEST_F(PlayerTest, AutoModeBecomesAKillerNearAnEnemyOrADestructibleAndHoldsAfter
     Step(24, 1.0 / 60.0);
     EXPECT_EQ(robot_->Mode(), PlayerMode::Cleaner);
 
-    eng::SceneObject* crate = Obstacle("Crate", {0.8f, 0, 0}, {0.2f, 0.2f, 0.2f}, PhysicsLayer::Default());
+    eng::SceneObject* crate = Box("Crate", {0.8f, 0, 0}, {0.2f, 0.2f, 0.2f}, PhysicsLayer::Default());
     crate->AddComponent<ExplodableObject>();
     Step(12, 1.0 / 60.0);
     EXPECT_EQ(robot_->Mode(), PlayerMode::Killer);
@@ -336,6 +333,126 @@ TEST_F(PlayerTest, ReviveRestoresHealthFlipsToKillerSpinsThenRestoresPhysics) {
     EXPECT_TRUE(eng::Quaternion::ApproximatelyEqual(robot_->Transform().Rotation(), start))
         << robot_->Transform().Rotation().y << " " << start.y;
     EXPECT_TRUE(robot_->Playing());
+}
+
+TEST_F(PlayerTest, OnceTheElevatorTookTheRobotDamageChangesNothing) {
+    auto* exit = World().CreateObject("Elevator")->AddComponent<Elevator>();
+    Playground::SetEvalator(exit);
+    robot_->Damage(20, {0, 0, -1});
+    ASSERT_FLOAT_EQ(robot_->HP(), 80) << "before the entry the robot is hurt";
+    robot_->Damage(0, {0, 0, -1});
+    EXPECT_EQ(Events("FTUE_first_damage").size(), 1u) << "the first damage ever only";
+    Step(50, Dt());
+    body_->SetVelocity(eng::Vector3::Zero());
+
+    exit->*ElevatorEnteredFlag() = true;
+    int damaged = 0;
+    eng::Subscription sub = robot_->onDamage.Subscribe([&](float) { ++damaged; });
+    robot_->Damage(500, {0, 0, -1}); // a bullet still in flight
+    Step(1, Dt());
+    EXPECT_FLOAT_EQ(robot_->HP(), 80);
+    EXPECT_FALSE(robot_->IsDead());
+    EXPECT_EQ(damaged, 0);
+    EXPECT_LT(body_->Velocity().Magnitude(), 1e-4f) << "no knock-back";
+    PlayInfo::OnEndLevel().Invoke();
+    EXPECT_FLOAT_EQ(Profile::PlayerHp(), 80) << "the next level starts with the health it had";
+}
+
+TEST_F(PlayerTest, AttacksCostTheEnemyItsDamageAndTheLastDeathPointsTheArrowAtTheExit) {
+    Playground::Instance(); // it counts the deaths
+    eng::SceneObject* arrow = World().CreateObject("ExitArrow", &robot_->Transform());
+    arrow->Transform().SetLocalPosition({0, 1, 0});
+    robot_->arrow = arrow;
+    robot_->Setup(0, eng::Vector3::Zero(), eng::Quaternion::Identity());
+    EXPECT_FALSE(arrow->ActiveSelf());
+    auto* exit = World().CreateObject("Elevator")->AddComponent<Elevator>();
+    exit->Transform().SetPosition({5, 0, 5});
+    Playground::SetEvalator(exit);
+
+    auto* enemy = World().CreateObject("Guard")->AddComponent<MeleeEnemy>();
+    enemy->damageValue = 50;
+    enemy->Setup();
+    PlayInfo::stats.remainEnemy = 1;
+    robot_->Attack(*enemy);
+    EXPECT_EQ(enemy->HP(), 50);
+    EXPECT_FALSE(robot_->showingArrow);
+    robot_->Attack(*enemy);
+    EXPECT_TRUE(enemy->isDead);
+    EXPECT_EQ(PlayInfo::stats.remainEnemy, 0);
+    EXPECT_EQ(Events("FTUE_first_kill").size(), 1u) << "logged on the first attack only";
+
+    EXPECT_TRUE(robot_->showingArrow);
+    EXPECT_TRUE(arrow->ActiveSelf());
+    Step(1, Dt());
+    const eng::Vector3 euler = arrow->Transform().EulerAngles();
+    EXPECT_NEAR(euler.x, 90, 1e-2);
+    // Tilted flat, the arrow's own up is what points: at the exit, 45° to the right from the robot.
+    const eng::Vector3 up = arrow->Transform().Up();
+    EXPECT_NEAR(eng::Vector3::Dot(up, eng::Vector3{1, 0, 1}.Normalized()), 1, 1e-3);
+    robot_->DisableArrow();
+    EXPECT_FALSE(robot_->showingArrow);
+    EXPECT_FALSE(arrow->ActiveSelf());
+}
+
+TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoopsUntilARevive) {
+    orra::app::RegisterModules(eng::ComponentRegistry::Global()); // the clips' loader
+    eng::AudioSystemSettings silent;
+    silent.device.kind = eng::AudioDeviceKind::Null;
+    auto audio = std::make_unique<eng::AudioSystem>(silent);
+    World().AddSystem(audio.get(), eng::AudioSystem::kOrder);
+    robot_->SetupPlayingAfterPowerUpSelection();
+    ASSERT_NE(robot_->MovingLoop(), nullptr);
+    ASSERT_NE(robot_->ModeLoop(), nullptr);
+    Release(5);
+    EXPECT_EQ(robot_->MovingLoop()->Volume(), 0) << "at rest: the normalised zero velocity, no NaN";
+    Hold({0, 0.3f}, 10);
+    EXPECT_FLOAT_EQ(robot_->MovingLoop()->Volume(), 1) << "whatever the speed";
+    EXPECT_TRUE(robot_->ModeLoop()->Loop());
+    EXPECT_TRUE(robot_->MovingLoop()->IsPlaying());
+    EXPECT_TRUE(robot_->ModeLoop()->IsPlaying());
+    robot_->Damage(200, {0, 0, -1});
+    Hold({0, 1}, 5);
+    EXPECT_FALSE(robot_->MovingLoop()->IsPlaying());
+    EXPECT_FALSE(robot_->ModeLoop()->IsPlaying());
+    robot_->Revive();
+    EXPECT_TRUE(robot_->MovingLoop()->IsPlaying()) << "a revive brings both loops back";
+    EXPECT_TRUE(robot_->ModeLoop()->IsPlaying());
+    World().Destroy(&robot_->SceneObject());
+    Step();
+    World().RemoveSystem(audio.get());
+}
+
+TEST_F(PlayerTest, TheShieldShowsExactlyInBonusLevels) {
+    eng::SceneObject* shield = World().CreateObject("Shield", &robot_->Transform());
+    robot_->shieldObject = shield;
+    struct Case {
+        Info::Level::Mode mode;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{Info::Level::Mode::Bonus, true},
+                                     {Info::Level::Mode::Campaign, false},
+                                     {Info::Level::Mode::Challenging, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Info::Level::ModeName(c.mode));
+        PlayInfo::level.mode = c.mode;
+        robot_->SetupPlaying();
+        EXPECT_EQ(shield->ActiveSelf(), c.shown);
+    }
+}
+
+TEST_F(PlayerTest, RageStretchesTheRobotWithItsSpeedAndItEasesBackAtRest) {
+    robot_->scaleCurve = eng::AnimationCurve({{0, 1, 1, 1}, {1, 2, 1, 1}}); // 1 + speed / 25
+    Hold({0, 1}, 30);
+    EXPECT_EQ(robot_->Transform().LocalScale().x, 1) << "no rage, no stretch";
+    robot_->ActiveRage(1);
+    Hold({0, 1}, 1);
+    const float speed = body_->Velocity().Magnitude();
+    Hold({0, 1}, 1);
+    EXPECT_NEAR(robot_->Transform().LocalScale().x, 1 + speed / Player::kRageTopSpeed, 0.05f);
+    EXPECT_GT(robot_->Transform().LocalScale().x, 1.05f);
+    Release(60);
+    EXPECT_NEAR(robot_->Transform().LocalScale().x, 1, 1e-3);
+    EXPECT_EQ(robot_->GetHealth(), "100");
 }
 
 } // namespace

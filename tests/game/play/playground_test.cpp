@@ -266,7 +266,7 @@ TEST_F(PlaygroundTest, EachPowerUpHasItsEffectAndIsListedInActivationOrderWithOn
         // Speed no longer changes the multiplier once rage is on.
         {PowerUpType::Speed, 3, [robot] { return robot->SpeedMultiplier() == 2; }},
     };
-    robot->TakeDamage(50);
+    robot->SetHP(50);
     std::vector<PowerUpType> order;
     for (const Case& c : cases) {
         SCOPED_TRACE(PowerUpTypeName(c.type));
