@@ -129,6 +129,9 @@ void State_Playing::Start() {
     Player* robot = Robot();
     if (robot != nullptr) {
         robot->SetHPBar(playerHPBar.Get());
+        // 5. The death handler; the robot raises its death on every health write of 0 or less, and a
+        // death already being handled is ignored (OnRobotDied).
+        subscriptions_ += robot->onDie.Subscribe([this] { OnRobotDied(); });
     } else {
         eng::Log::Error("[State_Playing] Opened without a robot: the level was not built");
     }
@@ -147,7 +150,7 @@ void State_Playing::Start() {
         eng::Log::Error("[State_Playing] Popup_PowerUp could not be opened; the level starts without it");
         StartSequence();
     }
-    // 6. The level's hooks (the death watch of step 5 is Update).
+    // 6. The level's hooks.
     subscriptions_ += PlayInfo::OnEnemyDied().Subscribe([this] { RefreshEnemyCounter(); });
     subscriptions_ += PlayInfo::OnEndLevel().Subscribe([this] { EndLevel(); });
     // 7. The bonus countdown.
@@ -196,17 +199,6 @@ void State_Playing::StartSequence() {
                 robot->SetActiveGun(on);
             }
         });
-    }
-}
-
-void State_Playing::Update() {
-    Player* robot = Robot();
-    const bool dead = robot != nullptr && robot->IsDead();
-    if (dead && !robotDead_) {
-        robotDead_ = true;
-        OnRobotDied();
-    } else if (!dead) {
-        robotDead_ = false;
     }
 }
 
@@ -315,7 +307,6 @@ void State_Playing::PlayerRevived() {
         robot->Revive();
         StartSoundLoops(*robot);
     }
-    robotDead_ = false; // a death before the next frame is a new one
     eng::Log::Info("Player has been Revived");
 }
 

@@ -10,8 +10,7 @@
 // for its extra life or on the second-chance popup (a robot killed during the elevator's delay must
 // not win afterwards).
 //
-// The robot's death is noticed by watching its health each frame (the robot raises no death event
-// of its own yet). Main thread only.
+// Main thread only.
 
 #include <functional>
 
@@ -49,8 +48,6 @@ public:
     void Awake() override;
     // The set-up of a play (input, switches, health bar, power-up selection, hooks, countdown).
     void Start() override;
-    // Watches for the robot's death.
-    void Update() override;
 
     // The level reached its end point: won when no enemy is left, or always in a bonus level.
     void EndLevel();
@@ -90,9 +87,8 @@ private:
 
     eng::SubscriptionBag subscriptions_;
     bool finished_ = false;
-    bool losing_ = false;    // the second-chance popup is deciding
-    bool reviving_ = false;  // the extra life's revive is pending
-    bool robotDead_ = false; // the death was seen already
+    bool losing_ = false;   // the second-chance popup is deciding
+    bool reviving_ = false; // the extra life's revive is pending
 };
 
 } // namespace Orra

@@ -9,17 +9,22 @@
 
 #include "framework/ui/game_manager.h"
 #include "game/config/config.h"
+#include "game/config/factory.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemy.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
+#include "game/play/weapons.h"
 #include "game/screens/play_screens.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
+#include "platform/core/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/toggle.h"
 #include "services/profile/profile.h"
 #include "tests/game/play/play_harness.h"
 
@@ -105,6 +110,80 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     EXPECT_NE(ends[0].find("\"success\":\"lose\""), std::string::npos) << ends[0];
     EXPECT_NE(ends[0].find("\"hp\":\"0\""), std::string::npos) << ends[0];
     EXPECT_EQ(play.FirstNonFinitePose(), "");
+}
+
+// The robot's blade takes an enemy on contact; stand-in enemies stand still, so the robot drives into
+// each one, backing off for another pass when a pass missed.
+bool KillEveryEnemy(PlayHarness& play) {
+    for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > 0; ++pass) {
+        const std::vector<Enemy*> alive = Enemy::AllAlive();
+        const auto next = std::find_if(alive.begin(), alive.end(), [](Enemy* e) { return !e->IsDead(); });
+        if (next == alive.end()) {
+            play.Seconds(0.2); // the last death is being counted
+            continue;
+        }
+        const eng::Vector3 target = (*next)->Transform().Position();
+        play.DriveTo(target, 0.3f, 12);
+        play.PushStick({0, -1}); // back off for another pass
+        play.Seconds(0.3);
+        play.ReleaseStick();
+        play.Seconds(0.2);
+    }
+    return PlayInfo::stats.remainEnemy <= 0;
+}
+
+TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHealthKept) {
+    PlayHarness play{{.checkPosesEveryFrame = false}};
+    Player* robot = &play.StartFromMenu();
+    const int level = Infrastructure::Profile::Level();
+    const int campaignLevel = Profile::CampaignLevel();
+    const std::string firstLevel = PlayInfo::level.name;
+    State_Playing* playing = Open<State_Playing>();
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing->modeToggle.Get(), nullptr);
+    play.Seconds(1);
+    play.Tap(*playing->modeToggle.Get()->SceneObject().GetComponent<eng::RectTransform>());
+    ASSERT_EQ(robot->Mode(), PlayerMode::Killer) << "the mode switch, tapped";
+    robot->Damage(30, robot->Transform().Position() + eng::Vector3{0, 0, -1}); // an enemy's hit
+    const float kept = robot->HP();
+
+    ASSERT_NE(Playground::Elevator(), nullptr);
+    const eng::Vector3 exit = Playground::Elevator()->Transform().Position();
+    EXPECT_FALSE(play.DriveTo(exit, 0.6f, 6)) << "the exit stays shut while enemies live";
+    ASSERT_TRUE(KillEveryEnemy(play)) << PlayInfo::stats.remainEnemy << " enemies left";
+    EXPECT_EQ(Open<State_Win>(), nullptr) << "killing is not winning";
+    // To the doorway (the doors face the elevator's forward), then in.
+    ASSERT_TRUE(play.DriveTo(exit + Playground::Elevator()->Transform().Forward() * 2.0f, 0.4f, 30));
+    ASSERT_TRUE(play.DriveTo(exit, 0.6f, 5));
+    for (int i = 0; i < 30 && !Playground::Elevator()->IsTrigger(); ++i) {
+        play.Frames(1);
+    }
+    ASSERT_TRUE(Playground::Elevator()->IsTrigger());
+
+    // A ranged enemy's last bullet, still in flight when the elevator took the robot.
+    eng::SceneObject* muzzle = eng::World::Current().CreateObject("Muzzle");
+    const eng::Vector3 at = robot->Transform().Position();
+    muzzle->Transform().SetPosition(at + eng::Vector3{1.2f, 0.5f, 0});
+    auto* bullet = Factory::Assets::CreateBullet<Bullet>(1, &Playground::Instance().Transform());
+    ASSERT_NE(bullet, nullptr);
+    bullet->Setup(*muzzle, at + eng::Vector3{0, 0.5f, 0}, 8, 500, false);
+    State_Win* win = WaitFor<State_Win>(play, 3);
+    ASSERT_NE(win, nullptr);
+    EXPECT_FLOAT_EQ(robot->HP(), kept) << "no damage once the elevator took the robot";
+    EXPECT_TRUE(play.NonFinitePoses().empty());
+    const std::vector<std::string> ends = Calls(play, "level_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NE(ends[0].find("\"success\":\"win\""), std::string::npos) << ends[0];
+    EXPECT_NE(ends[0].find("\"toggle_count\":\"2\""), std::string::npos) << ends[0];
+
+    Press(play, win->continueButton);
+    ASSERT_NE(WaitFor<State_Main>(play), nullptr);
+    EXPECT_EQ(Infrastructure::Profile::Level(), level + 1);
+    EXPECT_EQ(Profile::CampaignLevel(), campaignLevel + 1);
+    robot = &play.StartFromMenu();
+    EXPECT_NE(PlayInfo::level.name, firstLevel) << "the next campaign template";
+    EXPECT_FLOAT_EQ(robot->HP(), kept) << "a campaign carries the robot's health on";
+    EXPECT_FALSE(robot->IsDead());
 }
 
 // Bonus levels come at the bonus rule's levels; the countdown is a minute of game time.

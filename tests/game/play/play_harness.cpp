@@ -411,7 +411,11 @@ bool PlayHarness::DriveTo(eng::Vector3 target, float radius, double budgetSecond
         while (next + 1 < corners.size() && HorizontalDistance(at, corners[next]) <= kCornerReached) {
             ++next;
         }
-        const eng::Vector2 toward{corners[next].x - at.x, corners[next].z - at.z};
+        // Past the path's last corner (the nearest point of the surface when the target lies off it,
+        // say in a cabin whose doors were shut when the surface was baked) the thumb aims at the target.
+        const bool pastPath = next + 1 == corners.size() && HorizontalDistance(at, corners[next]) <= kCornerReached;
+        const eng::Vector3 aim = pastPath ? target : corners[next];
+        const eng::Vector2 toward{aim.x - at.x, aim.z - at.z};
         // On the corner itself there is no direction to push in: the stick keeps its last push.
         if (const float length = toward.Magnitude(); length > 1e-4f) {
             PushStick(toward / length * strength);

@@ -28,15 +28,6 @@
 
 namespace Orra {
 
-// The elevator sets its entered flag from its own trigger, which these tests do not build; they write
-// the flag directly (an explicit instantiation may name a private member).
-bool Elevator::*ElevatorEnteredFlag();
-template <bool Elevator::*Flag>
-struct ElevatorFlagAccess {
-    friend bool Elevator::*ElevatorEnteredFlag() { return Flag; }
-};
-template struct ElevatorFlagAccess<&Elevator::isTrigger_>;
-
 namespace {
 
 // The shipped tuning: resources/Configs/Config.json and the robot template's body.
@@ -336,8 +327,10 @@ TEST_F(PlayerTest, ReviveRestoresHealthFlipsToKillerSpinsThenRestoresPhysics) {
 }
 
 TEST_F(PlayerTest, OnceTheElevatorTookTheRobotDamageChangesNothing) {
+    PlayInfo::stats.remainEnemy = 0; // the elevator opens at once
     auto* exit = World().CreateObject("Elevator")->AddComponent<Elevator>();
-    Playground::SetEvalator(exit);
+    Step(1, Dt());
+    ASSERT_EQ(Playground::Elevator(), exit);
     robot_->Damage(20, {0, 0, -1});
     ASSERT_FLOAT_EQ(robot_->HP(), 80) << "before the entry the robot is hurt";
     robot_->Damage(0, {0, 0, -1});
@@ -345,7 +338,8 @@ TEST_F(PlayerTest, OnceTheElevatorTookTheRobotDamageChangesNothing) {
     Step(50, Dt());
     body_->SetVelocity(eng::Vector3::Zero());
 
-    exit->*ElevatorEnteredFlag() = true;
+    exit->OnTriggerEnter(*collider_); // the robot's body in the cabin
+    ASSERT_TRUE(exit->IsTrigger());
     int damaged = 0;
     eng::Subscription sub = robot_->onDamage.Subscribe([&](float) { ++damaged; });
     robot_->Damage(500, {0, 0, -1}); // a bullet still in flight
