@@ -68,11 +68,16 @@ ExplodeSystem* ExplodeSystem::Explode(eng::SceneObject* target, const std::funct
     eng::FractureSettings settings;
     settings.pieces = std::clamp(explode.targetFragment, 1, kMaxPieces);
     settings.layer = PhysicsLayer::Shredded();
-    settings.mass = fragment.mass;
+    // The option is each piece's mass; the fracturer shares its figure among the pieces by volume.
+    settings.mass = fragment.mass * static_cast<float>(settings.pieces);
     settings.useGravity = fragment.useGravity;
     settings.meshColliders = fragment.useMeshCollider;
     settings.randomAngularVelocity = fragment.randomAngularVelocityVector ? kRandomSpin : 0;
+    // The force is a change of speed (m/s at the centre, less toward the scatter radius), whatever a
+    // piece weighs: the default 5 bursts furniture a metre or two around. As an impulse, the small
+    // pieces of a volume-shared mass would fly off at tens of metres a second.
     settings.scatterForce = explode.explosionForce;
+    settings.scatterMode = eng::ForceMode::VelocityChange;
     settings.original = explode.destroySelf ? eng::FractureOriginal::Destroy
                         : explode.hideSelf  ? eng::FractureOriginal::Hide
                                             : eng::FractureOriginal::Keep;

@@ -326,6 +326,10 @@ TEST_F(WeaponsTest, ADestructibleIsShatteredOnceAndReportsItsOwnFragmentCount) {
     EXPECT_FALSE(pieces.empty());
     for (eng::Rigidbody* piece : pieces) {
         EXPECT_EQ(piece->SceneObject().GetComponent<ExplodableObject>(), nullptr) << "pieces carry no game component";
+        // Burst, not shot: a few metres around the furniture, never up to the camera.
+        EXPECT_NEAR(piece->Mass(), options->fragmentOption.mass, options->fragmentOption.mass * 0.9f);
+        EXPECT_LT(piece->Velocity().Magnitude(), options->explodeOption.explosionForce + 0.5f);
+        EXPECT_GT(piece->Velocity().Magnitude(), 0.5f) << "the pieces do fly";
     }
 }
 
