@@ -118,10 +118,10 @@ orra_layer(game/config TARGET game_config
 orra_layer(game/enemies TARGET game_enemies INCLUDES game/config
   WHAT "enemies, their movement and vision, vision cones, death effects")
 orra_layer(game/play TARGET game_play INCLUDES game/enemies
-  WHAT "the playground, modes, robot, weapons, pick-ups, level objects, camera, joystick,"
+  WHAT "the playground, robot, weapons, pick-ups, level objects, camera, joystick,"
        "the game's rules for ads and the presenter")
 orra_layer(game/screens TARGET game_screens INCLUDES game/play
-  WHAT "screens and popups")
+  WHAT "screens and popups, and the mode logics that open them")
 
 # --- The executable and what stands beside it -------------------------------------------------------
 orra_layer(app TARGET orra_app INCLUDES game/screens
