@@ -6,6 +6,7 @@
 #include "platform/base/log.h"
 #include "platform/core/static_reset.h"
 #include "platform/data/math_json.h"
+#include "platform/resources/resources.h"
 #include "platform/storage/files.h"
 
 namespace eng {
@@ -42,6 +43,11 @@ Vector2 Sprite::Size() const {
 }
 
 std::filesystem::path SpriteLibrary::ResourcesRoot() {
+    // The root the templates come from, so that a sprite a template names is found wherever the game
+    // found the template (the --resources switch, or the tree beside the executable's folder).
+    if (std::filesystem::path root = Resources::Root(); !root.empty()) {
+        return root;
+    }
     if (const char* res = std::getenv("ORRA_RESOURCES"); res != nullptr && *res != '\0') {
         return res;
     }

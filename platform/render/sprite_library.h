@@ -4,8 +4,9 @@
 // A sprite is a texture (or a part of one) with optional slice borders for sliced images. Paths
 // resolve to "<resources>/<path>.png" with borders from "<resources>/<path>.sprite.json"
 // ({"border": {"x": left, "y": bottom, "z": right, "w": top}} in texture pixels), where <resources>
-// is $ORRA_RESOURCES or the resources folder next to the executable. Code may also register sprites
-// it builds at run time. Lookups are cached; a path that cannot be loaded is logged once and draws white.
+// is the root of the packaged resources (Resources::Root); without one, $ORRA_RESOURCES or the
+// resources folder next to the executable. Code may also register sprites it builds at run time.
+// Lookups are cached; a path that cannot be loaded is logged once and draws white.
 
 #include <filesystem>
 #include <memory>

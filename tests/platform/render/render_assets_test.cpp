@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/base/log.h"
 #include "platform/render/render_components.h"
+#include "platform/render/sprite_library.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/files.h"
 #include "tests/platform/render/render_fixture.h"
@@ -45,6 +47,27 @@ TEST_F(RenderAssetsTest, MaterialsMeshesAndTexturesLoadByPath) {
     auto mesh = Resources::Load<Mesh>("Meshes/Tri");
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->Triangles().size(), 3u);
+}
+
+// Sprites come from the same root as the templates that name them, whatever ORRA_RESOURCES says
+// (the game finds its tree beside the executable's folder without the variable).
+TEST_F(RenderAssetsTest, SpritesLoadWithTheirBordersFromTheResourcesRoot) {
+    Bitmap white;
+    white.width = 8;
+    white.height = 4;
+    white.rgba.assign(8 * 4 * 4, 255);
+    std::filesystem::create_directories(root_ / "Sprites");
+    ASSERT_TRUE(white.WritePng(root_ / "Sprites/Pill.png"));
+    ASSERT_TRUE(WriteAllText(root_ / "Sprites/Pill.sprite.json", R"({"border":{"x":3,"y":0,"z":2,"w":1}})"));
+
+    LogCapture log;
+    std::shared_ptr<Sprite> sprite = SpriteLibrary::Get("Sprites/Pill");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_NE(sprite->texture, Texture2D::White());
+    EXPECT_EQ(sprite->Size(), (Vector2{8, 4}));
+    EXPECT_EQ(sprite->border, (Vector4{3, 0, 2, 1}));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+    SpriteLibrary::Clear();
 }
 
 TEST_F(RenderAssetsTest, MeshComponentsResolveTheirAuthoredFieldsOnAwake) {
