@@ -55,7 +55,7 @@ TEST_F(RenderAssetsTest, SpritesLoadWithTheirBordersFromTheResourcesRoot) {
     Bitmap white;
     white.width = 8;
     white.height = 4;
-    white.rgba.assign(8 * 4 * 4, 255);
+    white.rgba.assign(std::size_t{8} * 4 * 4, 255);
     std::filesystem::create_directories(root_ / "Sprites");
     ASSERT_TRUE(white.WritePng(root_ / "Sprites/Pill.png"));
     ASSERT_TRUE(WriteAllText(root_ / "Sprites/Pill.sprite.json", R"({"border":{"x":3,"y":0,"z":2,"w":1}})"));
