@@ -1,0 +1,15 @@
+#include "widgets/widgets_components.h"
+
+#include "widgets/ui_particles.h"
+#include "widgets/ui_simple_particle.h"
+
+namespace Torvik::widgets {
+
+void Register(eng::ComponentRegistry& registry) {
+    registry.Register<UiParticleRenderer>("UiParticleRenderer");
+    registry.Register<UiParticleEmitter>("UiParticleEmitter");
+    registry.Register<UiSimpleParticle>("UiSimpleParticle");
+    registry.Register<UiParticle>("UiParticle");
+}
+
+} // namespace Torvik::widgets
