@@ -32,8 +32,6 @@ public:
         eng::Vector3 position;
     };
 
-    eng::UiAsset sprite;
-    eng::Vector2 spriteSize;      // half extents as in UiParticleRenderer
     eng::Vector2 startLife{1, 1}; // random range of the lifetime, seconds
     eng::Vector2 startSize{1, 1}; // random range of the size
     eng::Gradient colorOverLife;  // white when empty

@@ -83,6 +83,12 @@ TEST_F(UiSimpleParticleTest, MeshAtHalfLifeAndAQuadAddedAtTheOrigin) {
     }
     EXPECT_EQ(out[1].uv, (Vector2{0, 1}));
     EXPECT_EQ(out[0].color, (eng::Color{0.5f, 0, 1, 0.5f})) << "over life × quad × graphic";
+
+    p->spriteSize = {5, 0}; // 5 wide, half the rectangle's 20 high
+    out.clear();
+    p->BuildQuads({-20, -10, 40, 20}, eng::Rect::MinMaxRect(0, 0, 1, 1), eng::Color::White(), out);
+    EXPECT_NEAR(out[0].position.x, 10 + 20, 1e-3f);
+    EXPECT_NEAR(out[0].position.y, 10 - 10, 1e-3f);
 }
 
 TEST_F(UiSimpleParticleTest, UiParticleEmitsFromItsRectangleTowardsTheOutsideScale) {
