@@ -1,5 +1,6 @@
 #include "widgets/widgets_components.h"
 
+#include "widgets/ui_particle_system.h"
 #include "widgets/ui_particles.h"
 #include "widgets/ui_simple_particle.h"
 
@@ -10,6 +11,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<UiParticleEmitter>("UiParticleEmitter");
     registry.Register<UiSimpleParticle>("UiSimpleParticle");
     registry.Register<UiParticle>("UiParticle");
+    registry.Register<UIParticleSystem>("UIParticleSystem");
 }
 
 } // namespace Torvik::widgets
