@@ -345,7 +345,21 @@ void UiPainter::AddGraphic(Graphic& g, const Matrix4x4& toTarget, const std::opt
     state.depthTest = inWorld;
     state.depthWrite = false;
     state.cull = false;
-    if (auto* img = dynamic_cast<Image*>(&g)) {
+    if (g.HasOwnMesh()) {
+        const std::vector<UiVertex>& quads = g.OwnMesh();
+        if (quads.size() < 4) {
+            return;
+        }
+        std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(g.OwnMeshTexture().path);
+        state.texture = sprite && sprite->texture != Texture2D::White() ? sprite->texture.get() : nullptr;
+        GeometryBatch& b = BatchFor(out, state, clip, floor);
+        auto V = [&](const UiVertex& v) {
+            return GeometryVertex{toTarget.MultiplyPoint3x4(v.position), v.uv, v.color};
+        };
+        for (std::size_t i = 0; i + 3 < quads.size(); i += 4) {
+            b.AddQuad(V(quads[i]), V(quads[i + 1]), V(quads[i + 2]), V(quads[i + 3]));
+        }
+    } else if (auto* img = dynamic_cast<Image*>(&g)) {
         std::shared_ptr<Sprite> sprite = SpriteLibrary::Get(img->Sprite().path);
         Sprite white{nullptr};
         const Sprite& s = sprite ? *sprite : white;

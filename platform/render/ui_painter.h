@@ -1,9 +1,9 @@
 #pragma once
-// Draws the UI system's drawing list: images (simple, sliced, filled), raw images and texts, with
-// canvas-group alpha, clipping by rect masks, and batching of neighbours that share a texture and a
-// clip. Overlay canvases (and camera canvases without a camera) go to the screen pass; camera and
-// world canvases are drawn by their camera after its scene (a world canvas without a camera by every
-// camera that sees its layer).
+// Draws the UI system's drawing list: images (simple, sliced, filled), raw images, texts and graphics
+// that build their own quads (graphic.h), with canvas-group alpha, clipping by rect masks, and
+// batching of neighbours that share a texture and a clip. Overlay canvases (and camera canvases without a camera) go to
+// the screen pass; camera and world canvases are drawn by their camera after its scene (a world canvas without a camera
+// by every camera that sees its layer).
 //
 // Creating a painter also installs the font-backed text measurer and makes Camera::main() the
 // default camera of canvases; both are undone when it is destroyed.

@@ -64,6 +64,15 @@ void Graphic::AdvanceFade(float unscaledDeltaTime) {
     SetVerticesDirty();
 }
 
+const std::vector<UiVertex>& Graphic::OwnMesh() {
+    if (verticesDirty_) {
+        ownMesh_.clear();
+        PopulateMesh(ownMesh_);
+        verticesDirty_ = false;
+    }
+    return ownMesh_;
+}
+
 Color Graphic::DrawColor() const {
     eng::Color c = color_ * tint_;
     c.a *= CanvasGroup::EffectiveAlpha(SceneObject());

@@ -5,10 +5,17 @@
 // belongs to transitions (a button darkening while pressed) and fades over unscaled time in the UI
 // step, so authored colours stay as authored. `verticesDirty()` tells the renderer that the shape
 // or colour changed since it last cleared the flag.
+//
+// A graphic that builds its own quads (UI particles) overrides `HasOwnMesh` and `PopulateMesh`; the
+// painter then draws `OwnMesh()` with the texture of `OwnMeshTexture()` in place of the rectangle,
+// batched with its neighbours like any other graphic.
+
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/data/math_json.h"
 #include "platform/math/color.h"
+#include "platform/math/vector.h"
 #include "platform/ui/ui_asset.h"
 
 namespace eng {
@@ -16,6 +23,14 @@ namespace eng {
 class Canvas;
 class CanvasCamera;
 class RectTransform;
+
+// A corner of a graphic's own mesh, in the graphic's local space; the colour is final (the graphic's
+// draw colour already applied).
+struct UiVertex {
+    Vector3 position;
+    Vector2 uv;
+    eng::Color color;
+};
 
 class Graphic : public Behaviour {
 public:
@@ -44,6 +59,14 @@ public:
     bool VerticesDirty() const { return verticesDirty_; }
     void ClearVerticesDirty() { verticesDirty_ = false; }
 
+    virtual bool HasOwnMesh() const { return false; }
+    // Quads of four corners each, wound bottom-left, top-left, top-right, bottom-right. PopulateMesh
+    // runs only while the vertices are dirty and clears the flag, so painting one frame for several
+    // cameras or a capture builds the mesh once.
+    const std::vector<UiVertex>& OwnMesh();
+    // The sprite whose texture the quads sample; none means the UI's white texture.
+    virtual UiAsset OwnMeshTexture() const { return {}; }
+
     eng::RectTransform* RectTransform() const;
     // The root canvas above (or on) this object, or null.
     eng::Canvas* Canvas() const;
@@ -51,6 +74,9 @@ public:
     virtual bool Raycast(Vector2 screenPoint, const CanvasCamera* camera) const;
 
 protected:
+    // Appends the quads to `quads` (handed over empty).
+    virtual void PopulateMesh(std::vector<UiVertex>& quads) { (void)quads; }
+
     template <class Self, class V>
     static void VisitGraphic(Self& self, V& v) {
         v("color", self.color_);
@@ -68,6 +94,7 @@ private:
     float fadeDuration_ = 0;
     float fadeElapsed_ = 0;
     bool verticesDirty_ = true;
+    std::vector<UiVertex> ownMesh_;
 };
 
 } // namespace eng

@@ -211,5 +211,53 @@ TEST_F(UiBatchTest, ImagesSharingATextureAndClipShareOneCall) {
     EXPECT_EQ(Renderer().Stats().triangles, 100);
 }
 
+// Two quads of its own per build, counting the builds.
+class TwoQuads final : public Graphic {
+public:
+    int builds = 0;
+    bool HasOwnMesh() const override { return true; }
+
+protected:
+    void PopulateMesh(std::vector<UiVertex>& quads) override {
+        ++builds;
+        for (float x : {0.0f, 20.0f}) {
+            quads.push_back({{x, 0, 0}, {0, 0}, Color::Red()});
+            quads.push_back({{x, 10, 0}, {0, 1}, Color::Red()});
+            quads.push_back({{x + 10, 10, 0}, {1, 1}, Color::Red()});
+            quads.push_back({{x + 10, 0, 0}, {1, 0}, Color::Red()});
+        }
+    }
+};
+
+TEST_F(UiBatchTest, OwnMeshesJoinTheirNeighboursBatchAndBuildOncePerChange) {
+    Input::SetScreenSize({400, 400});
+    UiSystem ui(World());
+    UiPainter painter(Renderer());
+    auto* canvas = World().CreateObject("Canvas")->AddComponent<Canvas>();
+    std::vector<TwoQuads*> meshes;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* o = World().CreateObject("Item", &canvas->Transform());
+        o->AddComponent<RectTransform>()->SetSizeDelta({10, 10});
+        if (i == 1) {
+            o->AddComponent<Image>()->SetColor({1, 1, 1, 0.5f}); // blended, as own meshes always are
+        } else {
+            meshes.push_back(o->AddComponent<TwoQuads>());
+        }
+    }
+    Step();
+    EXPECT_EQ(Renderer().Stats().drawCalls, 1) << "untextured quads and images share the white texture";
+    EXPECT_EQ(Renderer().Stats().triangles, 2 * 2 * 2 + 2);
+
+    RenderFrame first = Renderer().BuildFrame({400, 400});
+    RenderFrame second = Renderer().BuildFrame({400, 400});
+    for (TwoQuads* m : meshes) {
+        EXPECT_EQ(m->builds, 1) << "painting again without a change reuses the mesh";
+    }
+    meshes[0]->SetVerticesDirty();
+    Step();
+    EXPECT_EQ(meshes[0]->builds, 2);
+    EXPECT_EQ(meshes[1]->builds, 1);
+}
+
 } // namespace
 } // namespace eng::testing

@@ -1,0 +1,150 @@
+// Frame time of a busy UI: 10 UI particle emitters keeping 200 particles each alive (wobble, drift,
+// colour and size over life) and 50 images moving every frame, drawn at 720 x 1280 on the offscreen GL
+// back end. The target is at most 2 ms of main-thread time per frame: the CPU column of UiFrame is the
+// benchmark thread's own CPU time, while Time (real time) includes waiting for the rasteriser.
+// Run with LP_NUM_THREADS=2 for the figure of a two-core machine (Mesa's software rasteriser):
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/release/bench/ui_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/core/input.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/math/random.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_render_backend.h"
+#include "platform/render/render_system.h"
+#include "platform/render/ui_painter.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
+#include "widgets/ui_particles.h"
+
+namespace {
+
+using namespace eng;
+
+// Moves its image on a small circle, standing in for a curve-driven motion widget.
+class Orbit final : public Behaviour {
+public:
+    Vector2 center;
+    float phase = 0;
+    void Update() override {
+        phase += Time::UnscaledDeltaTime() * 3;
+        SceneObject().GetComponent<RectTransform>()->SetAnchoredPosition(
+            center + Vector2{std::cos(phase), std::sin(phase)} * 30.0f);
+    }
+};
+
+// One emission per 1/60-s frame (a rate above the frame rate emits once a frame) for 200/60 s of life.
+constexpr float kLifetime = 200.0f / 60.0f;
+
+struct UiScene {
+    ManualRealClock clock;
+    std::unique_ptr<World> world;
+    std::unique_ptr<RenderBackend> backend;
+    std::unique_ptr<RenderSystem> renderer;
+    std::unique_ptr<UiSystem> ui;
+    std::unique_ptr<UiPainter> painter;
+    std::vector<Torvik::UiParticleRenderer*> effects;
+
+    // gl false: the null back end, which draws nothing.
+    bool Build(benchmark::State& state, bool gl) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WorldSettings ws;
+        ws.realClock = &clock;
+        world = std::make_unique<World>(ws);
+        if (gl) {
+            GlSurfaceOptions so;
+            so.width = 720;
+            so.height = 1280;
+            so.visible = false;
+            so.vsync = false;
+            auto surface = GlSurface::Create(so);
+            if (!surface) {
+                state.SkipWithError(surface.Message().c_str());
+                return false;
+            }
+            backend = std::make_unique<GlRenderBackend>(std::move(*surface), BackendKind::Offscreen);
+        } else {
+            backend = std::make_unique<NullRenderBackend>(Vector2Int{720, 1280});
+        }
+        renderer = std::make_unique<RenderSystem>(*backend);
+        renderer->Attach(*world);
+        Input::SetScreenSize({720, 1280});
+        ui = std::make_unique<UiSystem>(*world);
+        painter = std::make_unique<UiPainter>(*renderer);
+        world->CreateObject("Camera")->AddComponent<Camera>();
+
+        auto* canvas = world->CreateObject("Hud")->AddComponent<Canvas>();
+        Random rng(11);
+        for (int i = 0; i < 10; ++i) {
+            SceneObject* o = world->CreateObject("Effect", &canvas->Transform());
+            auto* rt = o->AddComponent<RectTransform>();
+            rt->SetAnchoredPosition({static_cast<float>(i % 2) * 300 - 150, static_cast<float>(i / 2) * 240 - 480});
+            rt->SetSizeDelta({120, 120});
+            auto* r = o->AddComponent<Torvik::UiParticleRenderer>();
+            r->spriteSize = {6, 6};
+            r->colorOverLife = MinMaxColor::FromGradient(Gradient::FromTwoColors({1, 0.8f, 0.2f, 1}, {1, 0.2f, 0, 0}));
+            r->sizeOverLife = MinMaxValue::FromTwoCurves(1, AnimationCurve::Linear(0, 1, 1, 0.2f),
+                                                         AnimationCurve::Linear(0, 1.5f, 1, 0.5f));
+            r->rotateOverLife = MinMaxValue::FromTwoConstants(-180, 180);
+            r->gravityOverLife = MinMaxValue::FromConstant(-3);
+            r->noiseAmplitude = MinMaxValue::FromConstant(0.5f);
+            r->noiseFrequency = MinMaxValue::FromConstant(4);
+            auto* e = o->AddComponent<Torvik::UiParticleEmitter>();
+            e->rateOverTime = 1000;
+            e->startLifetime = MinMaxValue::FromConstant(kLifetime);
+            e->startSpeed = MinMaxValue::FromTwoConstants(20, 60);
+            e->emitShape = Torvik::EmitShape::Circle;
+            effects.push_back(r);
+        }
+        for (int i = 0; i < 50; ++i) {
+            SceneObject* o = world->CreateObject("Moving", &canvas->Transform());
+            o->AddComponent<RectTransform>()->SetSizeDelta({48, 48});
+            o->AddComponent<Image>()->SetColor(Color::HSVToRGB(rng.Value(), 0.5f, 1));
+            o->AddComponent<Orbit>()->center = {rng.Range(-300.0f, 300.0f), rng.Range(-580.0f, 580.0f)};
+        }
+        // Until every emitter keeps its full 200.
+        for (int i = 0; i < 240; ++i) {
+            world->Frame(1.0 / 60.0);
+        }
+        return true;
+    }
+
+    double LiveParticles() const {
+        std::size_t n = 0;
+        for (const Torvik::UiParticleRenderer* r : effects) {
+            n += r->particles.size();
+        }
+        return static_cast<double>(n);
+    }
+};
+
+// gl 1: the offscreen GL back end; 0: the null back end, so the figure is the main thread's update,
+// emission, layout and UI geometry alone.
+void UiFrame(benchmark::State& state) {
+    UiScene scene;
+    if (!scene.Build(state, state.range(0) != 0)) {
+        return;
+    }
+    for (auto _ : state) {
+        // Presenting waits until the previous frame is rasterised, so each iteration pays for one whole
+        // frame of rasterising, overlapped with building the next as on a GPU.
+        scene.world->Frame(1.0 / 60.0);
+    }
+    const RenderStats& s = scene.renderer->Stats();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["particles"] = scene.LiveParticles();
+    state.counters["drawCalls"] = s.drawCalls;
+    state.counters["triangles"] = static_cast<double>(s.triangles);
+}
+BENCHMARK(UiFrame)->ArgName("gl")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace
