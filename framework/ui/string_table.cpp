@@ -2,8 +2,28 @@
 
 namespace Torvik {
 
+namespace {
+
+StringTable::Source& Installed() {
+    static StringTable::Source source = nullptr;
+    return source;
+}
+
+} // namespace
+
 std::string StringTable::Get(std::string_view key) {
+    if (Source source = Installed()) {
+        return source(key);
+    }
     return std::string(key);
+}
+
+void StringTable::SetSource(Source source) {
+    Installed() = source;
+}
+
+StringTable::Source StringTable::CurrentSource() {
+    return Installed();
 }
 
 } // namespace Torvik
