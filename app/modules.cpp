@@ -23,6 +23,7 @@
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
 #include "services/profile/profile.h"
+#include "text/text_components.h"
 
 namespace orra::app {
 
@@ -37,6 +38,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::helpers::Register(registry);
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
+    Torvik::text::Register(registry);
     Torvik::audio::Register(registry);
     Orra::config::Register(registry);
     Orra::enemies::Register(registry);
@@ -47,6 +49,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     // started in; the start-up log shows it (the game's profile type is set before the bridge and
     // analytics start).
     Infrastructure::Loader::RegisterStartupHooks();
+    Torvik::LocalKit::RegisterStartupHooks();
     Orra::Profile::RegisterStartupHooks();
     Torvik::Http::RegisterStartupHooks();
     Nimbet::Proxy::RegisterStartupHooks();
