@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/log.h"
 #include "platform/render/text_mesh.h"
 #include "tests/text/text_fixture.h"
 #include "text/text_shaper.h"
@@ -80,6 +81,27 @@ TEST_F(LocalTextTest, SetTextReplacesOnlyAnotherTextAndFormatsOnlyWithArguments)
     t->SetText("Other");
     EXPECT_EQ(Shown(t).GetText(), "Other");
     EXPECT_TRUE(t->Enabled());
+
+    eng::LogCapture log;
+    t->SetText("Level {0} of {1}");
+    t->SetFormatedText({2});
+    EXPECT_EQ(Shown(t).GetText(), "Level 2 of {1}") << "a missing argument leaves its placeholder";
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u);
+}
+
+TEST_F(LocalTextTest, ATemplateCloneShowsItsKeysStringFromItsFirstFrame) {
+    Write("States/Label.json", R"({"root": {"id": 1, "name": "Label", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": {"x": 300, "y": 80}}},
+        {"id": 2, "type": "Text", "fields": {"text": "authored"}},
+        {"type": "LocalTextUi", "fields": {"stringKey": "greet", "autoWidth": true, "displayText": {"ref": 2}}}]}})");
+    auto cloned = eng::Resources::TryInstantiate("States/Label");
+    ASSERT_TRUE(cloned.IsOk()) << cloned.Message();
+    eng::SceneObject* clone = *cloned;
+    auto* t = clone->GetComponent<LocalTextUi>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Shown(t).GetText(), "Hello");
+    Step();
+    EXPECT_FLOAT_EQ(t->RectTransform()->Rect().width, Shown(t).PreferredWidth());
 }
 
 TEST_F(LocalTextTest, SetTextOnAKeyedElementGoesBackToTheKeysString) {

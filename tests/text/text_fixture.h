@@ -12,6 +12,7 @@
 #include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/files.h"
+#include "platform/ui/ui_components.h"
 #include "tests/platform/ui/ui_test_fixture.h"
 #include "text/local_kit.h"
 #include "text/local_text.h"
@@ -28,6 +29,7 @@ protected:
     TextTest() : root_(Headless().DataDir().parent_path() / "resources") {
         std::filesystem::create_directories(root_);
         eng::Resources::SetRoot(root_);
+        eng::ui::Register(eng::ComponentRegistry::Global());
         Torvik::text::Register(eng::ComponentRegistry::Global());
     }
 
