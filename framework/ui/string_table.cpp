@@ -1,11 +1,16 @@
 #include "framework/ui/string_table.h"
 
+#include "platform/core/static_reset.h"
+
 namespace Torvik {
 
 namespace {
 
 StringTable::Source& Installed() {
-    static StringTable::Source source = nullptr;
+    static StringTable::Source source = [] {
+        eng::RegisterStaticReset([] { Installed() = nullptr; });
+        return nullptr;
+    }();
     return source;
 }
 

@@ -14,8 +14,8 @@ public:
 
     // The installed lookup's text for `key`, or the key itself without one.
     static std::string Get(std::string_view key);
-    // Installs the lookup (null restores keys read as themselves). Main thread only; not reset between
-    // tests, so a test that installs one removes it.
+    // Installs the lookup (null restores keys read as themselves). Main thread only; reset between
+    // tests.
     static void SetSource(Source source);
     static Source CurrentSource();
 };
