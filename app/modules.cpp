@@ -23,6 +23,7 @@
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
 #include "services/profile/profile.h"
+#include "text/text_components.h"
 #include "widgets/widgets_components.h"
 
 namespace orra::app {
@@ -38,6 +39,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::helpers::Register(registry);
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
+    Torvik::text::Register(registry);
     Torvik::audio::Register(registry);
     Torvik::widgets::Register(registry);
     Orra::config::Register(registry);
@@ -56,6 +58,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Infrastructure::Profile::RegisterStartupHooks();
     Torvik::AudioPlayer::RegisterStartupHooks();
     Torvik::AudioManager::RegisterStartupHooks();
+    Torvik::LocalKit::RegisterStartupHooks(); // phase 1, before any scene; the only hook there
 }
 
 } // namespace orra::app

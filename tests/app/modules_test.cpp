@@ -18,7 +18,7 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
     RegisterModules(registry);
     // One component of each module that registers any, from the engine up to the game.
     for (const char* name : {"RectTransform", "AudioSource", "Animator", "Rigidbody", "NavMeshAgent", "Camera",
-                             "UiShowHide", "Popup_Confirm", "PlaySound", "Game", "State_Main"}) {
+                             "UiShowHide", "Popup_Confirm", "LocalTextUi", "PlaySound", "Game", "State_Main"}) {
         EXPECT_NE(registry.Find(name), nullptr) << name;
     }
     EXPECT_TRUE(Torvik::Game::openMainMenu) << "the screens module installs the main menu";
@@ -27,7 +27,7 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
         eng::StartupPhase phase;
         std::size_t hooks;
     } phases[] = {
-        {eng::StartupPhase::AfterCodeLoaded, 0},
+        {eng::StartupPhase::AfterCodeLoaded, 1},    // the localization kit
         {eng::StartupPhase::BeforeSplashScreen, 1}, // the loader's first hook
         // The game's profile type, HTTP, the bridge, analytics, the audio player and manager.
         {eng::StartupPhase::BeforeSceneLoad, 6},
