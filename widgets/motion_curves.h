@@ -145,7 +145,8 @@ protected:
     bool StopsByItself() const override { return false; }
 };
 
-// Steps a widget whenever a camera is about to draw a renderer of the widget's own object.
+// Steps a widget whenever a camera is about to draw a renderer of the widget's own object (the
+// renderers it has when the widget is enabled).
 class ViewStepper {
 public:
     template <class F>
