@@ -1,5 +1,6 @@
 #include "widgets/widgets_components.h"
 
+#include "widgets/motion_components.h"
 #include "widgets/ui_particle_system.h"
 #include "widgets/ui_particles.h"
 #include "widgets/ui_simple_particle.h"
@@ -12,6 +13,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<UiSimpleParticle>("UiSimpleParticle");
     registry.Register<UiParticle>("UiParticle");
     registry.Register<UIParticleSystem>("UIParticleSystem");
+    RegisterMotion(registry);
 }
 
 } // namespace Torvik::widgets

@@ -300,6 +300,7 @@ void MeshRenderer::Collect(DrawCollector& out) {
     if (!out.BoundsVisible(mesh.Bounds(), model)) {
         return;
     }
+    RaiseWillRender(out);
     for (int s = 0; s < mesh.SubMeshCount(); ++s) {
         if (mesh.Triangles(s).empty()) {
             continue;

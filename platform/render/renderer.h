@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/data/math_json.h"
 #include "platform/math/color.h"
 #include "platform/render/material.h"
@@ -111,7 +112,19 @@ public:
     // Every enabled renderer on an active object, in the order they were enabled.
     static const std::vector<Renderer*>& Active();
 
+    // Raised when a camera's pass is about to draw this renderer (after culling): once per drawing
+    // camera and frame. Renderers that cull nothing raise it for every camera that collects them.
+    Event<const Camera&>& OnWillRender() { return onWillRender_; }
+
+protected:
+    void RaiseWillRender(const DrawCollector& out) const {
+        if (out.View().camera != nullptr && !onWillRender_.empty()) {
+            onWillRender_.SafeInvoke(*out.View().camera);
+        }
+    }
+
 private:
+    Event<const Camera&> onWillRender_;
     std::vector<std::shared_ptr<eng::Material>> shared_;
     std::vector<std::shared_ptr<eng::Material>> instances_;
 };

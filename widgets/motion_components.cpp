@@ -1,0 +1,19 @@
+#include "widgets/motion_components.h"
+
+#include "widgets/motion_color.h"
+#include "widgets/motion_curves.h"
+#include "widgets/motion_path.h"
+#include "widgets/motion_shaker.h"
+#include "widgets/motion_transform.h"
+
+namespace Torvik::widgets {
+
+void RegisterMotion(eng::ComponentRegistry& registry) {
+    RegisterCurveMotions(registry);
+    RegisterPathMotion(registry);
+    RegisterColorMotions(registry);
+    RegisterShakers(registry);
+    RegisterTransformers(registry);
+}
+
+} // namespace Torvik::widgets
