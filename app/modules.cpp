@@ -23,6 +23,7 @@
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
 #include "services/profile/profile.h"
+#include "widgets/widgets_components.h"
 
 namespace orra::app {
 
@@ -38,6 +39,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
     Torvik::audio::Register(registry);
+    Torvik::widgets::Register(registry);
     Orra::config::Register(registry);
     Orra::enemies::Register(registry);
     Orra::play::Register(registry);

@@ -30,6 +30,7 @@
 #include "platform/resources/template.h"
 #include "platform/ui/ui_components.h"
 #include "platform/ui/ui_system.h"
+#include "widgets/widgets_components.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void RegisterEveryComponent() {
     Torvik::motion::Register(registry);
     Torvik::ui::Register(registry);
     Torvik::audio::Register(registry);
+    Torvik::widgets::Register(registry);
     Orra::config::Register(registry);
     Orra::enemies::Register(registry);
     Orra::play::Register(registry);
