@@ -28,7 +28,8 @@ namespace Torvik {
 // End: EndDrag, exactly once per drag.
 //
 // One element is dragged at a time (Current). CancelDrag ends that drag at its next step: the
-// element lets go of the pointer's drag, so lifting the finger raises nothing more.
+// element lets go of the pointer's drag, so lifting the finger raises nothing more. An element switched
+// off mid-drag drops its drag without EndDrag (its listeners may be going too).
 class UIDragable : public Base, public eng::IBeginDragHandler, public eng::IDragHandler, public eng::IEndDragHandler {
 public:
     enum class State { StartDrag = 0, Dragging = 1, EndDrag = 2 };
