@@ -1,6 +1,7 @@
 #include "widgets/widgets_components.h"
 
 #include "widgets/motion_components.h"
+#include "widgets/ui_helpers.h"
 #include "widgets/ui_particle_system.h"
 #include "widgets/ui_particles.h"
 #include "widgets/ui_simple_particle.h"
@@ -14,6 +15,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<UiParticle>("UiParticle");
     registry.Register<UIParticleSystem>("UIParticleSystem");
     RegisterMotion(registry);
+    RegisterHelpers(registry);
 }
 
 } // namespace Torvik::widgets
