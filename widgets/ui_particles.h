@@ -23,6 +23,7 @@
 #include "platform/math/rect.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_asset.h"
+#include "widgets/ui_juicy_button.h"
 
 namespace eng {
 class RectTransform;
@@ -212,8 +213,12 @@ private:
     std::int64_t movedFrame_ = -1; // the frame whose motion the particles already made
 };
 
-class UiParticleEmitter final : public eng::Behaviour {
+// A juicy button starts its emitters when it can be pressed and stops them when it cannot.
+class UiParticleEmitter final : public eng::Behaviour, public IJuicyParticles {
 public:
+    void PlayParticles() override { Play(); }
+    void StopEmitting() override { Stop(false); }
+
     // Directions drawn in place of the one from the shape's centre.
     struct OverrideDirection {
         bool active = false;

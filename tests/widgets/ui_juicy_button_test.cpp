@@ -9,6 +9,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "tests/platform/ui/ui_test_fixture.h"
+#include "widgets/ui_particles.h"
 
 namespace {
 
@@ -76,6 +77,21 @@ TEST_F(JuicyButtonTest, NotInteractableFadesThroughItsCanvasGroupAndLetsTapsPass
     EXPECT_FLOAT_EQ(b->CanvasGroup()->Alpha(), 1.0f);
     EXPECT_TRUE(Emitter(b).emitting);
     EXPECT_EQ(Emitter(b).plays, 2);
+}
+
+TEST_F(JuicyButtonTest, TheKitsParticleEmittersFollowTheButton) {
+    eng::SceneObject& o = MakeBox("Shop", canvas, {100, 100, 200, 100})->SceneObject();
+    o.AddComponent<eng::Button>();
+    o.AddComponent<eng::CanvasGroup>();
+    eng::SceneObject* sparkle = World().CreateObject("Sparkle", &o.Transform());
+    sparkle->AddComponent<eng::RectTransform>();
+    sparkle->AddComponent<Torvik::UiParticleRenderer>();
+    auto* emitter = sparkle->AddComponent<Torvik::UiParticleEmitter>();
+    auto* b = o.AddComponent<UiJuicyButton>();
+    Step();
+    EXPECT_TRUE(emitter->IsPlaying());
+    b->SetInteractable(false);
+    EXPECT_FALSE(emitter->IsPlaying());
 }
 
 TEST_F(JuicyButtonTest, WithoutACanvasGroupOnlyTheEmittersFollow) {
