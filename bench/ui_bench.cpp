@@ -87,7 +87,8 @@ struct UiScene {
         for (int i = 0; i < 10; ++i) {
             SceneObject* o = world->CreateObject("Effect", &canvas->Transform());
             auto* rt = o->AddComponent<RectTransform>();
-            rt->SetAnchoredPosition({static_cast<float>(i % 2) * 300 - 150, static_cast<float>(i / 2) * 240 - 480});
+            const int column = i % 2, row = i / 2;
+            rt->SetAnchoredPosition({static_cast<float>(column) * 300 - 150, static_cast<float>(row) * 240 - 480});
             rt->SetSizeDelta({120, 120});
             auto* r = o->AddComponent<Torvik::UiParticleRenderer>();
             r->spriteSize = {6, 6};

@@ -190,7 +190,12 @@ std::string LocalTextUi::WrapLine(std::string_view line, const TextGenerationSet
             sum = 0;
             continue; // the same word again, on the new line
         }
-        current = hasWords ? std::string(word) + ' ' + current : std::string(word);
+        std::string line(word);
+        if (hasWords) {
+            line += ' ';
+            line += current;
+        }
+        current = std::move(line);
         hasWords = true;
         --i;
     }

@@ -45,7 +45,8 @@ eng::Rect UIParticleSystem::SheetFrame(int tilesX, int tilesY, float cycles, flo
     const int frame = std::clamp(static_cast<int>(progress * static_cast<float>(frames)), 0, frames - 1);
     const float w = 1.0f / static_cast<float>(tilesX), h = 1.0f / static_cast<float>(tilesY);
     const float left = w * static_cast<float>(frame % tilesX);
-    const float bottom = h * static_cast<float>(frame / tilesX);
+    const int row = frame / tilesX;
+    const float bottom = h * static_cast<float>(row);
     return {uv.x + left * uv.width, uv.y + bottom * uv.height, w * uv.width, h * uv.height};
 }
 

@@ -145,7 +145,8 @@ protected:
             rt->SetAnchors(edge, edge);
             rt->SetPivot(edge);
             rt->SetSizeDelta({100, 100});
-            rt->SetAnchoredPosition(vertical ? eng::Vector2{0, -100.0f * i} : eng::Vector2{100.0f * i, 0});
+            rt->SetAnchoredPosition(vertical ? eng::Vector2{0, -100.0f * static_cast<float>(i)}
+                                             : eng::Vector2{100.0f * static_cast<float>(i), 0});
             World().CreateObject("Label", &entry->Transform());
             entries.push_back(entry);
         }
