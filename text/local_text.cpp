@@ -1,5 +1,8 @@
 #include "text/local_text.h"
 
+#include <string>
+#include <utility>
+
 #include "framework/helpers/text_ex.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
