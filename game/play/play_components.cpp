@@ -6,6 +6,7 @@
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
+#include "game/play/presenters.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
 #include "game/play/weapons.h"
@@ -37,6 +38,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<ExplodeSystem>("ExplodeSystem");
     registry.Register<ScreenJoystick>("ScreenJoystick");
     registry.Register<CameraController>("CameraController");
+    RegisterPresenters(registry);
 }
 
 } // namespace Orra::play
