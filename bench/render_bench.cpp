@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/offscreen_gl.h"
 #include "platform/core/input.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -53,17 +54,10 @@ struct BusyScene {
         WorldSettings ws;
         ws.realClock = &clock;
         world = std::make_unique<World>(ws);
-        GlSurfaceOptions so;
-        so.width = 720;
-        so.height = 1280;
-        so.visible = false;
-        so.vsync = false;
-        auto surface = GlSurface::Create(so);
-        if (!surface) {
-            state.SkipWithError(surface.Message().c_str());
+        backend = orra::bench::OffscreenGlBackend(state, 720, 1280);
+        if (backend == nullptr) {
             return false;
         }
-        backend = std::make_unique<GlRenderBackend>(std::move(*surface), BackendKind::Offscreen);
         renderer = std::make_unique<RenderSystem>(*backend);
         renderer->Attach(*world);
         Input::SetScreenSize({720, 1280});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/offscreen_gl.h"
 #include "platform/core/input.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -61,17 +62,10 @@ struct UiScene {
         ws.realClock = &clock;
         world = std::make_unique<World>(ws);
         if (gl) {
-            GlSurfaceOptions so;
-            so.width = 720;
-            so.height = 1280;
-            so.visible = false;
-            so.vsync = false;
-            auto surface = GlSurface::Create(so);
-            if (!surface) {
-                state.SkipWithError(surface.Message().c_str());
+            backend = orra::bench::OffscreenGlBackend(state, 720, 1280);
+            if (backend == nullptr) {
                 return false;
             }
-            backend = std::make_unique<GlRenderBackend>(std::move(*surface), BackendKind::Offscreen);
         } else {
             backend = std::make_unique<NullRenderBackend>(Vector2Int{720, 1280});
         }
