@@ -2,6 +2,7 @@
 
 #include "game/enemies/enemy.h"
 #include "game/enemies/hp_bar.h"
+#include "game/enemies/movement.h"
 #include "game/enemies/navigator.h"
 
 namespace Orra::enemies {
@@ -12,6 +13,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<BossFight>("BossFight");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
+    registry.Register<Movement>("Movement");
 }
 
 } // namespace Orra::enemies
