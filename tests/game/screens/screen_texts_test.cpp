@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/screens/screen_text.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "tests/game/screens/play_fixture.h"
@@ -102,6 +103,19 @@ TEST_F(ScreenTextsTest, TheWinScreenNamesWhatWasEarnedInEitherLanguage) {
         Language(1);
         EXPECT_EQ(win->rewardLabel.Get()->GetText(), c.spanish);
     }
+}
+
+TEST_F(ScreenTextsTest, ALabelWithoutALocalizedTextGetsTheKeysStringOnce) {
+    auto* label = World().CreateObject("Bare")->AddComponent<eng::Text>();
+    ShowText(label, {"main_level", {3}});
+    EXPECT_EQ(label->GetText(), "LEVEL 3");
+    ShowText(label, {"main_level", {}});
+    EXPECT_EQ(label->GetText(), "LEVEL {0}") << "no arguments: as written";
+    Language(1);
+    EXPECT_EQ(label->GetText(), "LEVEL {0}") << "nothing follows the language";
+    ShowText(label, {"playing_enemies", {4}});
+    EXPECT_EQ(label->GetText(), "ENEMIGOS 4");
+    ShowText(nullptr, {"playing_enemies", {4}}); // no label: nothing
 }
 
 } // namespace
