@@ -1,5 +1,6 @@
 #include "game/enemies/enemies_components.h"
 
+#include "game/enemies/body_part.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/hp_bar.h"
 #include "game/enemies/navigator.h"
@@ -12,6 +13,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<BossFight>("BossFight");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
+    registry.Register<BodyPart>("BodyPart");
 }
 
 } // namespace Orra::enemies
