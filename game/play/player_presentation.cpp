@@ -5,8 +5,8 @@
 #include "audio/audio_player.h"
 #include "game/config/factory.h"
 #include "platform/core/scene_object.h"
-#include "platform/core/world.h"
 #include "platform/core/time.h"
+#include "platform/core/world.h"
 
 namespace Orra {
 
@@ -129,8 +129,10 @@ void PlayerAudioController::SetMovingVolume(float volume) {
 
 eng::Routine PlayerAudioController::FadingEffect(eng::Ref<eng::AudioSource> source, eng::AudioClipPtr clip,
                                                  float volume, float duration) {
-    const float from = source.Alive() ? source.Get()->Volume() : FADED_OUT_VOLUME;
-    for (float t = 0; t < duration && source.Alive(); t += eng::Time::DeltaTime()) {
+    // A silent source (never started, or stopped) has nothing to fade out: it switches at once.
+    const bool sounding = source.Alive() && source.Get()->IsPlaying();
+    const float from = sounding ? source.Get()->Volume() : FADED_OUT_VOLUME;
+    for (float t = 0; sounding && t < duration && source.Alive(); t += eng::Time::DeltaTime()) {
         source.Get()->SetVolume(eng::Mathf::Lerp(from, FADED_OUT_VOLUME, t / duration));
         co_await eng::NextFrame{};
     }
@@ -139,9 +141,11 @@ eng::Routine PlayerAudioController::FadingEffect(eng::Ref<eng::AudioSource> sour
     }
     source.Get()->SetVolume(FADED_OUT_VOLUME);
     source.Get()->SetClip(std::move(clip));
-    co_await eng::WaitForSeconds{kSwitchPause};
-    if (!source.Alive()) {
-        co_return;
+    if (sounding) {
+        co_await eng::WaitForSeconds{kSwitchPause};
+        if (!source.Alive()) {
+            co_return;
+        }
     }
     source.Get()->Play();
     for (float t = 0; t < duration && source.Alive(); t += eng::Time::DeltaTime()) {

@@ -14,8 +14,10 @@
 // PlayerAudioController: the moving loop and the mode hum on two sources (made as children of the
 // robot when the template gives none). A mode change cross-fades the hum: the volume falls from where
 // it is to FADED_OUT_VOLUME over kFadeSeconds, the clip changes, kSwitchPause later the source starts
-// again and the volume rises to the profile's over kFadeSeconds, all on game time. A second change
-// drops the fade still running, so it starts from the volume reached. The moving loop is never
+// again and the volume rises to the profile's over kFadeSeconds, all on game time. A source that is
+// silent (not started yet, or stopped by a death) has nothing to fade out: it switches and starts at
+// once and only fades in. A second change drops the fade still running, so it starts from the volume
+// reached. The moving loop is never
 // louder than the "moving" profile's volume. A profile's volume is read at its value for 1 (the
 // upper constant of a range), the same every time.
 //
