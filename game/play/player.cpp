@@ -180,6 +180,9 @@ void Player::SetMode(PlayerMode mode) {
     if (Playground::State() == PlayingState::Playing) {
         PlayModeLoop();
     }
+    if (auto* animation = SceneObject().GetComponent<RobotAnimationController>()) {
+        animation->SetActiveKiller(mode == PlayerMode::Killer);
+    }
     ShowChild(Transform(), "Blade", mode == PlayerMode::Killer);
     ShowChild(Transform(), "Vacuum", mode == PlayerMode::Cleaner);
     ShowChild(Transform(), "MoneyCollector", mode == PlayerMode::Cleaner);
@@ -333,6 +336,9 @@ void Player::Revive() {
 
 void Player::SetActiveGun(bool active) {
     isGunActive = active;
+    if (auto* animation = SceneObject().GetComponent<RobotAnimationController>()) {
+        animation->ToggleGun();
+    }
     Orra::Gun* gun = Gun();
     if (gun == nullptr) {
         return;

@@ -12,6 +12,8 @@
 #include "app/modules.h"
 #include "game/config/factory.h"
 #include "game/play/player_presentation.h"
+#include "platform/animation/animator.h"
+#include "platform/animation/animator_controller.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/render/material.h"
@@ -52,7 +54,8 @@ protected:
         skin->blades = {Renderer(robot, "Blade", 2)};
         for (int i = 0; i < bodyCount; ++i) {
             eng::MeshRenderer* body = Renderer(robot, "Body" + std::to_string(i), 3);
-            World().CreateObject("FacePoint", &body->Transform())->Transform().SetLocalPosition({0, 1.0f + i, 0});
+            eng::SceneObject* point = World().CreateObject("FacePoint", &body->Transform());
+            point->Transform().SetLocalPosition({0, 1.0f + static_cast<float>(i), 0});
             skin->bodies.emplace_back(body);
         }
         skin->bodyMatIndex = 0;
@@ -192,6 +195,27 @@ TEST_F(PlayerAudioTest, ASecondModeChangeDropsTheFirstFadeAndContinuesFromTheVol
     Step(70, kDt);
     EXPECT_EQ(ModeClip(), "Killer");
     EXPECT_FLOAT_EQ(ModeVolume(), 0.7f);
+}
+
+using RobotAnimationTest = eng::testing::WorldTest;
+
+TEST_F(RobotAnimationTest, TheRobotsModeAndGunSwitchReachItsAnimationSwitches) {
+    auto controller = eng::AnimatorController::FromJson(R"({"name": "Robot",
+        "parameters": [{"name": "killing", "type": "Bool"}, {"name": "GunTrigger", "type": "Trigger"}],
+        "defaultState": "Idle", "states": [{"name": "Idle"}]})");
+    ASSERT_TRUE(controller) << controller.Message();
+    eng::SceneObject* robot = World().CreateObject("Robot");
+    robot->AddComponent<eng::Animator>()->SetController(*controller);
+    auto* animation = robot->AddComponent<RobotAnimationController>();
+    auto* player = robot->AddComponent<Player>();
+    Step();
+    ASSERT_NE(animation->animator.Get(), nullptr) << "its own animator, taken when it starts";
+    player->SetMode(PlayerMode::Killer);
+    EXPECT_TRUE(animation->animator->GetBool(RobotAnimationController::ANIM_STATE_BOOL_KEY));
+    player->SetMode(PlayerMode::Cleaner);
+    EXPECT_FALSE(animation->animator->GetBool(RobotAnimationController::ANIM_STATE_BOOL_KEY));
+    player->SetActiveGun(true);
+    EXPECT_TRUE(animation->animator->GetBool(RobotAnimationController::ANIM_STATE_TRIGGER_GUN));
 }
 
 } // namespace
