@@ -11,9 +11,9 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<MeleeEnemy>("MeleeEnemy");
     registry.Register<RangeEnemy>("RangeEnemy");
     registry.Register<BossFight>("BossFight");
+    registry.Register<BodyPart>("BodyPart");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
-    registry.Register<BodyPart>("BodyPart");
 }
 
 } // namespace Orra::enemies
