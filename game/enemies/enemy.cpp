@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "game/enemies/enemy_world.h"
 #include "platform/base/log.h"
 #include "platform/core/static_reset.h"
+#include "platform/math/random.h"
 
 namespace Orra {
 
@@ -85,6 +87,10 @@ void Enemy::OnDie() {
     }
     MortalObject::OnDie();
     isDead = true;
+    if (EnemyWorld::bloodStain) {
+        EnemyWorld::bloodStain(Transform().Position() + eng::Vector3{0, kStainLift, 0},
+                               eng::Quaternion::Euler(90, eng::Random::Global().Range(0.0f, 360.0f), 0));
+    }
     gDied.SafeInvoke(*this);
     DestroyObject(kDestroyDelay);
 }

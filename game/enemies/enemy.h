@@ -16,16 +16,20 @@
 #include "platform/data/fields.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
+#include "platform/resources/asset_ref.h"
+#include "platform/resources/template.h"
 
 namespace Orra {
 
 class Enemy : public MortalObject {
 public:
     static constexpr float kDestroyDelay = 0.5f; // seconds from death to the object's destruction
+    static constexpr float kStainLift = 0.02f;   // metres above the enemy's feet where its blood lies
 
-    float playerDamageValue = 10; // health the robot loses per attack
-    float damageValue = 50;       // health this enemy loses per hit
-    ENG_FIELDS(playerDamageValue, damageValue)
+    float playerDamageValue = 10;               // health the robot loses per attack
+    float damageValue = 50;                     // health this enemy loses per hit
+    eng::AssetRef<eng::Template> crackedObject; // the shattered body the blade leaves (game/play)
+    ENG_FIELDS(playerDamageValue, damageValue, crackedObject)
 
     // The body was broken apart (or taken for it) once; a second weapon contact must not do it again.
     bool cracked = false;
@@ -75,7 +79,7 @@ public:
     int bulletId = 1;                       // bullet template number
     eng::Ref<eng::SceneObject> bulletPoint; // where bullets leave the weapon
     eng::Ref<eng::SceneObject> weapon;
-    ENG_FIELDS(playerDamageValue, damageValue, bulletSpeed, bulletId, bulletPoint, weapon)
+    ENG_FIELDS(playerDamageValue, damageValue, crackedObject, bulletSpeed, bulletId, bulletPoint, weapon)
 };
 
 // The boss: a ranged enemy that moves between stations.

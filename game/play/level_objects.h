@@ -130,6 +130,5 @@ public:
 
 class Key : public Torvik::Base {};
 class Money : public Torvik::Base {};
-class Stain : public Torvik::Base {};
 
 } // namespace Orra

@@ -10,11 +10,13 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_world.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
+#include "game/play/stain.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 
@@ -77,6 +79,7 @@ void Playground::Awake() {
     if (!gInstance.Alive()) {
         gInstance = this;
     }
+    EnemyWorld::bloodStain = Stain::SpawnBlood;
     // The enemies sit in the layer below and report their deaths through their own event.
     enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) {
         if (gInstance.Get() == this) { // a second playground must not count the death again

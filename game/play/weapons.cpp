@@ -12,6 +12,7 @@
 #include "game/config/play_info.h"
 #include "game/enemies/enemy.h"
 #include "game/play/explode_system.h"
+#include "game/play/human_crack_system.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
@@ -121,8 +122,8 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
             robot->Attack(*enemy);
             robot->UpdateHPBar();
             if (enemy->isDead && !enemy->cracked && MarkerOf(*enemy) != nullptr) {
-                // The body's burst comes with the enemies' death effects; the enemy destroys itself.
                 enemy->cracked = true;
+                HumanCrackSystem::Of(robot->SceneObject()).CrackHuman(*enemy);
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
                 Coins::Of(&enemy->SceneObject()).Spawn();

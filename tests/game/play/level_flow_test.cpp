@@ -13,10 +13,12 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
+#include "game/play/crackable.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
+#include "game/play/stain.h"
 #include "game/play/weapons.h"
 #include "game/screens/play_screens.h"
 #include "game/screens/state_main.h"
@@ -152,6 +154,10 @@ TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHeal
     EXPECT_FALSE(play.DriveTo(exit, 0.6f, 6)) << "the exit stays shut while enemies live";
     ASSERT_TRUE(KillEveryEnemy(play)) << PlayInfo::stats.remainEnemy << " enemies left";
     EXPECT_EQ(Open<State_Win>(), nullptr) << "killing is not winning";
+    // Every enemy the blade killed burst into its cracked body and left its blood on the floor.
+    const auto killed = static_cast<std::size_t>(PlayInfo::stats.numberOfEnemyAtStartLevel);
+    EXPECT_EQ(eng::World::Current().FindObjectsOfType<Crackable>().size(), killed);
+    EXPECT_EQ(eng::World::Current().FindObjectsOfType<Stain>().size(), killed);
     // To the doorway (the doors face the elevator's forward), then in.
     ASSERT_TRUE(play.DriveTo(exit + Playground::Elevator()->Transform().Forward() * 2.0f, 0.4f, 30));
     ASSERT_TRUE(play.DriveTo(exit, 0.6f, 5));
