@@ -1,17 +1,19 @@
 // One fixed step (0.02 s) of a busy level watched by N enemies, headless, with the game's own Vision
-// and FieldOfView. The level: a 40 x 40 floor and its 4 walls, 30 box obstacles on the obstacle layer,
-// 15 static destructible boxes, 60 dynamic dirt pieces (0.2 x 0.1 x 0.2, 0.1 kg), all placed from
-// seed 7; the robot, a dynamic sphere (0.5 m, 1 kg) pushed toward a point circling at radius 10, with
-// a vacuum trigger of 1.5 m that counts what enters it; N capsule enemies walking 6 x 6 squares at
-// 2 m/s. Each enemy's cone (60 degrees, 10 m, a ray every 3 degrees: 21 rays in one batched query, 4
-// bisection rays per edge) is rebuilt every 0.05 s, and its vision searches every 0.1 s (a sphere
-// overlap of the view radius and a line-of-sight ray per candidate). The patrol is a square walker
-// of this file until the game's movement lands.
+// and FieldOfView. The level: a 40 x 40 floor and its 4 walls, 30 box obstacles on the obstacle
+// layer, 15 static destructible boxes, 60 dynamic dirt pieces (0.2 x 0.1 x 0.2, 0.1 kg), all placed
+// from seed 7; the robot, a dynamic sphere (0.5 m, 1 kg) pushed toward a point circling at radius
+// 10, with a vacuum trigger of 1.5 m that counts what enters it; N capsule enemies (colliders
+// without a body, as in the enemy templates) walking 6 x 6 squares at 2 m/s. Each enemy's cone (60
+// degrees, 10 m, a ray every 3 degrees: 21 rays in one batched query, 4 bisection rays per edge) is
+// rebuilt every 0.05 s, and its vision searches every 0.1 s (a sphere overlap of the view radius and
+// a line-of-sight ray per candidate). The patrol is a square walker of this file until the game's
+// movement lands.
 //
-// Each iteration is one frame of exactly one fixed step, after a two-second warm-up. Counters:
-// the per-step minimum and median ("step_min_ms", "step_median_ms"), the mean of the fixed phase,
-// the enemies that saw the robot during the run, the dirt the vacuum took, and the heap allocations
-// of one cone rebuild in steady state ("allocs_per_rebuild", measured before the run).
+// Each iteration is one frame of exactly one fixed step, after a two-second warm-up. Counters: the
+// per-step minimum and median ("step_min_ms", "step_median_ms"), the mean of the fixed phase, the
+// enemies that saw the robot during the run, the dirt the vacuum took, and the heap allocations of
+// one cone rebuild in steady state ("allocs_per_rebuild", measured before the run; -1 in sanitizer
+// builds, which keep their own allocator).
 
 #include <algorithm>
 #include <chrono>
@@ -256,10 +258,8 @@ private:
         capsule.height = 1.8f;
         eng::ColliderSettings common;
         common.center = {0, 0.9f, 0};
+        // As in the enemy templates: a collider without a body, moved by its walker.
         enemy->AddComponent<eng::CapsuleCollider>(capsule, common);
-        eng::Rigidbody::SettingsType body;
-        body.isKinematic = true;
-        enemy->AddComponent<eng::Rigidbody>(body);
         enemy->AddComponent<SquareWalker>()->corner = corner;
 
         eng::SceneObject* holder = world.CreateObject("Vision", &enemy->Transform());
