@@ -6,14 +6,14 @@
 // without a body, as in the enemy templates) walking 6 x 6 squares at 2 m/s. Each enemy's cone (60
 // degrees, 10 m, a ray every 3 degrees: 21 rays in one batched query, 4 bisection rays per edge) is
 // rebuilt every 0.05 s, and its vision searches every 0.1 s (a sphere overlap of the view radius and
-// a line-of-sight ray per candidate). The patrol is a square walker of this file until the game's
-// movement lands.
+// a line-of-sight ray per candidate). The patrols are the game's Movement on paths round the squares
+// (and back), without navigation agents, which only pursuits use.
 //
 // Each iteration is one frame of exactly one fixed step, after a two-second warm-up. Counters: the
 // per-step minimum and median ("step_min_ms", "step_median_ms"), the mean of the fixed phase, the
-// enemies that saw the robot during the run, the dirt the vacuum took, and the heap allocations of
-// one cone rebuild in steady state ("allocs_per_rebuild", measured before the run; -1 in sanitizer
-// builds, which keep their own allocator).
+// enemies that saw the robot during the run, the first enemy's walking speed, the dirt the vacuum
+// took, and the heap allocations of one cone rebuild in steady state ("allocs_per_rebuild",
+// measured before the run; -1 in sanitizer builds, which keep their own allocator).
 
 #include <algorithm>
 #include <chrono>
@@ -28,9 +28,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/game_bench_world.h"
+#include "framework/helpers/spline.h"
+#include "game/config/config.h"
 #include "game/config/physics_layer.h"
 #include "game/enemies/enemy_world.h"
 #include "game/enemies/field_of_view.h"
+#include "game/enemies/movement.h"
 #include "game/enemies/vision.h"
 #include "platform/core/time.h"
 #include "platform/math/random.h"
@@ -121,27 +124,6 @@ public:
     long entries = 0;
 };
 
-// Walks the square to the left of where it starts, facing the way it walks.
-class SquareWalker final : public eng::Behaviour {
-public:
-    eng::Vector3 corner;
-    void FixedUpdate() override {
-        distance_ = std::fmod(distance_ + kPatrolSpeed * eng::Time::FixedDeltaTime(), 4 * kPatrolSide);
-        const int side = static_cast<int>(distance_ / kPatrolSide);
-        const float along = distance_ - static_cast<float>(side) * kPatrolSide;
-        static const eng::Vector3 directions[] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
-        eng::Vector3 at = corner;
-        for (int i = 0; i < side; ++i) {
-            at = at + directions[i] * kPatrolSide;
-        }
-        at = at + directions[side] * along;
-        Transform().SetPositionAndRotation(at, eng::Quaternion::LookRotation(directions[side], eng::Vector3::Up()));
-    }
-
-private:
-    float distance_ = 0;
-};
-
 // What the enemies see of the robot.
 class BenchRobot final : public Orra::EnemyTarget {
 public:
@@ -157,6 +139,7 @@ public:
     explicit BusyLevel(int enemies) : game_("enemy-bench"), rng_(7) {
         game_.Start();
         eng::Time::SetFixedDeltaTime(kStep);
+        Orra::Config::StaticData().enemySpeeds.pathSpeed = kPatrolSpeed;
         Orra::PhysicsLayer::NameLayers();
         const int obstacle = Orra::PhysicsLayer::Obstacle();
         eng::World& world = game_.World();
@@ -213,6 +196,13 @@ public:
     double FixedSeconds() { return game_.World().FrameStats().seconds[static_cast<int>(eng::FrameBlock::Fixed)]; }
     int FixedSteps() { return game_.World().FrameStats().fixedSteps; }
     long VacuumEntries() const { return vacuum_->entries; }
+    // Metres the first enemy walked since the last call.
+    float PatrolTravel() {
+        const eng::Vector3 at = visions_.front()->Transform().Position();
+        const float travel = eng::Vector3::Distance(at, lastPatrol_);
+        lastPatrol_ = at;
+        return travel;
+    }
     int Seers() const {
         return static_cast<int>(
             std::count_if(visions_.begin(), visions_.end(), [](const Orra::Vision* v) { return v->HasSeenPlayer(); }));
@@ -247,6 +237,23 @@ private:
         return {rng_.Range(-kHalf + 2, kHalf - 2 - kPatrolSide), y, rng_.Range(-kHalf + 2, kHalf - 2 - kPatrolSide)};
     }
 
+    // Round a 6 x 6 square from `corner`, ending half a metre short of it: the patrol walks it and
+    // back, and an end on its start would turn it at once.
+    Torvik::Spline* SquarePath(eng::Vector3 corner) {
+        const eng::Vector3 points[] = {corner, corner + eng::Vector3{0, 0, kPatrolSide},
+                                       corner + eng::Vector3{kPatrolSide, 0, kPatrolSide},
+                                       corner + eng::Vector3{kPatrolSide, 0, 0}, corner + eng::Vector3{0.5f, 0, 0}};
+        eng::SceneObject* path = game_.World().CreateObject("Path");
+        for (std::size_t i = 0; i < std::size(points); ++i) {
+            const eng::Vector3 next =
+                i + 1 < std::size(points) ? points[i + 1] : points[i] + (points[i] - points[i - 1]);
+            eng::SceneObject* marker = game_.World().CreateObject("Marker", &path->Transform());
+            marker->Transform().SetPositionAndRotation(points[i], eng::Quaternion::LookRotation(next - points[i]));
+            marker->AddComponent<Torvik::SplinePoint>();
+        }
+        return path->AddComponent<Torvik::Spline>();
+    }
+
     void AddEnemy(eng::Vector3 corner, const std::shared_ptr<eng::Material>& material) {
         eng::World& world = game_.World();
         eng::SceneObject* enemy = world.CreateObject("Enemy");
@@ -260,7 +267,7 @@ private:
         common.center = {0, 0.9f, 0};
         // As in the enemy templates: a collider without a body, moved by its walker.
         enemy->AddComponent<eng::CapsuleCollider>(capsule, common);
-        enemy->AddComponent<SquareWalker>()->corner = corner;
+        auto* legs = enemy->AddComponent<Orra::Movement>();
 
         eng::SceneObject* holder = world.CreateObject("Vision", &enemy->Transform());
         eng::SceneObject* cone = world.CreateObject("ViewCone", &holder->Transform());
@@ -277,6 +284,7 @@ private:
         vision->targetMask = static_cast<std::uint32_t>(Orra::PhysicsLayer::Mask(Orra::PhysicsLayer::Player()));
         vision->obstacleMask = static_cast<std::uint32_t>(Orra::PhysicsLayer::Mask(Orra::PhysicsLayer::Obstacle()));
         enemy->SetActive(true);
+        legs->Setup(SquarePath(corner));
         visions_.push_back(vision);
     }
 
@@ -285,6 +293,7 @@ private:
     BenchRobot robot_;
     EntryCounter* vacuum_ = nullptr;
     std::vector<Orra::Vision*> visions_;
+    eng::Vector3 lastPatrol_;
 };
 
 void BM_EnemyStep(benchmark::State& state) {
@@ -298,12 +307,14 @@ void BM_EnemyStep(benchmark::State& state) {
     const double allocs = level->AllocationsPerRebuild();
     std::vector<double> steps;
     steps.reserve(static_cast<std::size_t>(state.max_iterations));
-    double fixed = 0;
+    double fixed = 0, patrol = 0;
+    level->PatrolTravel();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         level->Frame();
         steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         fixed += level->FixedSeconds();
+        patrol += level->PatrolTravel();
         if (level->FixedSteps() != 1) {
             state.SkipWithError("a frame did not run exactly one fixed step");
             return;
@@ -315,6 +326,7 @@ void BM_EnemyStep(benchmark::State& state) {
     state.counters["step_median_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
     state.counters["fixed_ms"] = 1e3 * fixed / n;
     state.counters["seers"] = level->Seers();
+    state.counters["patrol_m_per_s"] = patrol / (kStep * n);
     state.counters["vacuum_entries"] = static_cast<double>(level->VacuumEntries());
     state.counters["allocs_per_rebuild"] = allocs;
 }
