@@ -4,11 +4,13 @@
 #include "game/play/explode_system.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
+#include "game/play/money.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
 #include "game/play/presenters.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
+#include "game/play/vacuum.h"
 #include "game/play/weapons.h"
 
 namespace Orra::play {
@@ -30,6 +32,9 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Door>("Door");
     registry.Register<Key>("Key");
     registry.Register<Money>("Money");
+    registry.Register<MoneyCollector>("MoneyCollector");
+    registry.Register<Vacuum>("Vacuum");
+    registry.Register<RoadDecoratives>("RoadDecoratives");
     registry.Register<Stain>("Stain");
     registry.Register<Bullet>("Bullet");
     registry.Register<Blade>("Blade");
