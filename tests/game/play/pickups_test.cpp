@@ -1,7 +1,8 @@
 // What the robot picks up and what it meets, with the shipped robot in a headless physics world:
-// the vacuum counting dirt on entry and putting it away, its routine dying with it; coins locked for
-// their delay and counted once; keys locked for two seconds; a door opened by a key, once; the dead
-// zone forgetting dirt only; a destructible bursting once with its sound and its coins.
+// the vacuum counting dirt on entry and putting it away (a shatter's pieces kept in their pool), its
+// routine dying with it; coins locked for their delay and counted once; keys locked for two seconds;
+// a door opened by a key, once; the dead zone forgetting dirt only; a destructible bursting once with
+// its sound and its coins.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,31 @@ TEST_F(PickupsTest, TheVacuumCountsDirtTheMomentItEntersThenShrinksItAndPutsItAw
         }
     }
     EXPECT_EQ(Events("FTUE_first_clean").size(), 1u);
+}
+
+TEST_F(PickupsTest, AShattersPiecesLieInAPoolUnderThePlaygroundAndTheVacuumPutsThemAway) {
+    eng::SceneObject* crate = Box("Crate", {0, 0.3f, 3}, {0.5f, 0.5f, 0.5f}, PhysicsLayer::Obstacle());
+    ASSERT_NE(Player::GetExplodeSystem()->Explode(crate, {}), nullptr);
+    std::vector<eng::Ref<eng::SceneObject>> pieces;
+    for (eng::Rigidbody* body : World().FindObjectsOfType<eng::Rigidbody>()) {
+        if (body->SceneObject().Layer() == PhysicsLayer::Shredded()) {
+            pieces.emplace_back(&body->SceneObject());
+        }
+    }
+    ASSERT_EQ(pieces.size(), 5u);
+    for (const eng::Ref<eng::SceneObject>& piece : pieces) {
+        EXPECT_TRUE(ExplodeSystem::IsFragment(*piece));
+        // The level's clean-up destroys the playground's children, the pools with them.
+        EXPECT_EQ(piece->Transform().Parent()->Parent(), &Playground::Instance().Transform());
+    }
+    EXPECT_FALSE(ExplodeSystem::IsFragment(*crate));
+
+    pieces.front()->Transform().SetPosition(kInVacuum);
+    pieces.front()->GetComponent<eng::Rigidbody>()->SetVelocity(eng::Vector3::Zero());
+    Step(Steps(Config::StaticData().vacuum.duration) + 3, kDt);
+    EXPECT_EQ(PlayInfo::stats.pulledShreddedObjectCount, 1);
+    ASSERT_TRUE(pieces.front().Alive());
+    EXPECT_FALSE(pieces.front()->ActiveSelf()) << "put away, not destroyed";
 }
 
 TEST_F(PickupsTest, PuttingTheVacuumAwayLeavesAPieceUnderWayCountedAndHalfShrunk) {
