@@ -112,6 +112,7 @@ TEST(RoadDecorativesTest, TheSameSeedGivesTheSameLayoutOnEveryCompiler) {
     // Reference values of the generator, worked out independently of this code base.
     DecorationRandom seven(7);
     std::vector<int> draws;
+    draws.reserve(8);
     for (int i = 0; i < 8; ++i) {
         draws.push_back(seven.Range(0, 100));
     }
