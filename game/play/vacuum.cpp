@@ -11,6 +11,7 @@
 #include "platform/core/world.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 
 namespace Orra {
 
@@ -43,6 +44,11 @@ eng::Routine Vacuum::Suck(eng::Ref<eng::SceneObject> object, float duration) {
     }
     for (eng::Collider* collider : piece->GetComponents<eng::Collider>()) {
         collider->SetEnabled(false);
+    }
+    // Without its collider a body would fall through the floor; the routine moves it from now on,
+    // and a piece left half way (the vacuum put away) stays where it was.
+    if (eng::Rigidbody* body = piece->GetComponent<eng::Rigidbody>()) {
+        body->SetIsKinematic(true);
     }
     Playground::AddPulledDirtyObject(1);
     const eng::Vector3 startScale = piece->Transform().LocalScale();

@@ -4,10 +4,11 @@
 // A collider entering the trigger whose object is on a layer of `layerMask` is taken: the first time
 // ever "FTUE_first_clean" is logged, the "suction" sound plays and Suck(piece, vacuum.duration)
 // starts. Suck counts the piece as cleaned at once (Playground::AddPulledDirtyObject(1)) and switches
-// its collider off, so it is taken once and never leaves the dead zone afterwards; then, frame by
-// frame, the piece flies toward the nozzle (vacuum.positionOffset from the vacuum) and shrinks, each
-// axis by its own blend (StaticData().vacuum). At the end a fracture piece (ExplodeSystem::IsFragment)
-// is deactivated, since its pool goes with the level, and anything else is destroyed.
+// its collider off, so it is taken once and never leaves the dead zone afterwards, and its body to
+// kinematic, so it never falls through the floor without its collider. Then, frame by frame, the
+// piece flies toward the nozzle (vacuum.positionOffset from the vacuum) and shrinks, each axis by its
+// own blend (StaticData().vacuum). At the end a fracture piece (ExplodeSystem::IsFragment) is
+// deactivated, since its pool goes with the level, and anything else is destroyed.
 //
 // The routine belongs to the vacuum: when the vacuum is put away (Killer mode) or destroyed, a piece
 // under way stays where it is, half shrunk, already counted. A piece that vanished meanwhile ends the

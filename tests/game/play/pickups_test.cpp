@@ -150,13 +150,17 @@ TEST_F(PickupsTest, AShattersPiecesLieInAPoolUnderThePlaygroundAndTheVacuumPutsT
 }
 
 TEST_F(PickupsTest, PuttingTheVacuumAwayLeavesAPieceUnderWayCountedAndHalfShrunk) {
+    physics_->SetGravity({0, -9.81f, 0});
+    Box("Floor", {0, -0.1f, 0}, {20, 0.2f, 20}, PhysicsLayer::Default());
     const eng::Ref<eng::SceneObject> piece(Piece("Dirt", kInVacuum, PhysicsLayer::Shredded()));
     const float duration = Config::StaticData().vacuum.duration;
     Step(1 + Steps(duration / 3), kDt);
     robot_->SetMode(PlayerMode::Killer);
+    const eng::Vector3 left = piece->Transform().Position();
     Step(Steps(duration * 2), kDt);
     ASSERT_TRUE(piece.Alive()) << "the routine died with the vacuum";
     EXPECT_TRUE(piece->ActiveSelf());
+    EXPECT_NEAR(piece->Transform().Position().y, left.y, 1e-4f) << "stays where it was left, never falls through";
     const float scale = piece->Transform().LocalScale().x;
     EXPECT_GT(scale, 0);
     EXPECT_LT(scale, 0.99f);
