@@ -6,6 +6,7 @@
 #include "game/play/human_crack_system.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
+#include "game/play/money.h"
 #include "game/play/player.h"
 #include "game/play/player_presentation.h"
 #include "game/play/playground.h"
@@ -13,6 +14,7 @@
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
 #include "game/play/stain.h"
+#include "game/play/vacuum.h"
 #include "game/play/weapons.h"
 
 namespace Orra::play {
@@ -37,6 +39,9 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Door>("Door");
     registry.Register<Key>("Key");
     registry.Register<Money>("Money");
+    registry.Register<MoneyCollector>("MoneyCollector");
+    registry.Register<Vacuum>("Vacuum");
+    registry.Register<RoadDecoratives>("RoadDecoratives");
     registry.Register<Stain>("Stain");
     registry.Register<DrawOnMesh>("DrawOnMesh");
     registry.Register<Bullet>("Bullet");

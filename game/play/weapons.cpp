@@ -13,7 +13,6 @@
 #include "game/enemies/enemy.h"
 #include "game/play/explode_system.h"
 #include "game/play/human_crack_system.h"
-#include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -40,39 +39,6 @@ Enemy* EnemyOf(const eng::Collider& collider) {
     return collider.SceneObject().GetComponentInParent<Enemy>(true);
 }
 
-eng::Transform& LevelRoot() {
-    if (LevelConfig* level = Playground::LevelConfig()) {
-        return level->Transform();
-    }
-    return Playground::Instance().Transform();
-}
-
-// The coins an object drops: its MoneySpawner's, none while coins are switched off. Read before the
-// object is shattered, since a shattered object may already be on its way out.
-struct Coins {
-    int count = 0;
-    eng::Vector3 at;
-
-    static Coins Of(const eng::SceneObject* from) {
-        const MoneySpawner* spawner = from != nullptr ? from->GetComponent<MoneySpawner>() : nullptr;
-        if (spawner == nullptr || Config::Gameplay().rcNoCoin) {
-            return {};
-        }
-        return {spawner->count, from->Transform().Position()};
-    }
-
-    void Spawn() const {
-        try {
-            for (int i = 0; i < count; ++i) {
-                Money* coin = Factory::Assets::CreateMoney<Money>(&LevelRoot());
-                coin->Transform().SetPosition(at);
-            }
-        } catch (const FactoryError& e) {
-            eng::Log::Error(std::string("[Money] ") + e.what());
-        }
-    }
-};
-
 // A piece of furniture touched by a weapon: shattered once and counted. `raised` runs just before
 // the shatter (the blade's effect event).
 void ShatterFurniture(eng::SceneObject* target, const std::function<void()>& raised) {
@@ -84,12 +50,12 @@ void ShatterFurniture(eng::SceneObject* target, const std::function<void()>& rai
     if (raised) {
         raised();
     }
-    const Coins coins = Coins::Of(target);
+    const eng::Ref<MoneySpawner> coins(target->GetComponent<MoneySpawner>()); // before the shatter destroys it
     system->Explode(target, [coins](int fragments) {
         Torvik::AudioPlayer::Play(Sounds().blade);
         Playground::AddExplodedObject(1);
         Playground::AddShreddedObject(fragments);
-        coins.Spawn();
+        MoneySpawner::Spawner(coins.Get());
     });
 }
 
@@ -126,7 +92,7 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
                 HumanCrackSystem::Of(robot->SceneObject()).CrackHuman(*enemy);
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
-                Coins::Of(&enemy->SceneObject()).Spawn();
+                MoneySpawner::Spawner(&enemy->SceneObject());
                 enemy->DestroyObject(Enemy::kDestroyDelay);
             }
             return;
@@ -310,10 +276,10 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
                 enemy->cracked = true;
                 eng::SceneObject& body = marker->SceneObject();
                 body.Transform().SetParent(&Playground::Instance().Transform(), true);
-                const Coins coins = Coins::Of(&enemy->SceneObject());
-                system->Explode(&body, [coins](int /*fragments*/) {
+                const eng::Ref<eng::SceneObject> coinSource(&enemy->SceneObject());
+                system->Explode(&body, [coinSource](int /*fragments*/) {
                     Torvik::AudioPlayer::Play(Sounds().blade);
-                    coins.Spawn();
+                    MoneySpawner::Spawner(coinSource.Get());
                 });
             }
         }

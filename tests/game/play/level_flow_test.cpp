@@ -160,7 +160,9 @@ TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHeal
     EXPECT_EQ(eng::World::Current().FindObjectsOfType<Stain>().size(), killed);
     // To the doorway (the doors face the elevator's forward), then in.
     ASSERT_TRUE(play.DriveTo(exit + Playground::Elevator()->Transform().Forward() * 2.0f, 0.4f, 30));
-    ASSERT_TRUE(play.DriveTo(exit, 0.6f, 5));
+    // The elevator takes the robot on its way in and switches the stick off: how far the robot
+    // rolls on inside is up to the physics.
+    play.DriveTo(exit, 0.6f, 5);
     for (int i = 0; i < 30 && !Playground::Elevator()->IsTrigger(); ++i) {
         play.Frames(1);
     }
@@ -233,7 +235,8 @@ TEST(LevelFlow, ABonusLevelLeftThroughTheElevatorIsNotFinishedAgainByItsCountdow
     ASSERT_TRUE(bonus.InBonusLevel());
     ASSERT_NE(Playground::Elevator(), nullptr);
     const eng::Vector3 exit = Playground::Elevator()->Transform().Position();
-    ASSERT_TRUE(bonus.play.DriveTo(exit, 0.6f, 30)) << "the bonus exit is open from the start";
+    bonus.play.DriveTo(exit, 0.6f, 30); // ends when the elevator takes the robot and the stick goes off
+    ASSERT_TRUE(Playground::Elevator()->IsTrigger()) << "the bonus exit is open from the start";
     State_Win* win = WaitFor<State_Win>(bonus.play, 3);
     ASSERT_NE(win, nullptr);
     const eng::Ref<State_Win> shown = win;
