@@ -16,5 +16,7 @@ set(_window_play_disabled TRUE)
 if(ORRA_WINDOW_PLAY_TEST)
   set(_window_play_disabled FALSE)
 endif()
+# The game runs on the wall clock here, so the drag's effect depends on frames actually drawn: run it
+# alone rather than beside the rest of a parallel suite, where a starved window draws too few.
 set_tests_properties(app.WindowPlayMovesTheRobotTheWayTheStickIsDragged PROPERTIES
-  SKIP_RETURN_CODE 77 TIMEOUT 240 DISABLED ${_window_play_disabled})
+  SKIP_RETURN_CODE 77 TIMEOUT 240 RUN_SERIAL TRUE DISABLED ${_window_play_disabled})
