@@ -10,11 +10,13 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_world.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
+#include "game/play/weapons.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 
@@ -52,6 +54,37 @@ LevelChoice ChooseLevel() {
     return {Factory::CAMPAIGN_LEVEL_PATH, Playground::LevelIndex()};
 }
 
+// Enemies reach the level and the robot through these. Each hook asks the playground of the moment
+// (Instance()) when it runs, so a playground made later serves the same hooks. Blood stains come with
+// the death effects and stay uninstalled.
+void InstallEnemyHooks() {
+    EnemyWorld::isPlaying = [] { return Playground::State() == PlayingState::Playing; };
+    EnemyWorld::robot = []() -> EnemyTarget* {
+        Player* player = LivePlayer();
+        return player != nullptr && !player->IsDead() ? player : nullptr;
+    };
+    EnemyWorld::shoot = [](int bulletId, const eng::SceneObject& muzzle, eng::Vector3 target, float force,
+                           float damage) {
+        try {
+            Bullet* bullet = Factory::Assets::CreateBullet<Bullet>(bulletId, &Playground::Instance().Transform());
+            bullet->Setup(muzzle, target, force, damage, false);
+        } catch (const FactoryError& e) {
+            eng::Log::Error(std::string("[Playground] An enemy shot without a bullet: ") + e.what());
+        }
+    };
+    EnemyWorld::spawnKey = [](eng::Vector3 position) {
+        Orra::LevelConfig* level = Playground::LevelConfig();
+        eng::Transform* parent = level != nullptr ? &level->Transform() : &Playground::Instance().Transform();
+        try {
+            Key* key = Factory::Assets::CreateKey<Key>(0, parent);
+            key->Transform().SetPosition(position);
+            key->Transform().SetLocalScale(eng::Vector3{0.1f, 0.1f, 0.1f});
+        } catch (const FactoryError& e) {
+            eng::Log::Error(std::string("[Playground] A dropped key without a template: ") + e.what());
+        }
+    };
+}
+
 } // namespace
 
 std::string_view PlayingStateName(PlayingState state) {
@@ -77,6 +110,7 @@ void Playground::Awake() {
     if (!gInstance.Alive()) {
         gInstance = this;
     }
+    InstallEnemyHooks();
     // The enemies sit in the layer below and report their deaths through their own event.
     enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) {
         if (gInstance.Get() == this) { // a second playground must not count the death again
