@@ -1,6 +1,7 @@
 #include "game/enemies/enemies_components.h"
 
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_animation_event_controller.h"
 #include "game/enemies/hp_bar.h"
 #include "game/enemies/navigator.h"
 
@@ -10,6 +11,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<MeleeEnemy>("MeleeEnemy");
     registry.Register<RangeEnemy>("RangeEnemy");
     registry.Register<BossFight>("BossFight");
+    registry.Register<EnemyAnimationEventController>("EnemyAnimationEventController");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
 }
