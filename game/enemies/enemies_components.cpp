@@ -2,8 +2,11 @@
 
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_animation_event_controller.h"
+#include "game/enemies/field_of_view.h"
 #include "game/enemies/hp_bar.h"
 #include "game/enemies/navigator.h"
+#include "game/enemies/vision.h"
+#include "game/enemies/vision_indicator.h"
 
 namespace Orra::enemies {
 
@@ -14,6 +17,9 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<EnemyAnimationEventController>("EnemyAnimationEventController");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
+    registry.Register<Vision>("Vision");
+    registry.Register<VisionIndicator>("VisionIndicator");
+    registry.Register<FieldOfView>("FieldOfView");
 }
 
 } // namespace Orra::enemies

@@ -135,6 +135,12 @@ public:
                  LayerMask mask = LayerMask::Everything(), QueryTriggers triggers = QueryTriggers::Collide);
     bool Raycast(const Ray& ray, float maxDistance = kMaxQueryDistance, LayerMask mask = LayerMask::Everything(),
                  QueryTriggers triggers = QueryTriggers::Collide);
+    // Many rays of one length, mask and trigger rule at once: hit i answers ray i exactly as Raycast
+    // would (a miss leaves it empty: `collider` null). The tree is brought up to date once for the
+    // whole batch and nothing is allocated. Rays past the end of `hits` are not cast. Returns how many
+    // rays hit.
+    int RaycastBatch(std::span<const Ray> rays, std::span<RaycastHit> hits, float maxDistance = kMaxQueryDistance,
+                     LayerMask mask = LayerMask::Everything(), QueryTriggers triggers = QueryTriggers::Collide);
     // Every collider the ray crosses (once each, its nearest hit), nearest first.
     std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kMaxQueryDistance,
                                        LayerMask mask = LayerMask::Everything(),

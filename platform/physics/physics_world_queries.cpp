@@ -495,25 +495,54 @@ float QueryLength(float maxDistance) {
 }
 } // namespace
 
+namespace {
+// The nearest hit of one ray of `length` (above 0) on an up-to-date tree.
+bool CastRay(PhysicsWorldImpl& m, const Ray& ray, float length, LayerMask mask, QueryTriggers triggers,
+             RaycastHit& hit) {
+    const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
+    RayQuery q(m, from, to, mask.value, triggers == QueryTriggers::Ignore, false);
+    q.Walk(m.queryTree);
+    if (triggers == QueryTriggers::Collide) {
+        q.Walk(m.triggerTree);
+    }
+    if (!q.found) {
+        return false;
+    }
+    const RayQuery::Found& f = q.best;
+    m.FillHit(hit, f.collider, from + q.dir * f.distance, f.normal, f.distance, f.triangle);
+    return true;
+}
+} // namespace
+
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask, QueryTriggers triggers) {
     BeforeQuery(*impl_);
     const float length = QueryLength(maxDistance);
     if (length <= 0 || ray.direction == Vector3::Zero()) {
         return false;
     }
-    const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
-    RayQuery q(*impl_, from, to, mask.value, triggers == QueryTriggers::Ignore, false);
     impl_->UpdateQueryTree();
-    q.Walk(impl_->queryTree);
-    if (triggers == QueryTriggers::Collide) {
-        q.Walk(impl_->triggerTree);
+    return CastRay(*impl_, ray, length, mask, triggers, hit);
+}
+
+int PhysicsWorld::RaycastBatch(std::span<const Ray> rays, std::span<RaycastHit> hits, float maxDistance, LayerMask mask,
+                               QueryTriggers triggers) {
+    BeforeQuery(*impl_);
+    const std::size_t count = std::min(rays.size(), hits.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        hits[i] = {};
     }
-    if (!q.found) {
-        return false;
+    const float length = QueryLength(maxDistance);
+    if (length <= 0 || count == 0) {
+        return 0;
     }
-    const RayQuery::Found& f = q.best;
-    impl_->FillHit(hit, f.collider, from + q.dir * f.distance, f.normal, f.distance, f.triangle);
-    return true;
+    impl_->UpdateQueryTree();
+    int found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rays[i].direction != Vector3::Zero() && CastRay(*impl_, rays[i], length, mask, triggers, hits[i])) {
+            ++found;
+        }
+    }
+    return found;
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {

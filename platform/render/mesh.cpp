@@ -66,6 +66,18 @@ std::size_t Mesh::IndexCount() const {
     return n;
 }
 
+void Mesh::SetGeometry(std::span<const Vector3> vertices, std::span<const std::uint32_t> triangles,
+                       std::span<const Vector2> uv) {
+    vertices_.assign(vertices.begin(), vertices.end());
+    uv_.assign(uv.begin(), uv.end());
+    normals_.clear();
+    colors_.clear();
+    triangles_.resize(1);
+    triangles_[0].assign(triangles.begin(), triangles.end());
+    RecalculateBounds();
+    ++version_;
+}
+
 void Mesh::Clear() {
     vertices_.clear();
     normals_.clear();
@@ -77,7 +89,9 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> n(vertices_.size(), Vector3::Zero());
+    // In place: a mesh rebuilt often keeps its normal buffer.
+    std::vector<Vector3>& n = normals_;
+    n.assign(vertices_.size(), Vector3::Zero());
     for (const auto& list : triangles_) {
         for (std::size_t i = 0; i + 2 < list.size(); i += 3) {
             std::uint32_t a = list[i], b = list[i + 1], c = list[i + 2];
@@ -95,7 +109,6 @@ void Mesh::RecalculateNormals() {
     for (auto& v : n) {
         v = v.Normalized();
     }
-    normals_ = std::move(n);
     ++version_;
 }
 

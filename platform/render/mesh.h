@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     void SetTriangles(std::vector<std::uint32_t> indices, int subMesh = 0);
     const std::vector<std::uint32_t>& Triangles(int subMesh = 0) const;
     std::size_t IndexCount() const;
+
+    // Replaces the whole geometry with one sub-mesh, copying into the buffers the mesh already holds:
+    // once they are large enough a rebuild allocates nothing (meshes rebuilt many times a second).
+    // Normals and colours are emptied (RecalculateNormals refills the normals in place).
+    void SetGeometry(std::span<const Vector3> vertices, std::span<const std::uint32_t> triangles,
+                     std::span<const Vector2> uv);
 
     // Removes every stream and sub-mesh.
     void Clear();
