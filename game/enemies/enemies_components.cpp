@@ -4,6 +4,7 @@
 #include "game/enemies/enemy_animation_event_controller.h"
 #include "game/enemies/field_of_view.h"
 #include "game/enemies/hp_bar.h"
+#include "game/enemies/movement.h"
 #include "game/enemies/navigator.h"
 #include "game/enemies/vision.h"
 #include "game/enemies/vision_indicator.h"
@@ -20,6 +21,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Vision>("Vision");
     registry.Register<VisionIndicator>("VisionIndicator");
     registry.Register<FieldOfView>("FieldOfView");
+    registry.Register<Movement>("Movement");
 }
 
 } // namespace Orra::enemies

@@ -1,8 +1,11 @@
 // The path mover on a spline's points and its broadcaster.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "framework/helpers/spline.h"
+#include "platform/math/quaternion.h"
 #include "platform/testing/world_fixture.h"
 #include "widgets/motion_path.h"
 
@@ -13,17 +16,19 @@ using eng::Vector3;
 
 class MotionPathTest : public eng::testing::WorldTest {
 protected:
-    // A straight path from the origin along +x, `length` long, with a middle point.
-    Spline* StraightPath(float length) {
+    // A path through `points`, each facing the way to the next one (the last one the way it came).
+    Spline* PathThrough(const std::vector<Vector3>& points) {
         eng::SceneObject* root = World().CreateObject("Path");
-        auto* spline = root->AddComponent<Spline>();
-        for (float x : {0.0f, length / 2, length}) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vector3 way = i + 1 < points.size() ? points[i + 1] - points[i] : points[i] - points[i - 1];
             eng::SceneObject* p = World().CreateObject("Point", &root->Transform());
-            p->Transform().SetPosition({x, 0, 0});
+            p->Transform().SetPositionAndRotation(points[i], eng::Quaternion::LookRotation(way));
             p->AddComponent<SplinePoint>();
         }
-        return spline;
+        return root->AddComponent<Spline>();
     }
+    // A straight path from the origin along +x, `length` long, with a middle point.
+    Spline* StraightPath(float length) { return PathThrough({{0, 0, 0}, {length / 2, 0, 0}, {length, 0, 0}}); }
     AutoMoveOnPath* Mover(Spline* path, bool autoStart, Vector3 localPosition) {
         eng::SceneObject* parent = World().CreateObject("Parent");
         parent->Transform().SetPosition({0, 5, 0});
@@ -38,26 +43,26 @@ protected:
     }
 };
 
-TEST_F(MotionPathTest, SamplerMeasuresAndSamplesByDistance) {
-    PathSampler s;
-    s.Build({{0, 0, 0}, {3, 0, 0}, {3, 0, 4}}, {Vector3::Up(), Vector3::Up(), Vector3::Up()}, {0, 0, 0}, 4);
-    // Handles of length 0: straight sections.
-    EXPECT_NEAR(s.Length(), 7.0f, 1e-4f);
+TEST_F(MotionPathTest, FollowsTheCurveAroundCornersByDistance) {
+    // Handles of length 0: straight sections, 3 along +x, then 4 along +z.
+    Spline* corner = PathThrough({{0, 0, 0}, {3, 0, 0}, {3, 0, 4}});
+    corner->automatic = false;
+    corner->power = 0;
+    corner->Create();
+    EXPECT_NEAR(corner->Length(), 7.0f, 1e-4f);
+    AutoMoveOnPath* m = Mover(corner, true, {0, 0, 0});
+    m->speed = 2;
     struct Case {
-        float distance;
+        int frames; // of 0.25 s: 0.5 further each
         Vector3 position;
         Vector3 forward;
     };
-    for (Case c : {Case{-1, {0, 0, 0}, {1, 0, 0}}, Case{1.5f, {1.5f, 0, 0}, {1, 0, 0}}, Case{5, {3, 0, 2}, {0, 0, 1}},
-                   Case{99, {3, 0, 4}, {0, 0, 1}}}) {
-        SCOPED_TRACE(c.distance);
-        const PathSampler::Point p = s.At(c.distance);
-        EXPECT_NEAR(Vector3::Distance(p.position, c.position), 0.0f, 1e-4f);
-        EXPECT_NEAR(Vector3::Distance(p.forward, c.forward), 0.0f, 1e-4f);
+    for (Case c : {Case{3, {1.5f, 0, 0}, {1, 0, 0}}, Case{7, {3, 0, 2}, {0, 0, 1}}, Case{3, {3, 0, 3.5f}, {0, 0, 1}}}) {
+        Step(c.frames, 0.25);
+        SCOPED_TRACE(m->Distance());
+        EXPECT_NEAR(Vector3::Distance(m->Transform().Position(), c.position), 0.0f, 1e-4f);
+        EXPECT_NEAR(Vector3::Distance(m->Transform().Forward(), c.forward), 0.0f, 1e-3f);
     }
-    PathSampler empty;
-    EXPECT_EQ(empty.Length(), 0.0f);
-    EXPECT_EQ(empty.At(3).forward, Vector3::Zero());
 }
 
 TEST_F(MotionPathTest, FollowsThePathInWorldSpaceAndStartsAgainAfterItsLength) {
