@@ -284,6 +284,7 @@ void Playground::Clear() {
     }
     levelConfig_ = nullptr;
     elevator_ = nullptr;
+    Enemy::Clear(); // the level's enemies go with it
     PlayInfo::PlayerObject() = nullptr;
     powerUps_.clear();
     PlayInfo::player.revivePowerUp = false;

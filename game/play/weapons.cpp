@@ -118,15 +118,19 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
     }
     if (other.SceneObject().Layer() == PhysicsLayer::Enemy()) {
         if (Enemy* enemy = EnemyOf(other)) {
+            // Read before the blow: an enemy that dies of it is destroyed at the end of this frame,
+            // and its components stop answering lookups at once.
+            const bool hasBody = MarkerOf(*enemy) != nullptr;
+            const Coins coins = Coins::Of(&enemy->SceneObject());
             robot->Attack(*enemy);
             robot->UpdateHPBar();
-            if (enemy->isDead && !enemy->cracked && MarkerOf(*enemy) != nullptr) {
-                // The body's burst comes with the enemies' death effects; the enemy destroys itself.
-                enemy->cracked = true;
+            if (enemy->isDead && !enemy->isCracked && hasBody) {
+                // The body's burst comes with the enemies' death effects; the dead enemy is already being
+                // destroyed at the end of this frame.
+                enemy->isCracked = true;
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
-                Coins::Of(&enemy->SceneObject()).Spawn();
-                enemy->DestroyObject(Enemy::kDestroyDelay);
+                coins.Spawn();
             }
             return;
         }
@@ -302,14 +306,15 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
         }
         Player* robot = LiveRobot();
         if (enemy != nullptr && robot != nullptr) {
-            robot->Attack(*enemy);
+            // Read before the blow, as the blade does.
             ExplodableObject* marker = MarkerOf(*enemy);
+            const Coins coins = Coins::Of(&enemy->SceneObject());
+            robot->Attack(*enemy);
             ExplodeSystem* system = Player::GetExplodeSystem();
-            if (enemy->isDead && !enemy->cracked && marker != nullptr && system != nullptr) {
-                enemy->cracked = true;
+            if (enemy->isDead && !enemy->isCracked && marker != nullptr && system != nullptr) {
+                enemy->isCracked = true;
                 eng::SceneObject& body = marker->SceneObject();
                 body.Transform().SetParent(&Playground::Instance().Transform(), true);
-                const Coins coins = Coins::Of(&enemy->SceneObject());
                 system->Explode(&body, [coins](int /*fragments*/) {
                     Torvik::AudioPlayer::Play(Sounds().blade);
                     coins.Spawn();

@@ -335,18 +335,16 @@ TEST_F(WeaponsTest, ADestructibleIsShatteredOnceAndReportsItsOwnFragmentCount) {
 
 TEST_F(WeaponsTest, TheBladeKillsAnEnemyOnceCountsItAndHidesWhenTheRobotDies) {
     PlayInfo::stats.remainEnemy = 1;
-    MeleeEnemy* enemy = NewEnemy({0, 0.5f, 1}, 100);
-    const eng::Ref<Enemy> ref(enemy);
+    const eng::Ref<Enemy> ref(NewEnemy({0, 0.5f, 1}, 100));
     int kills = 0;
     blade_->_onKillEnemy.AddListener([&] { ++kills; });
     robot_->SetMode(PlayerMode::Killer);
     Step(2, kDt);
-    EXPECT_TRUE(enemy->isDead);
+    EXPECT_FALSE(ref.Alive()) << "dead, and destroyed at the end of the frame it died in";
     EXPECT_EQ(kills, 1);
     EXPECT_EQ(PlayInfo::stats.remainEnemy, 0) << "the playground counted the death";
     EXPECT_EQ(Events("FTUE_first_kill").size(), 1u);
     Step(30, kDt);
-    EXPECT_FALSE(ref.Alive()) << "gone half a second after its death";
     EXPECT_EQ(kills, 1);
 
     robot_->Damage(200, {0, 0, -1});
