@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "audio/audio_manager.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/config.h"
 #include "game/config/factory.h"
+#include "game/config/game.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
@@ -234,6 +237,50 @@ TEST(LevelFlow, ABonusLevelLeftThroughTheElevatorIsNotFinishedAgainByItsCountdow
     bonus.play.Seconds(65); // past the countdown
     EXPECT_EQ(Open<State_Win>(), shown.Get()) << "the win screen is not rebuilt";
     EXPECT_EQ(Calls(bonus.play, "level_end").size(), 1u);
+}
+
+// The first campaign level left to itself: its guards walk their patrols, the one whose path comes near
+// the robot's corner sees it and runs at it with the action music playing, and the level music comes
+// back once that spotter is killed.
+TEST(LevelFlow, TheGuardsPatrolAndTheLastSpotterKilledBringsTheLevelMusicBack) {
+    PlayHarness play;
+    play.StartFromMenu();
+    std::vector<std::pair<eng::Ref<Enemy>, eng::Vector3>> guards;
+    for (Enemy* e : Enemy::AllAlive()) {
+        guards.emplace_back(e, e->Transform().Position());
+    }
+    ASSERT_FALSE(guards.empty());
+    const std::string levelMusic = Factory::Musics::GetMusicLevelIndex();
+    Enemy* spotter = nullptr;
+    for (double t = 0; t < 20 && spotter == nullptr; t += 0.5) {
+        play.Seconds(0.5);
+        for (Enemy* e : Enemy::AllAlive()) {
+            if (e->Vision() != nullptr && e->Vision()->State() == VisionState::Attacking) {
+                spotter = e;
+            }
+        }
+    }
+    for (const auto& [guard, spawn] : guards) {
+        ASSERT_TRUE(guard.Alive());
+        const eng::Vector3 d = guard.Get()->Transform().Position() - spawn;
+        EXPECT_GT(std::hypot(d.x, d.z), 0.5f) << guard.Get()->Name() << " never left its spawn point";
+    }
+    ASSERT_NE(spotter, nullptr) << "nobody saw the robot in its corner";
+    EXPECT_EQ(spotter->Movement()->State(), MovementState::Following);
+    EXPECT_EQ(spotter->animationState, AnimationState::Running);
+    EXPECT_EQ(Vision::NumberOfEnemySeenByPlayer(), 1);
+    EXPECT_TRUE(Torvik::Game::actionMusicPlaying);
+
+    const eng::Ref<Enemy> dying(spotter);
+    for (int hit = 0; hit < 8 && dying.Alive(); ++hit) {
+        spotter->Damage(-1, spotter->Transform().Position());
+    }
+    ASSERT_TRUE(spotter->isDead) << "an attacking melee guard shrugs off three hits, not eight";
+    play.Frames(2);
+    EXPECT_EQ(Vision::NumberOfEnemySeenByPlayer(), 0);
+    EXPECT_FALSE(Torvik::Game::actionMusicPlaying);
+    EXPECT_EQ(Torvik::AudioManager::CurrentTag(), levelMusic);
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_animation_event_controller.h"
 #include "game/play/explode_system.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
@@ -399,6 +401,32 @@ TEST_F(WeaponsTest, TheShippedRobotShootsWhatItAimsAtAndCutsWhatItTouches) {
     robot->SetMode(PlayerMode::Killer);
     Step(2, kDt);
     EXPECT_EQ(PlayInfo::stats.explodedObjectCount, 1) << "the blade's trigger is wired";
+}
+
+TEST_F(WeaponsTest, TheShippedRangedEnemyShootsTheRobotFromOutsideItsOwnCapsuleAndNeverItself) {
+    Step(1, kDt);
+    Player* robot = Factory::Players::Create<Player>(0, &Playground::Instance().Transform());
+    robot->Setup(0, {-20, 0, 4}, eng::Quaternion::Identity());
+    PlayInfo::PlayerObject() = robot;
+    Playground::Instance().Play();
+    auto* enemy = Factory::Enemies::CreateEnemy<RangeEnemy>(1, &Playground::Instance().Transform());
+    enemy->Setup(1, SessionPoint::At(enemy->SceneObject(), nullptr), false, 0);
+    enemy->Transform().SetPosition({-20, 0, 0});
+    const eng::Ref<RangeEnemy> ref(enemy);
+    Step(1, kDt);
+    ASSERT_NE(enemy->AnimationEvents(), nullptr);
+
+    enemy->AnimationEvents()->WeaponShoot(); // the aiming clip's shot
+    const std::vector<Bullet*> shot = Bullets();
+    ASSERT_EQ(shot.size(), 1u);
+    const eng::Vector3 from = shot[0]->Transform().Position() - enemy->Transform().Position();
+    const auto* capsule = enemy->SceneObject().GetComponent<eng::CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_GT(std::hypot(from.x, from.z), capsule->Radius()) << "the bullet starts outside the shooter";
+    Step(50, kDt);
+    EXPECT_LT(robot->HP(), 100) << "the robot was hit";
+    ASSERT_TRUE(ref.Alive());
+    EXPECT_EQ(enemy->HP(), 100) << "the shooter was not";
 }
 
 } // namespace
