@@ -16,6 +16,7 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_world.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
@@ -86,9 +87,10 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     const int campaignLevel = Profile::CampaignLevel();
     const std::string levelName = PlayInfo::level.name;
     ASSERT_TRUE(play.DriveTo(robot->Transform().Position() + eng::Vector3{1.5f, 0, 1.5f}, 0.5f, 5));
-    // The enemies' hits: stand-in enemies do not attack yet.
-    robot->Damage(60, robot->Transform().Position());
-    robot->Damage(60, robot->Transform().Position());
+    // Two hard enemy attacks, through the hook every enemy strikes the robot with.
+    ASSERT_EQ(EnemyWorld::Robot(), static_cast<EnemyTarget*>(robot));
+    EnemyWorld::Robot()->TakeEnemyHit(60, robot->Transform().Position());
+    EnemyWorld::Robot()->TakeEnemyHit(60, robot->Transform().Position());
     ASSERT_TRUE(robot->IsDead());
 
     Popup_Prelose* prelose = WaitFor<Popup_Prelose>(play);
@@ -115,8 +117,9 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     EXPECT_EQ(play.FirstNonFinitePose(), "");
 }
 
-// The robot's blade takes an enemy on contact; stand-in enemies stand still, so the robot drives into
-// each one, backing off for another pass when a pass missed.
+// The robot's blade takes an enemy on contact; the enemies walk their patrols (or chase the robot), and
+// an attacking melee guard shrugs off its first three hits, so the robot drives into each one again,
+// backing off for another pass, until it falls.
 bool KillEveryEnemy(PlayHarness& play) {
     for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > 0; ++pass) {
         const std::vector<Enemy*> alive = Enemy::AllAlive();
