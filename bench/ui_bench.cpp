@@ -1,13 +1,13 @@
 // Frame time of a busy UI: 10 UI particle emitters keeping 200 particles each alive (wobble, drift,
-// colour and size over life) and 50 images moving every frame, drawn at 720 x 1280 on the offscreen GL
-// back end. The target is at most 2 ms of main-thread time per frame: the CPU column of UiFrame is the
-// benchmark thread's own CPU time, while Time (real time) includes waiting for the rasteriser.
-// Run with LP_NUM_THREADS=2 for the figure of a two-core machine (Mesa's software rasteriser):
+// colour and size over life) and 50 images, each moved, turned and tinted every frame by the kit's
+// motion widgets (UiAutoMove, AutoRotateAlways, UiColorAnimation) as the engine steps them, drawn at
+// 720 x 1280 on the offscreen GL back end. The target is at most 2 ms of main-thread time per frame: the CPU column of
+// UiFrame is the benchmark thread's own CPU time, while Time (real time) includes waiting for the rasteriser. Run with
+// LP_NUM_THREADS=2 for the figure of a two-core machine (Mesa's software rasteriser):
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/release/bench/ui_bench
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -25,23 +25,41 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "widgets/motion_color.h"
+#include "widgets/motion_curves.h"
 #include "widgets/ui_particles.h"
 
 namespace {
 
 using namespace eng;
 
-// Moves its image on a small circle, standing in for a curve-driven motion widget.
-class Orbit final : public Behaviour {
-public:
-    Vector2 center;
-    float phase = 0;
-    void Update() override {
-        phase += Time::UnscaledDeltaTime() * 3;
-        SceneObject().GetComponent<RectTransform>()->SetAnchoredPosition(
-            center + Vector2{std::cos(phase), std::sin(phase)} * 30.0f);
-    }
-};
+// Eases from -amplitude to +amplitude in `seconds` and back again, for ever.
+AnimationCurve Swing(float amplitude, float seconds) {
+    AnimationCurve c = AnimationCurve::EaseInOut(0, -amplitude, seconds, amplitude);
+    c.postWrapMode = WrapMode::PingPong;
+    return c;
+}
+
+// One image with the three motion widgets of a lively screen: a wander around where it was placed,
+// a full turn every 3 s and a colour ping-pong. They wake with the object, as from a template.
+void AddAnimatedImage(World& world, Transform& parent, Random& rng) {
+    SceneObject* o = world.CreateObject("Moving", &parent);
+    o->SetActive(false);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetSizeDelta({48, 48});
+    rt->SetAnchoredPosition({rng.Range(-300.0f, 300.0f), rng.Range(-580.0f, 580.0f)});
+    o->AddComponent<Image>();
+    auto* move = o->AddComponent<Torvik::UiAutoMove>();
+    move->rangeX = Swing(30, 1);
+    move->rangeY = Swing(30, 1.3f);
+    auto* turn = o->AddComponent<Torvik::AutoRotateAlways>();
+    turn->rangeZ = AnimationCurve::Linear(0, 0, 3, 360);
+    turn->rangeZ.postWrapMode = WrapMode::Loop;
+    auto* tint = o->AddComponent<Torvik::UiColorAnimation>();
+    tint->color = Gradient::FromTwoColors(Color::HSVToRGB(rng.Value(), 0.5f, 1), Color::HSVToRGB(rng.Value(), 0.8f, 1));
+    tint->speed = 0.5f;
+    o->SetActive(true);
+}
 
 // One emission per 1/60-s frame (a rate above the frame rate emits once a frame) for 200/60 s of life.
 constexpr float kLifetime = 200.0f / 60.0f;
@@ -101,10 +119,7 @@ struct UiScene {
             effects.push_back(r);
         }
         for (int i = 0; i < 50; ++i) {
-            SceneObject* o = world->CreateObject("Moving", &canvas->Transform());
-            o->AddComponent<RectTransform>()->SetSizeDelta({48, 48});
-            o->AddComponent<Image>()->SetColor(Color::HSVToRGB(rng.Value(), 0.5f, 1));
-            o->AddComponent<Orbit>()->center = {rng.Range(-300.0f, 300.0f), rng.Range(-580.0f, 580.0f)};
+            AddAnimatedImage(*world, canvas->Transform(), rng);
         }
         // Until every emitter keeps its full 200.
         for (int i = 0; i < 240; ++i) {

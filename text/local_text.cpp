@@ -1,6 +1,9 @@
 #include "text/local_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "framework/helpers/text_ex.h"
@@ -28,6 +31,19 @@ float SpaceAdvance(const eng::TextStyle& style, const eng::TextMeasurer& measure
     return Width("x x", style, measurer) - Width("xx", style, measurer);
 }
 
+FormatArg AuthoredArg(const std::string& text) {
+    const std::size_t sign = text.starts_with('-') ? 1 : 0;
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    if (text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; })) {
+        if (const auto [ptr, ec] = std::from_chars(text.data(), end, value); ec == std::errc() && ptr == end) {
+            return value;
+        }
+    }
+    return text;
+}
+
 eng::Rect RectOf(const eng::Component& c) {
     const auto* rt = c.SceneObject().GetComponent<eng::RectTransform>();
     return rt != nullptr ? rt->Rect() : eng::Rect{};
@@ -36,6 +52,14 @@ eng::Rect RectOf(const eng::Component& c) {
 } // namespace
 
 void LocalText::Awake() {
+    if (!formatArgs.empty() && !localargs) {
+        std::vector<FormatArg> args;
+        args.reserve(formatArgs.size());
+        for (const std::string& a : formatArgs) {
+            args.push_back(AuthoredArg(a));
+        }
+        localargs = std::move(args);
+    }
     if (eng::RectTransform* rt = RectTransform()) {
         sizeChanged_ = rt->OnSizeChanged().Subscribe([this](eng::Vector2) { DisplayText(); });
     }
@@ -71,6 +95,13 @@ void LocalText::SetFormatedText(std::vector<FormatArg> args) {
     if (!stringKey.empty()) {
         textbase = LocalKit::Get(stringKey);
     }
+    DisplayText();
+}
+
+void LocalText::SetKey(std::string key, std::optional<std::vector<FormatArg>> args) {
+    stringKey = std::move(key);
+    localargs = std::move(args);
+    textbase = LocalKit::Get(stringKey);
     DisplayText();
 }
 

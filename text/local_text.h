@@ -43,6 +43,10 @@ public:
     std::string textbase;    // the unformatted text now shown
     // Format arguments; none means the text is shown as it is, braces included.
     std::optional<std::vector<FormatArg>> localargs;
+    // Arguments authored in a template, which become `localargs` when the element wakes: a text of
+    // digits (with an optional leading minus) that fits 64 bits is a whole number, so number formats
+    // apply; anything else is a text. None authored leaves `localargs` unset.
+    std::vector<std::string> formatArgs;
 
     int ExecutionOrder() const override { return kExecutionOrder; }
     void Awake() override;
@@ -59,6 +63,9 @@ public:
     virtual void SetText(std::string text);
     // Keeps the arguments, reloads a keyed element's string and displays it formatted.
     virtual void SetFormatedText(std::vector<FormatArg> args);
+    // Makes the element show `key`'s string from now on, formatted with `args` when they are set
+    // (none: shown as it is, braces included), and displays it; language changes follow the new key.
+    void SetKey(std::string key, std::optional<std::vector<FormatArg>> args = std::nullopt);
     // Reformats or reloads a keyed element after a language change; an element without a key keeps
     // its text.
     virtual void OnLanguageChanged();
@@ -99,7 +106,7 @@ public:
     static constexpr std::size_t kLinesCapacity = 50;
 
     eng::Ref<eng::Text> displayText;
-    ENG_FIELDS(autoRtl, autoWidth, autoHeight, stringKey, textbase, displayText)
+    ENG_FIELDS(autoRtl, autoWidth, autoHeight, stringKey, textbase, formatArgs, displayText)
 
     LocalTextUi() { linesCache_.reserve(kLinesCapacity); }
 
@@ -135,7 +142,7 @@ private:
 class LocalTextMesh final : public LocalText {
 public:
     eng::Ref<eng::TextMesh> displayText;
-    ENG_FIELDS(autoRtl, autoWidth, autoHeight, stringKey, textbase, displayText)
+    ENG_FIELDS(autoRtl, autoWidth, autoHeight, stringKey, textbase, formatArgs, displayText)
 
     void DisplayText() override;
     void UpdateRectSize() override {}

@@ -4,8 +4,8 @@
 // LocalKit::RegisterStartupHooks loads the strings at start-up (text/local_kit.h).
 //
 // Register (call at start-up after Torvik::ui::Register, and in a test's set-up after resetting
-// resources): "LocalTextUi" and "LocalTextMesh" with their fields. LocalText is their base and is not
-// placed itself.
+// resources): "LocalTextUi", "LocalTextMesh" and "LanguageSwitchButton" (text/language_switch.h) with
+// their fields. LocalText is their base and is not placed itself.
 
 #include "platform/resources/component_registry.h"
 #include "text/local_kit.h"

@@ -1,5 +1,6 @@
 #include "widgets/motion_components.h"
 
+#include "widgets/mesh_overdraw.h"
 #include "widgets/motion_color.h"
 #include "widgets/motion_curves.h"
 #include "widgets/motion_path.h"
@@ -14,6 +15,7 @@ void RegisterMotion(eng::ComponentRegistry& registry) {
     RegisterColorMotions(registry);
     RegisterShakers(registry);
     RegisterTransformers(registry);
+    RegisterMeshOverdraw(registry);
 }
 
 } // namespace Torvik::widgets

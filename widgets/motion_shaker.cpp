@@ -152,10 +152,37 @@ void UiShaker::Apply(eng::SceneObject& t, float tau, float k) {
     rect->SetSizeDelta(initialSize + sizeRange * a);
 }
 
+void ShakeTrigger::Awake() {
+    if (!shaker) {
+        shaker = SceneObject().GetComponentInChildren<ShakerBase>(true);
+    }
+    if (eng::Button* b = button.Get()) {
+        click_ = b->OnClick().Subscribe([this] { Trigger(); });
+    }
+}
+
+void ShakeTrigger::Update() {
+    if (interval <= 0) {
+        return;
+    }
+    sinceLast_ += static_cast<float>(eng::Time::UnscaledDeltaTime());
+    if (sinceLast_ >= interval) {
+        sinceLast_ = std::fmod(sinceLast_, interval);
+        Trigger();
+    }
+}
+
+void ShakeTrigger::Trigger() {
+    if (ShakerBase* s = shaker.Get()) {
+        s->Shake(seconds);
+    }
+}
+
 void RegisterShakers(eng::ComponentRegistry& registry) {
     registry.Register<Shaker>("Shaker");
     registry.Register<UiShaker>("UiShaker");
     registry.Register<ShakerBroadcaster>("ShakerBroadcaster");
+    registry.Register<ShakeTrigger>("ShakeTrigger");
 }
 
 } // namespace Torvik

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/data/fields.h"
 #include "platform/math/vector.h"
 #include "platform/resources/component_registry.h"
+#include "platform/ui/button.h"
 #include "widgets/motion_registry.h"
 
 namespace eng {
@@ -92,6 +94,26 @@ public:
     std::string targetTag;
     ENG_FIELDS(targetTag)
     void ShakeAll(float seconds) { ShakerBase::ShakeAll(seconds, targetTag); }
+};
+
+// Starts shakes of `seconds` on `shaker` (none authored: the first shaker on its object or below):
+// on every click of `button` (none: clicks do nothing), and every `interval` seconds of unscaled
+// time from its first frame on (0 or less: only on clicks). A shake while shaking extends it.
+class ShakeTrigger final : public eng::Behaviour {
+public:
+    eng::Ref<ShakerBase> shaker;
+    eng::Ref<eng::Button> button;
+    float seconds = 1;
+    float interval = 0;
+    ENG_FIELDS(shaker, button, seconds, interval)
+
+    void Awake() override;
+    void Update() override;
+    void Trigger();
+
+private:
+    float sinceLast_ = 0; // unscaled seconds since the last timed shake
+    eng::Subscription click_;
 };
 
 void RegisterShakers(eng::ComponentRegistry& registry);

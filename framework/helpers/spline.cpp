@@ -222,13 +222,13 @@ void Spline::Create() {
             samples = s.samples;
             factor = s.tangent;
         }
-        sections.emplace_back(length_, a, b, samples - 1, factor, Transform());
-        if (sections.back().points.size() < 2) {
-            // Markers (nearly) in one place: the section has no length and would answer lookups at
-            // its distance with the zero point, so it is left out.
-            sections.pop_back();
+        if (samples < 2) {
+            // Markers (nearly) in one place: the section would have no length and answer lookups at
+            // its distance with the zero point, so it is left out. Left out before it is built, a path
+            // of such markers only finds no sections, which allocates nothing.
             continue;
         }
+        sections.emplace_back(length_, a, b, samples - 1, factor, Transform());
         length_ += sections.back().Length();
     }
     markers.clear();

@@ -1,5 +1,6 @@
 #include "game/enemies/enemies_components.h"
 
+#include "game/enemies/body_part.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_animation_event_controller.h"
 #include "game/enemies/field_of_view.h"
@@ -16,6 +17,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<RangeEnemy>("RangeEnemy");
     registry.Register<BossFight>("BossFight");
     registry.Register<EnemyAnimationEventController>("EnemyAnimationEventController");
+    registry.Register<BodyPart>("BodyPart");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");
     registry.Register<Vision>("Vision");

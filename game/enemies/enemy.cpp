@@ -244,7 +244,7 @@ void Enemy::OnDie() {
     SetVisionParent(nullptr);
     gDied.SafeInvoke(*this);
     MortalObject::OnDie();
-    LeaveBloodStain(0.15f);
+    LeaveBloodStain(kStainLift);
     DestroyObject();
 }
 
@@ -533,7 +533,7 @@ void BossFight::OnDie() {
     DisableCollider();
     SetVisionParent(nullptr);
     PlayBossSound([this]() -> const SoundProfile& { return Sounds().GetBossFightDying(id_); });
-    LeaveBloodStain(0.1f);
+    LeaveBloodStain(kStainLift);
     DestroyObject();
 }
 

@@ -54,6 +54,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/data/fields.h"
 #include "platform/math/vector.h"
+#include "platform/resources/asset_ref.h"
+#include "platform/resources/template.h"
 
 namespace eng {
 class Animator;
@@ -69,9 +71,10 @@ enum class AnimationState : std::int32_t { Idle = 0, Walking = 1, Running = 2, H
 class Enemy : public MortalObject {
 public:
     static constexpr std::string_view ANIM_STATE_INT_KEY = "state";
+    static constexpr float kStainLift = 0.02f; // metres above the enemy's feet where its blood lies
 
     AnimationState animationState = AnimationState::Idle; // the last state sent to the Animator
-    eng::Ref<eng::SceneObject> crackedObject;             // the body the death effect shatters
+    eng::AssetRef<eng::Template> crackedObject;           // the shattered body the blade leaves (game/play)
     eng::Ref<eng::SceneObject> targetToAttack;            // none until the enemy attacks
     bool hasKey = false;                                  // drops a key on death
     bool isCracked = false;                               // the body was shattered once already

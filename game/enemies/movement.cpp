@@ -68,6 +68,8 @@ Following::Following(eng::SceneObject& node, eng::NavMeshAgent* navAgent)
     : agent(navAgent), timer(Config::StaticData().agentDestinationDelay), node_(&node) {
     if (navAgent != nullptr) {
         navAgent->SetAcceleration(kAgentAcceleration);
+        // The catch needs the agent on its destination: the stop short of the target is ours.
+        navAgent->SetStoppingDistance(0);
     }
 }
 

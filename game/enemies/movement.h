@@ -84,7 +84,7 @@ public:
 
     Following() = default;
     // For `node`, walking with `agent` (may be null: the node can then only turn); sets the agent's
-    // acceleration.
+    // acceleration and a stopping distance of 0 (the agent must reach the destination for a catch).
     Following(eng::SceneObject& node, eng::NavMeshAgent* agent);
 
     bool onlyLookAt = false;

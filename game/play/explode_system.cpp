@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "game/config/physics_layer.h"
 #include "game/play/playground.h"
@@ -46,6 +47,11 @@ std::optional<eng::MeshData> ShapeOf(const eng::SceneObject& target) {
 
 bool ExplodeSystem::Exploded(const eng::SceneObject& target) {
     return !target.Alive() || target.GetComponent<Shattered>() != nullptr;
+}
+
+bool ExplodeSystem::IsFragment(const eng::SceneObject& object) {
+    const eng::Transform* parent = object.Transform().Parent();
+    return parent != nullptr && parent->SceneObject().CompareTag(kPoolTag);
 }
 
 ExplodeSystem* ExplodeSystem::Explode(eng::SceneObject* target, const std::function<void(int)>& callback) {
@@ -94,7 +100,10 @@ ExplodeSystem* ExplodeSystem::Explode(eng::SceneObject* target, const std::funct
             renderer->SetSharedMaterial(look);
         }
     };
-    eng::MeshFracturer::Fracture(*target, *shape, settings);
+    const eng::FractureResult result = eng::MeshFracturer::Fracture(*target, *shape, settings);
+    if (eng::SceneObject* pool = result.pool.Get()) {
+        pool->SetTag(std::string(kPoolTag));
+    }
     if (callback) {
         callback(explode.targetFragment);
     }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "framework/ui/base.h"
 #include "game/play/level_objects.h"
@@ -49,6 +50,11 @@ public:
 
     // Whether `target` was shattered already.
     static bool Exploded(const eng::SceneObject& target);
+    // Whether `object` is one of the pieces Explode made (its pool goes with the level's clean-up, so
+    // a piece that is done with is deactivated rather than destroyed).
+    static bool IsFragment(const eng::SceneObject& object);
+    // The tag of the objects that hold a shatter's pieces.
+    static constexpr std::string_view kPoolTag = "fragments";
 
 private:
     std::uint64_t seed_ = 1;

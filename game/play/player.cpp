@@ -17,6 +17,7 @@
 #include "game/enemies/hp_bar.h"
 #include "game/play/explode_system.h"
 #include "game/play/level_objects.h"
+#include "game/play/player_presentation.h"
 #include "game/play/playground.h"
 #include "game/play/weapons.h"
 #include "platform/audio/audio_source.h"
@@ -47,30 +48,6 @@ const bool gResetRegistered = [] {
 
 const SoundEffects::PlayerAudioClip& Sounds() {
     return Factory::Sounds().playerAudioClips;
-}
-
-// A looping source on its own child of the robot, routed like the audio player's channel.
-eng::AudioSource* MakeLoop(eng::SceneObject& robot, const char* name) {
-    eng::SceneObject* holder = robot.World().CreateObject(name, &robot.Transform());
-    eng::AudioSource::SettingsType settings;
-    settings.loop = true;
-    return holder->AddComponent<eng::AudioSource>(settings);
-}
-
-// Puts `profile` on `source` and plays it from the start at `volume` (the profile's upper constant
-// when none is given); nothing without a profile or clip.
-void PlayLoop(eng::AudioSource* source, const SoundProfile& profile, float volume) {
-    if (source == nullptr) {
-        return;
-    }
-    source->Stop();
-    if (!profile || !profile->clip) {
-        return;
-    }
-    source->SetClip(profile->clip.Shared());
-    source->SetOutputAudioMixerGroup(Torvik::AudioPlayer::GetMixer(profile->channel));
-    source->SetVolume(volume);
-    source->Play();
 }
 
 const Model::Player& Tuning() {
@@ -109,11 +86,20 @@ void Player::Awake() {
 }
 
 eng::AudioSource* Player::ModeLoop() const {
-    return modeLoop_.Get();
+    const auto* audio = SceneObject().GetComponent<PlayerAudioController>();
+    return audio != nullptr ? audio->modeSource.Get() : nullptr;
 }
 
 eng::AudioSource* Player::MovingLoop() const {
-    return movingLoop_.Get();
+    const auto* audio = SceneObject().GetComponent<PlayerAudioController>();
+    return audio != nullptr ? audio->movingSource.Get() : nullptr;
+}
+
+PlayerAudioController& Player::Audio() {
+    if (auto* audio = SceneObject().GetComponent<PlayerAudioController>()) {
+        return *audio;
+    }
+    return *SceneObject().AddComponent<PlayerAudioController>();
 }
 
 Gun* Player::Gun() const {
@@ -168,31 +154,21 @@ void Player::SetupPlaying() {
 }
 
 void Player::SetupPlayingAfterPowerUpSelection() {
-    if (!modeLoop_.Alive()) {
-        modeLoop_ = MakeLoop(SceneObject(), "ModeSound");
-    }
-    if (!movingLoop_.Alive()) {
-        movingLoop_ = MakeLoop(SceneObject(), "MovingSound");
-    }
     loopsOn_ = true;
-    PlayModeLoop();
-    PlayLoop(movingLoop_.Get(), Sounds().moving, 0);
+    Audio().StartPlaying();
 }
 
 void Player::PlayModeLoop() {
     if (!loopsOn_) {
         return;
     }
-    const SoundProfile& hum = mode_ == PlayerMode::Killer ? Sounds().killerMode : Sounds().cleanerMode;
-    PlayLoop(modeLoop_.Get(), hum, hum ? hum->volume.constantMax : 0);
+    Audio().PlaySoundByPlayerMode(mode_);
 }
 
 void Player::StopSounds() {
     loopsOn_ = false;
-    for (eng::AudioSource* source : {modeLoop_.Get(), movingLoop_.Get()}) {
-        if (source != nullptr) {
-            source->Stop();
-        }
+    if (auto* audio = SceneObject().GetComponent<PlayerAudioController>()) {
+        audio->StopPlaying();
     }
 }
 
@@ -207,6 +183,9 @@ void Player::SetMode(PlayerMode mode) {
     }
     if (Playground::State() == PlayingState::Playing) {
         PlayModeLoop();
+    }
+    if (auto* animation = SceneObject().GetComponent<RobotAnimationController>()) {
+        animation->SetActiveKiller(mode == PlayerMode::Killer);
     }
     ShowChild(Transform(), "Blade", mode == PlayerMode::Killer);
     ShowChild(Transform(), "Vacuum", mode == PlayerMode::Cleaner);
@@ -351,7 +330,7 @@ void Player::Revive() {
     Torvik::AudioPlayer::Play(Factory::Sounds().revived);
     SetMode(PlayerMode::Cleaner);
     SetMode(PlayerMode::Killer);
-    if (modeLoop_.Alive()) {
+    if (ModeLoop() != nullptr) {
         // The death stopped the loops; a robot that had them gets both back, not only the mode's.
         SetupPlayingAfterPowerUpSelection();
     }
@@ -361,6 +340,9 @@ void Player::Revive() {
 
 void Player::SetActiveGun(bool active) {
     isGunActive = active;
+    if (auto* animation = SceneObject().GetComponent<RobotAnimationController>()) {
+        animation->ToggleGun();
+    }
     Orra::Gun* gun = Gun();
     if (gun == nullptr) {
         return;
@@ -430,10 +412,10 @@ void Player::Search() {
 void Player::Update() {
     const float dt = eng::Time::DeltaTime();
     attackHold_ = std::max(0.0f, attackHold_ - dt);
-    if (eng::AudioSource* moving = movingLoop_.Get(); moving != nullptr && loopsOn_) {
+    if (loopsOn_) {
         Bind();
         const eng::Vector3 velocity = body_ != nullptr ? body_->Velocity() : eng::Vector3::Zero();
-        moving->SetVolume(velocity.Normalized().Magnitude());
+        Audio().SetMovingVolume(velocity.Normalized().Magnitude());
     }
     if (showingArrow) {
         PointArrow();

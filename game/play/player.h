@@ -13,11 +13,12 @@
 // the exit elevator has taken the robot (the level is ending; a late bullet must not kill it). The
 // carried health (SaveHP, Setup) is never 0 or less.
 //
-// Sounds: two loops on sources of the robot's own, the mode's hum and the moving sound (volume =
-// length of the normalised velocity, so 1 while moving and 0 at rest), started by
-// SetupPlayingAfterPowerUpSelection and stopped by StopSounds and by death; the mode loop follows
-// SetMode while the level is played. One-shots "damaging", "dying" and "revived" play through the
-// audio player. Skins and particles come with the presentation work.
+// Sounds: two loops played by the robot's PlayerAudioController (game/play/player_presentation.h), the
+// mode's hum, cross-faded on each mode change, and the moving sound (volume = length of the
+// normalised velocity, so full while moving and 0 at rest, capped at the "moving" profile's volume),
+// started by SetupPlayingAfterPowerUpSelection and stopped by StopSounds and by death; the mode loop
+// follows SetMode while the level is played. One-shots "damaging", "dying" and "revived" play through
+// the audio player. Particles come with the presentation work.
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,7 @@ namespace Orra {
 class Enemy;
 class ExplodeSystem;
 class Gun;
+class PlayerAudioController;
 
 // Bit flags: enemy vision masks combine them (3 = both).
 enum class PlayerMode : std::uint8_t { None = 0, Cleaner = 1, Killer = 2 };
@@ -165,6 +167,7 @@ private:
     void Search();
     void AddDrive(eng::Vector3 direction, float factor);
     void PlayModeLoop();
+    PlayerAudioController& Audio();
     void PointArrow();
     void EaseScale(float factor);
 
@@ -179,8 +182,6 @@ private:
     eng::Collider* collider_ = nullptr;
     eng::Subscription saveHp_;
     eng::Subscription enemyDied_;
-    eng::Ref<eng::AudioSource> modeLoop_;
-    eng::Ref<eng::AudioSource> movingLoop_;
     bool loopsOn_ = false;
     bool searching_ = false;
     float searchTimer_ = 0;

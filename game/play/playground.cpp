@@ -16,6 +16,7 @@
 #include "game/play/player.h"
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
+#include "game/play/stain.h"
 #include "game/play/weapons.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
@@ -55,9 +56,9 @@ LevelChoice ChooseLevel() {
 }
 
 // Enemies reach the level and the robot through these. Each hook asks the playground of the moment
-// (Instance()) when it runs, so a playground made later serves the same hooks. Blood stains come with
-// the death effects and stay uninstalled.
+// (Instance()) when it runs, so a playground made later serves the same hooks.
 void InstallEnemyHooks() {
+    EnemyWorld::bloodStain = Stain::SpawnBlood;
     EnemyWorld::isPlaying = [] { return Playground::State() == PlayingState::Playing; };
     EnemyWorld::robot = []() -> EnemyTarget* {
         Player* player = LivePlayer();

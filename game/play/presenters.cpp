@@ -1,6 +1,7 @@
 #include "game/play/presenters.h"
 
 #include "game/config/play_info.h"
+#include "platform/core/scene_object.h"
 #include "services/profile/profile.h"
 
 namespace Orra {
@@ -27,11 +28,29 @@ int UiScoresPresenter::Value() const {
     return SourceValue(source, Infrastructure::Profile::Score(), s.TotalScore(), s.grabbedScore, s.availableScore);
 }
 
+void UiGrantCoinsButton::Awake() {
+    if (!button) {
+        button = SceneObject().GetComponent<eng::Button>();
+    }
+    if (eng::Button* b = button.Get()) {
+        click_ = b->OnClick().Subscribe([this] { Grant(); });
+    }
+}
+
+void UiGrantCoinsButton::Grant() {
+    if (amount <= 0) {
+        return;
+    }
+    PlayInfo::stats.grabbedCoins += amount;
+    UiCoinsPresenter::Add(Transform(), amount);
+}
+
 void RegisterPresenters(eng::ComponentRegistry& registry) {
     registry.Register<UiCoinsPresenter>("UiCoinsPresenter");
     registry.Register<UiGemsPresenter>("UiGemsPresenter");
     registry.Register<UiKeysPresenter>("UiKeysPresenter");
     registry.Register<UiScoresPresenter>("UiScoresPresenter");
+    registry.Register<UiGrantCoinsButton>("UiGrantCoinsButton");
 }
 
 } // namespace Orra

@@ -12,7 +12,7 @@
 #include "game/config/play_info.h"
 #include "game/enemies/enemy.h"
 #include "game/play/explode_system.h"
-#include "game/play/level_config.h"
+#include "game/play/human_crack_system.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -39,39 +39,6 @@ Enemy* EnemyOf(const eng::Collider& collider) {
     return collider.SceneObject().GetComponentInParent<Enemy>(true);
 }
 
-eng::Transform& LevelRoot() {
-    if (LevelConfig* level = Playground::LevelConfig()) {
-        return level->Transform();
-    }
-    return Playground::Instance().Transform();
-}
-
-// The coins an object drops: its MoneySpawner's, none while coins are switched off. Read before the
-// object is shattered, since a shattered object may already be on its way out.
-struct Coins {
-    int count = 0;
-    eng::Vector3 at;
-
-    static Coins Of(const eng::SceneObject* from) {
-        const MoneySpawner* spawner = from != nullptr ? from->GetComponent<MoneySpawner>() : nullptr;
-        if (spawner == nullptr || Config::Gameplay().rcNoCoin) {
-            return {};
-        }
-        return {spawner->count, from->Transform().Position()};
-    }
-
-    void Spawn() const {
-        try {
-            for (int i = 0; i < count; ++i) {
-                Money* coin = Factory::Assets::CreateMoney<Money>(&LevelRoot());
-                coin->Transform().SetPosition(at);
-            }
-        } catch (const FactoryError& e) {
-            eng::Log::Error(std::string("[Money] ") + e.what());
-        }
-    }
-};
-
 // A piece of furniture touched by a weapon: shattered once and counted. `raised` runs just before
 // the shatter (the blade's effect event).
 void ShatterFurniture(eng::SceneObject* target, const std::function<void()>& raised) {
@@ -83,12 +50,12 @@ void ShatterFurniture(eng::SceneObject* target, const std::function<void()>& rai
     if (raised) {
         raised();
     }
-    const Coins coins = Coins::Of(target);
+    const eng::Ref<MoneySpawner> coins(target->GetComponent<MoneySpawner>()); // before the shatter destroys it
     system->Explode(target, [coins](int fragments) {
         Torvik::AudioPlayer::Play(Sounds().blade);
         Playground::AddExplodedObject(1);
         Playground::AddShreddedObject(fragments);
-        coins.Spawn();
+        MoneySpawner::Spawner(coins.Get());
     });
 }
 
@@ -121,16 +88,15 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
             // Read before the blow: an enemy that dies of it is destroyed at the end of this frame,
             // and its components stop answering lookups at once.
             const bool hasBody = MarkerOf(*enemy) != nullptr;
-            const Coins coins = Coins::Of(&enemy->SceneObject());
+            MoneySpawner* coins = enemy->SceneObject().GetComponent<MoneySpawner>();
             robot->Attack(*enemy);
             robot->UpdateHPBar();
             if (enemy->isDead && !enemy->isCracked && hasBody) {
-                // The body's burst comes with the enemies' death effects; the dead enemy is already being
-                // destroyed at the end of this frame.
                 enemy->isCracked = true;
+                HumanCrackSystem::Of(robot->SceneObject()).CrackHuman(*enemy);
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
-                coins.Spawn();
+                MoneySpawner::Spawner(coins);
             }
             return;
         }
@@ -308,7 +274,7 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
         if (enemy != nullptr && robot != nullptr) {
             // Read before the blow, as the blade does.
             ExplodableObject* marker = MarkerOf(*enemy);
-            const Coins coins = Coins::Of(&enemy->SceneObject());
+            const eng::Ref<MoneySpawner> coins(enemy->SceneObject().GetComponent<MoneySpawner>());
             robot->Attack(*enemy);
             ExplodeSystem* system = Player::GetExplodeSystem();
             if (enemy->isDead && !enemy->isCracked && marker != nullptr && system != nullptr) {
@@ -317,7 +283,7 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
                 body.Transform().SetParent(&Playground::Instance().Transform(), true);
                 system->Explode(&body, [coins](int /*fragments*/) {
                     Torvik::AudioPlayer::Play(Sounds().blade);
-                    coins.Spawn();
+                    MoneySpawner::Spawner(coins.Get());
                 });
             }
         }

@@ -74,24 +74,24 @@ void Popup_Prelose::WireButtons() {
 }
 
 void State_Win::Awake() {
-    if (eng::Text* label = rewardLabel.Get()) {
-        label->SetText(RewardText());
-    }
+    ShowText(rewardLabel.Get(), RewardText());
     AnsweringScreen::Awake();
 }
 
-std::string State_Win::RewardText() {
+ScreenText State_Win::RewardText() {
     const Info::Reward& earned = PlayInfo::earnedReward;
     const int coins = earned.coins + PlayInfo::stats.grabbedCoins;
-    std::string text;
-    const auto line = [&text](int amount, const char* unit) {
-        if (amount > 0) {
-            text += (text.empty() ? "+" : "\n+") + std::to_string(amount) + " " + unit;
-        }
-    };
-    line(coins, "COINS");
-    line(earned.gems, "GEMS");
-    return text.empty() ? "LEVEL CLEARED" : text;
+    const int gems = earned.gems;
+    if (coins > 0 && gems > 0) {
+        return {"win_reward_both", {coins, gems}};
+    }
+    if (coins > 0) {
+        return {"win_reward_coins", {coins}};
+    }
+    if (gems > 0) {
+        return {"win_reward_gems", {gems}};
+    }
+    return {"win_desc", {}};
 }
 
 void State_Win::WireButtons() {

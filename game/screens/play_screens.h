@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "framework/ui/game_state.h"
+#include "game/screens/screen_text.h"
 #include "platform/core/object.h"
 #include "platform/data/fields.h"
 
@@ -104,8 +105,9 @@ public:
 
     void Awake() override;
     void Back() override { Answer(true); }
-    // "+<n> COINS" and "+<n> GEMS" lines for what was earned, or "LEVEL CLEARED" when nothing.
-    static std::string RewardText();
+    // What was earned: "+<n> COINS" and "+<n> GEMS" lines (one key per combination, so a language
+    // may order them its way), or the cleared text when nothing.
+    static ScreenText RewardText();
 
 protected:
     bool ClosesOnAnswer() const override { return false; }

@@ -1,11 +1,10 @@
 #include "game/screens/state_main.h"
 
-#include <string>
-
 #include "framework/motion/ui_show_hide.h"
 #include "game/config/profile.h"
 #include "game/screens/mode_logic.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/screen_text.h"
 #include "platform/core/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
@@ -26,9 +25,7 @@ void State_Main::Awake() {
 
 void State_Main::Start() {
     prepared_ = PrepareNextLevel();
-    if (eng::Text* label = levelLabel.Get()) {
-        label->SetText("LEVEL " + std::to_string(PlayInfo::level.number));
-    }
+    ShowText(levelLabel.Get(), {"main_level", {PlayInfo::level.number}});
     Torvik::UiShowHide::ShowAll(SceneObject());
 }
 

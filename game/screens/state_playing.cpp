@@ -17,6 +17,7 @@
 #include "game/play/playground.h"
 #include "game/screens/countdown_timer.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/screen_text.h"
 #include "platform/base/ascii.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_object.h"
@@ -229,15 +230,11 @@ void State_Playing::OnModeToggled(bool on) {
 }
 
 void State_Playing::ShowModeLabel(bool killer) {
-    if (eng::Text* label = modeLabel.Get()) {
-        label->SetText(killer ? "KILLER" : "CLEANER");
-    }
+    ShowText(modeLabel.Get(), {killer ? "playing_mode_killer" : "playing_mode_cleaner", {}});
 }
 
 void State_Playing::RefreshEnemyCounter() {
-    if (eng::Text* counter = uiEnemyNumber.Get()) {
-        counter->SetText("ENEMIES " + std::to_string(std::max(PlayInfo::stats.remainEnemy, 0)));
-    }
+    ShowText(uiEnemyNumber.Get(), {"playing_enemies", {std::max(PlayInfo::stats.remainEnemy, 0)}});
 }
 
 void State_Playing::EndLevel() {

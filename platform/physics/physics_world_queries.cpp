@@ -496,14 +496,32 @@ float QueryLength(float maxDistance) {
 } // namespace
 
 namespace {
-// The nearest hit of one ray of `length` (above 0) on an up-to-date tree.
-bool CastRay(PhysicsWorldImpl& m, const Ray& ray, float length, LayerMask mask, QueryTriggers triggers,
-             RaycastHit& hit) {
+
+// An object a batch of rays may meet, with its box.
+struct Candidate {
+    const btCollisionObject* object;
+    float lo[3];
+    float hi[3];
+};
+
+// The nearest hit of one ray of `length` (above 0) on an up-to-date tree: the tree is walked, or,
+// when `candidates` is given, only those objects are tested.
+bool CastRay(PhysicsWorldImpl& m, const Ray& ray, float length, LayerMask mask, QueryTriggers triggers, RaycastHit& hit,
+             std::span<const Candidate> candidates = {}, bool walk = true) {
     const btVector3 from = ToBt(ray.origin), to = ToBt(ray.GetPoint(length));
     RayQuery q(m, from, to, mask.value, triggers == QueryTriggers::Ignore, false);
-    q.Walk(m.queryTree);
-    if (triggers == QueryTriggers::Collide) {
-        q.Walk(m.triggerTree);
+    if (walk) {
+        q.Walk(m.queryTree);
+        if (triggers == QueryTriggers::Collide) {
+            q.Walk(m.triggerTree);
+        }
+    } else {
+        for (const Candidate& c : candidates) {
+            // `limit` shrinks with every hit, so boxes behind the nearest hit so far are skipped.
+            if (q.Enter(c.lo, c.hi, q.limit) <= q.limit) {
+                q.Visit(c.object);
+            }
+        }
     }
     if (!q.found) {
         return false;
@@ -512,6 +530,7 @@ bool CastRay(PhysicsWorldImpl& m, const Ray& ray, float length, LayerMask mask, 
     m.FillHit(hit, f.collider, from + q.dir * f.distance, f.normal, f.distance, f.triangle);
     return true;
 }
+
 } // namespace
 
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask, QueryTriggers triggers) {
@@ -535,10 +554,52 @@ int PhysicsWorld::RaycastBatch(std::span<const Ray> rays, std::span<RaycastHit> 
     if (length <= 0 || count == 0) {
         return 0;
     }
-    impl_->UpdateQueryTree();
+    PhysicsWorldImpl& m = *impl_;
+    m.UpdateQueryTree();
+    // The rays of a batch usually start close together (a fan from one eye): the objects of the mask
+    // whose boxes meet the box around every ray are gathered once, and each ray tests only those, in
+    // place of a walk over every object of the world. Too many of them, and each ray walks the tree.
+    constexpr int kMaxCandidates = 96;
+    Candidate candidates[kMaxCandidates];
+    int gathered = 0;
+    bool overflow = false;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3 from = ToBt(rays[i].origin), to = ToBt(rays[i].GetPoint(length));
+        lo.setMin(from);
+        lo.setMin(to);
+        hi.setMax(from);
+        hi.setMax(to);
+    }
+    const bool ignore = triggers == QueryTriggers::Ignore;
+    auto gather = [&](const btCollisionObject* o) {
+        if (overflow || !m.Accepts(o, mask.value, ignore)) {
+            return;
+        }
+        if (gathered == kMaxCandidates) {
+            overflow = true;
+            return;
+        }
+        btVector3 a, b;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
+        Candidate& c = candidates[gathered++];
+        c.object = o;
+        for (int k = 0; k < 3; ++k) {
+            c.lo[k] = a[k];
+            c.hi[k] = b[k];
+        }
+    };
+    const QueryBox box(lo, hi);
+    VisitBox(m.queryTree, box, gather);
+    if (!ignore) {
+        VisitBox(m.triggerTree, box, gather);
+    }
+    const std::span<const Candidate> near(candidates, static_cast<std::size_t>(gathered));
     int found = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (rays[i].direction != Vector3::Zero() && CastRay(*impl_, rays[i], length, mask, triggers, hits[i])) {
+        if (rays[i].direction != Vector3::Zero() &&
+            CastRay(m, rays[i], length, mask, triggers, hits[i], near, overflow)) {
             ++found;
         }
     }

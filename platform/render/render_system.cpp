@@ -11,9 +11,18 @@
 
 namespace eng {
 
+namespace {
+
+RenderSystem* gCurrent = nullptr;
+
+} // namespace
+
 RenderSystem::RenderSystem(RenderBackend& backend) : backend_(backend) {}
 
 RenderSystem::~RenderSystem() {
+    if (gCurrent == this) {
+        gCurrent = previous_;
+    }
     if (world_ != nullptr && World::HasCurrent() && &World::Current() == world_) {
         world_->RemoveSystem(this);
     }
@@ -22,6 +31,14 @@ RenderSystem::~RenderSystem() {
 void RenderSystem::Attach(World& world, int order) {
     world_ = &world;
     world.AddSystem(this, order);
+    if (gCurrent != this) {
+        previous_ = gCurrent;
+        gCurrent = this;
+    }
+}
+
+RenderSystem* RenderSystem::Current() {
+    return gCurrent;
 }
 
 void RenderSystem::AddPainter(CanvasPainter* painter) {

@@ -47,6 +47,10 @@ public:
 
     // Registers with the world (render order 0) and unregisters in the destructor.
     void Attach(World& world, int order = 0);
+    // The render system attached last, while it lives (when it goes, the one attached before it is
+    // current again, so systems go in the reverse order of attaching); null before any is attached.
+    // Main thread only.
+    static RenderSystem* Current();
 
     RenderBackend& Backend() { return backend_; }
     // Statistics of the last frame drawn.
@@ -110,6 +114,7 @@ private:
     std::vector<ScreenshotRequest> screenshots_;
     Event<const Result&> onScreenshot_;
     std::int64_t framesRendered_ = 0;
+    RenderSystem* previous_ = nullptr; // current before this one was attached
 };
 
 } // namespace eng

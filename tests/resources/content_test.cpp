@@ -15,6 +15,7 @@
 #include "game/enemies/enemy.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
+#include "game/play/stain.h"
 #include "game/play/weapons.h"
 #include "platform/base/log.h"
 #include "platform/core/layers.h"

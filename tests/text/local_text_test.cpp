@@ -40,7 +40,9 @@ class LocalTextTest : public TextTest {
 protected:
     LocalTextTest() {
         Write("LocalKit/Strings_1.json", R"({"greet": ["Hello", "Hola"], "level": ["Level {0}", "Nivel {0}"],
-                                             "words": ["aaaa bbbb cccc", "aaaa bbbb cccc"]})");
+                                             "words": ["aaaa bbbb cccc", "aaaa bbbb cccc"],
+                                             "padded": ["No. {0:D3} {1:D3} {2:D3} {3:D3} {4:D3}",
+                                                        "Num. {0:D3} {1:D3} {2:D3} {3:D3} {4:D3}"]})");
         Start();
         Torvik::TextShaper::SetCurrent(&shaper_);
     }
@@ -104,6 +106,20 @@ TEST_F(LocalTextTest, ATemplateCloneShowsItsKeysStringFromItsFirstFrame) {
     EXPECT_FLOAT_EQ(t->RectTransform()->Rect().width, Shown(t).PreferredWidth());
 }
 
+TEST_F(LocalTextTest, AuthoredArgumentsFormatTheKeysStringAndWholeNumbersTakeNumberFormats) {
+    Write("States/Padded.json", R"({"root": {"id": 1, "name": "Padded", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": {"x": 600, "y": 80}}},
+        {"id": 2, "type": "Text"},
+        {"type": "LocalTextUi", "fields": {"stringKey": "padded", "formatArgs": ["7", "-12", "3.5", "-", "x9"],
+                                           "displayText": {"ref": 2}}}]}})");
+    auto cloned = eng::Resources::TryInstantiate("States/Padded");
+    ASSERT_TRUE(cloned.IsOk()) << cloned.Message();
+    auto* t = (*cloned)->GetComponent<LocalTextUi>();
+    EXPECT_EQ(Shown(t).GetText(), "No. 007 -012 3.5 - x9") << "only whole numbers take D3";
+    LocalKit::SetLanguageIndex(1, false);
+    EXPECT_EQ(Shown(t).GetText(), "Num. 007 -012 3.5 - x9");
+}
+
 TEST_F(LocalTextTest, SetTextOnAKeyedElementGoesBackToTheKeysString) {
     LocalTextUi* t = MakeText("greet");
     Step();
@@ -126,6 +142,21 @@ TEST_F(LocalTextTest, ALanguageChangeReachesDisabledTextsAndFormatsThemAgain) {
     EXPECT_EQ(Shown(formatted).GetText(), "Nivel 3");
     EXPECT_EQ(Shown(keyed).GetText(), "Hola");
     EXPECT_EQ(Shown(byCode).GetText(), "code");
+}
+
+TEST_F(LocalTextTest, SetKeySwitchesTheKeyThatLanguageChangesFollow) {
+    LocalTextUi* t = MakeText("greet");
+    Step();
+    t->SetKey("level", std::vector<Torvik::FormatArg>{4});
+    EXPECT_EQ(Shown(t).GetText(), "Level 4");
+    Step();
+    LocalKit::SetLanguageIndex(1, false);
+    EXPECT_EQ(Shown(t).GetText(), "Nivel 4") << "the new key and its arguments, while disabled";
+    t->SetKey("greet");
+    EXPECT_EQ(Shown(t).GetText(), "Hola");
+    EXPECT_FALSE(t->localargs.has_value()) << "the previous key's arguments are dropped";
+    t->SetKey("level");
+    EXPECT_EQ(Shown(t).GetText(), "Nivel {0}") << "no arguments: shown as written";
 }
 
 TEST_F(LocalTextTest, ARightToLeftTextInAWrappingElementIsBrokenFromItsEnd) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/time.h"
 #include "platform/testing/world_fixture.h"
+#include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "widgets/motion_shaker.h"
 
@@ -88,6 +89,35 @@ TEST_F(MotionShakerTest, ShakeAllReachesEveryShakerOrOnlyTheTaggedOnes) {
     ShakerBase::ShakeAll(2);
     EXPECT_FLOAT_EQ(tagged->shakeTime, 2.0f);
     EXPECT_TRUE(other->IsShaking());
+}
+
+TEST_F(MotionShakerTest, ATriggerShakesOnEveryClickAndEveryIntervalOfUnscaledTime) {
+    Shaker* s = AddShaker();
+    eng::SceneObject& o = s->SceneObject();
+    o.SetActive(false);
+    auto* button = World().CreateObject("Tap")->AddComponent<eng::Button>();
+    auto* trigger = o.AddComponent<ShakeTrigger>();
+    trigger->button = button;
+    trigger->seconds = 0.25f;
+    trigger->interval = 1;
+    o.SetActive(true);
+    eng::Time::SetTimeScale(0); // the interval runs on unscaled time
+    Step(4, 0.2);
+    EXPECT_FALSE(s->IsShaking()) << "0.8 s in";
+    Step(1, 0.2);
+    EXPECT_TRUE(s->IsShaking()) << "1 s in";
+    EXPECT_FLOAT_EQ(s->shakeTime, 0.25f);
+    Step(3, 0.2);
+    EXPECT_FALSE(s->IsShaking());
+    button->OnClick().Invoke();
+    EXPECT_TRUE(s->IsShaking()) << "a click shakes at once";
+    eng::Time::SetTimeScale(1);
+
+    trigger->interval = 0;
+    Step(20, 0.2);
+    EXPECT_FALSE(s->IsShaking()) << "no interval: only clicks shake";
+    trigger->shaker = nullptr;
+    button->OnClick().Invoke(); // nothing to shake
 }
 
 TEST_F(MotionShakerTest, UiShakerResizesAroundTheRestSizeAndRestoresIt) {

@@ -40,7 +40,7 @@ protected:
     eng::Subscription subscription_;
 };
 
-TEST_F(MovementPatrolTest, AnEnemyWithoutAPathStandsAndOneNeverSetUpCanStillPursue) {
+TEST_F(MovementPatrolTest, WithoutAPathOrASetUpOrMarkersTheMovementStaysSafe) {
     Movement* m = Enemy({0, 0, 0});
     Record(*m);
     m->Setup(nullptr);
@@ -58,6 +58,17 @@ TEST_F(MovementPatrolTest, AnEnemyWithoutAPathStandsAndOneNeverSetUpCanStillPurs
     placed->SetState(MovementState::Following);
     RunFor(2, kFrame);
     EXPECT_GT(Vector3::Dot(placed->Transform().Forward(), {1, 0, 0}), 0.99f) << "turned toward the robot";
+
+    // A path whose markers are missing: no ends to stand at, the zero point of the path's object.
+    eng::SceneObject* bare = World().CreateObject("Bare");
+    bare->Transform().SetPosition({3, 0, 3});
+    Movement* lost = Enemy({3, 0, 3});
+    lost->delayToMove = 1;
+    lost->Setup(bare->AddComponent<Torvik::Spline>());
+    RunFor(1, kFrame);
+    EXPECT_EQ(lost->State(), MovementState::OnPath);
+    EXPECT_TRUE(testing::Finite(lost->Transform()));
+    EXPECT_EQ(lost->Transform().Position(), (Vector3{3, 0, 3}));
 }
 
 TEST_F(MovementPatrolTest, APatrolTurnsBeforeEachEndAndStandsThereOncePerVisit) {

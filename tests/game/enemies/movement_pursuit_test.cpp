@@ -22,6 +22,8 @@ protected:
 TEST_F(MovementPursuitTest, APursuerWalksAroundTheWallAndNoticesTheCatchOnItsNextRenewal) {
     RobotObject().Transform().SetPosition({5, 0, 0});
     Movement* m = Enemy({-5, 0, 0});
+    // A template's own stopping distance would leave the agent short of every catch.
+    m->SceneObject().GetComponent<eng::NavMeshAgent>()->SetStoppingDistance(0.5f);
     m->Setup(nullptr);
     std::vector<double> catches;
     double now = 0;

@@ -24,6 +24,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/material.h"
+#include "platform/render/render_components.h"
+#include "platform/render/renderer.h"
+#include "platform/resources/asset_ref.h"
 #include "platform/resources/component_registry.h"
 #include "platform/testing/world_fixture.h"
 #include "platform/ui/image.h"
@@ -319,6 +322,27 @@ TEST_F(VisionTest, TheConeHangsAtTheHeadAboveItsOriginAndComesBackToItsFirstPlac
     EXPECT_EQ(cone.Parent(), &vision->Transform());
     EXPECT_EQ(cone.LocalPosition(), (eng::Vector3{0, 0.5f, 0}));
     EXPECT_EQ(cone.LocalRotation(), eng::Quaternion::Identity());
+}
+
+TEST_F(VisionTest, AConeDrawsWithItsAuthoredMaterialEvenWhenTheVisionWakesBeforeItsRenderer) {
+    eng::render::Register(eng::ComponentRegistry::Global()); // the material loader
+    playing_ = false;
+    eng::SceneObject* enemy = World().CreateObject("Enemy");
+    enemy->SetActive(false);
+    auto* vision = enemy->AddComponent<Vision>();
+    eng::SceneObject* cone = World().CreateObject("Cone", &enemy->Transform());
+    cone->AddComponent<eng::MeshFilter>();
+    const auto authored = eng::AssetRef<eng::Material>::Load("Materials/ViewCone");
+    ASSERT_TRUE(authored);
+    cone->AddComponent<eng::MeshRenderer>()->materials = {authored};
+    cone->AddComponent<FieldOfView>();
+    enemy->SetActive(true);
+    ASSERT_EQ(vision->GetFieldOfView(), cone->GetComponent<FieldOfView>());
+
+    Frames(60);
+    const eng::Material* drawn = cone->GetComponent<eng::MeshRenderer>()->DrawMaterial(0);
+    EXPECT_EQ(drawn->Shader(), eng::ShaderKind::Cone) << "the authored material, not a default one";
+    EXPECT_EQ(drawn->Color(), Config::StaticData().fieldOfViewColors.Idle);
 }
 
 } // namespace

@@ -17,10 +17,12 @@
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_world.h"
+#include "game/play/crackable.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
+#include "game/play/stain.h"
 #include "game/play/weapons.h"
 #include "game/screens/play_screens.h"
 #include "game/screens/state_main.h"
@@ -158,9 +160,15 @@ TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHeal
     EXPECT_FALSE(play.DriveTo(exit, 0.6f, 6)) << "the exit stays shut while enemies live";
     ASSERT_TRUE(KillEveryEnemy(play)) << PlayInfo::stats.remainEnemy << " enemies left";
     EXPECT_EQ(Open<State_Win>(), nullptr) << "killing is not winning";
+    // Every enemy the blade killed burst into its cracked body and left its blood on the floor.
+    const auto killed = static_cast<std::size_t>(PlayInfo::stats.numberOfEnemyAtStartLevel);
+    EXPECT_EQ(eng::World::Current().FindObjectsOfType<Crackable>().size(), killed);
+    EXPECT_EQ(eng::World::Current().FindObjectsOfType<Stain>().size(), killed);
     // To the doorway (the doors face the elevator's forward), then in.
     ASSERT_TRUE(play.DriveTo(exit + Playground::Elevator()->Transform().Forward() * 2.0f, 0.4f, 30));
-    ASSERT_TRUE(play.DriveTo(exit, 0.6f, 5));
+    // The elevator takes the robot on its way in and switches the stick off: how far the robot
+    // rolls on inside is up to the physics.
+    play.DriveTo(exit, 0.6f, 5);
     for (int i = 0; i < 30 && !Playground::Elevator()->IsTrigger(); ++i) {
         play.Frames(1);
     }
@@ -233,7 +241,8 @@ TEST(LevelFlow, ABonusLevelLeftThroughTheElevatorIsNotFinishedAgainByItsCountdow
     ASSERT_TRUE(bonus.InBonusLevel());
     ASSERT_NE(Playground::Elevator(), nullptr);
     const eng::Vector3 exit = Playground::Elevator()->Transform().Position();
-    ASSERT_TRUE(bonus.play.DriveTo(exit, 0.6f, 30)) << "the bonus exit is open from the start";
+    bonus.play.DriveTo(exit, 0.6f, 30); // ends when the elevator takes the robot and the stick goes off
+    ASSERT_TRUE(Playground::Elevator()->IsTrigger()) << "the bonus exit is open from the start";
     State_Win* win = WaitFor<State_Win>(bonus.play, 3);
     ASSERT_NE(win, nullptr);
     const eng::Ref<State_Win> shown = win;

@@ -394,10 +394,17 @@ bool PlayHarness::DriveTo(eng::Vector3 target, float radius, double budgetSecond
     std::size_t next = 0;
     double sincePlan = kReplanSeconds;
     bool arrived = false;
+    bool steering = false;
     for (double spent = 0; spent <= budgetSeconds; spent += options_.frameSeconds) {
         const eng::Vector3 at = Robot().Transform().Position();
         if (HorizontalDistance(at, target) <= radius) {
             arrived = true;
+            break;
+        }
+        // The game switched the stick off under the thumb (the elevator took the robot): a player
+        // lets go, and the screen holding the stick may close.
+        steering = steering || ScreenJoystick::IsActive();
+        if (steering && !ScreenJoystick::IsActive()) {
             break;
         }
         if (sincePlan >= kReplanSeconds) {

@@ -112,8 +112,9 @@ public:
     // Closed-loop steering to `target` (world), as a player does with a thumb: the stick is pressed,
     // and every frame the finger is placed `strength` ranges from the press point toward the next
     // corner of the navigation path from the robot to the target (planned again every half second);
-    // released on arrival or when the budget is spent. True when the robot came within `radius`
-    // (horizontal distance) of the target within `budgetSeconds` of game time.
+    // released on arrival, when the budget is spent or when the game switches the stick off during
+    // the drive. True when the robot came within `radius` (horizontal distance) of the target within
+    // `budgetSeconds` of game time.
     bool DriveTo(eng::Vector3 target, float radius = 0.5f, double budgetSeconds = 20, float strength = 0.9f);
 
     Player& Robot() const;

@@ -10,12 +10,14 @@
 
 #include "app/modules.h"
 #include "game/config/config.h"
+#include "game/config/factory.h"
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
+#include "game/play/player_presentation.h"
 #include "game/play/playground.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -400,7 +402,9 @@ TEST_F(PlayerTest, TheMovingLoopIsLoudOnlyWhileMovingAndDeathStopsTheLoopsUntilA
     Release(5);
     EXPECT_EQ(robot_->MovingLoop()->Volume(), 0) << "at rest: the normalised zero velocity, no NaN";
     Hold({0, 0.3f}, 10);
-    EXPECT_FLOAT_EQ(robot_->MovingLoop()->Volume(), 1) << "whatever the speed";
+    const float movingVolume = PlayerAudioController::ProfileVolume(Factory::Sounds().playerAudioClips.moving);
+    ASSERT_LT(movingVolume, 1) << "the shipped profile is quieter than full";
+    EXPECT_FLOAT_EQ(robot_->MovingLoop()->Volume(), movingVolume) << "full, capped at the profile, whatever the speed";
     EXPECT_TRUE(robot_->ModeLoop()->Loop());
     EXPECT_TRUE(robot_->MovingLoop()->IsPlaying());
     EXPECT_TRUE(robot_->ModeLoop()->IsPlaying());

@@ -11,6 +11,7 @@
 #include "game/play/presenters.h"
 #include "platform/core/scene_object.h"
 #include "platform/testing/world_fixture.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "services/profile/profile.h"
 
@@ -83,6 +84,25 @@ TEST_F(PresentersTest, AGrabbedCoinCounterShowsTheLevelsGrabsAndOnlyCoinsReachIt
     EXPECT_EQ(gems->text->GetText(), "21") << "a coin grant leaves the gem counter alone";
     UiGemsPresenter::Remove(0);
     EXPECT_EQ(gems->text->GetText(), "99");
+}
+
+TEST_F(PresentersTest, TheGrantButtonAddsGrabbedCoinsOnEachClickAndTheCounterShowsThem) {
+    UiCoinsPresenter* coins = Make<UiCoinsPresenter>(SourceType::PlayingGrabbed);
+    UiCoinsPresenter* stored = Make<UiCoinsPresenter>(SourceType::Profile);
+    eng::SceneObject* o = World().CreateObject("Grant");
+    o->SetActive(false);
+    auto* button = o->AddComponent<eng::Button>();
+    auto* grant = o->AddComponent<UiGrantCoinsButton>();
+    o->SetActive(true);
+    button->OnClick().Invoke();
+    button->OnClick().Invoke();
+    EXPECT_EQ(PlayInfo::stats.grabbedCoins, 42);
+    EXPECT_EQ(coins->text->GetText(), "42") << "no renderer on the counter: the value at once";
+    EXPECT_EQ(stored->text->GetText(), "11") << "the stored profile is not touched";
+    EXPECT_EQ(Infrastructure::Profile::Coins(), 11);
+    grant->amount = 0;
+    button->OnClick().Invoke();
+    EXPECT_EQ(PlayInfo::stats.grabbedCoins, 42);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "game/config/play_info.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy_animation_event_controller.h"
+#include "game/play/crackable.h"
 #include "game/play/explode_system.h"
 #include "game/play/level_objects.h"
 #include "game/play/player.h"
@@ -28,6 +29,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/resources/component_registry.h"
+#include "platform/resources/template.h"
 #include "tests/game/play/weightless_fixture.h"
 
 namespace Orra {
@@ -337,17 +339,25 @@ TEST_F(WeaponsTest, ADestructibleIsShatteredOnceAndReportsItsOwnFragmentCount) {
 
 TEST_F(WeaponsTest, TheBladeKillsAnEnemyOnceCountsItAndHidesWhenTheRobotDies) {
     PlayInfo::stats.remainEnemy = 1;
-    const eng::Ref<Enemy> ref(NewEnemy({0, 0.5f, 1}, 100));
+    MeleeEnemy* enemy = NewEnemy({0, 0.5f, 1}, 100);
+    auto body = eng::Template::Parse(R"({"format": 1, "root": {"id": 1, "name": "Cracked",
+        "components": [{"type": "Crackable"}]}})",
+                                     {.path = "Cracked"});
+    ASSERT_TRUE(body) << body.Message();
+    enemy->crackedObject = eng::AssetRef<eng::Template>("Cracked", *body);
+    const eng::Ref<Enemy> ref(enemy);
     int kills = 0;
     blade_->_onKillEnemy.AddListener([&] { ++kills; });
     robot_->SetMode(PlayerMode::Killer);
     Step(2, kDt);
     EXPECT_FALSE(ref.Alive()) << "dead, and destroyed at the end of the frame it died in";
     EXPECT_EQ(kills, 1);
+    EXPECT_EQ(World().FindObjectsOfType<Crackable>().size(), 1u) << "the body burst once";
     EXPECT_EQ(PlayInfo::stats.remainEnemy, 0) << "the playground counted the death";
     EXPECT_EQ(Events("FTUE_first_kill").size(), 1u);
     Step(30, kDt);
     EXPECT_EQ(kills, 1);
+    EXPECT_EQ(World().FindObjectsOfType<Crackable>().size(), 1u) << "however long the blade touched it";
 
     robot_->Damage(200, {0, 0, -1});
     EXPECT_FALSE(blade_->SceneObject().ActiveSelf());

@@ -1,7 +1,7 @@
 #pragma once
 // A headless play with a UI system: the playground's small fixture levels (two campaign templates, a bonus one with a
-// short countdown, a challenge one), the build's screen templates, and helpers that find the open
-// screens, press their buttons and read the analytics events sent.
+// short countdown, a challenge one), the build's screen templates and string files (loaded), and helpers that find the
+// open screens, press their buttons and read the analytics events sent.
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "tests/game/play/level_fixture.h"
+#include "text/local_kit.h"
 
 namespace Orra::testing {
 
@@ -62,13 +63,16 @@ protected:
                                                std::to_string(kBonusSeconds) + "}}"))
             .Write("Levels/ChallengeLevels/Challenge_1.json",
                    FixtureLevel("Challenge_1", R"({"type": "LevelConfig"})"));
-        const std::filesystem::path states = content_.Root() / "States";
-        std::filesystem::create_directories(states);
-        for (const auto& entry : std::filesystem::directory_iterator(eng::Resources::Root() / "States")) {
-            std::filesystem::copy_file(entry.path(), states / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        for (const char* folder : {"States", Torvik::LocalKit::kFolder.data()}) {
+            const std::filesystem::path copy = content_.Root() / folder;
+            std::filesystem::create_directories(copy);
+            for (const auto& entry : std::filesystem::directory_iterator(eng::Resources::Root() / folder)) {
+                std::filesystem::copy_file(entry.path(), copy / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
         }
         Index();
+        Torvik::LocalKit::OnRuntimeInitialize(); // the app's first start-up phase
     }
     ~PlayTest() override {
         eng::Time::SetTimeScale(1);

@@ -67,7 +67,7 @@ TEST_F(RaycastBatch, EveryRayHitsWhatASingleRaycastHits) {
     };
     const std::vector<Ray> rays = Fan();
     std::vector<RaycastHit> hits(rays.size());
-    for (const Case& c : cases) {
+    auto compare = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         const int found = Physics().RaycastBatch(rays, hits, c.length, c.mask, c.triggers);
         int expectedHits = 0;
@@ -88,6 +88,22 @@ TEST_F(RaycastBatch, EveryRayHitsWhatASingleRaycastHits) {
         }
         EXPECT_EQ(found, expectedHits);
         EXPECT_GT(misses, 0) << "the fan must leave some rays free for the case to mean anything";
+    };
+    for (const Case& c : cases) {
+        compare(c);
+    }
+    // More objects around the rays than a batch gathers at once: the same answers.
+    for (int i = 0; i < 160; ++i) {
+        const float a = static_cast<float>(i) * 0.7f;
+        const float r = 1.5f + static_cast<float>(i % 9) * 0.5f;
+        Sphere("crowd" + std::to_string(i), {std::sin(a) * r, 0.2f + 0.1f * static_cast<float>(i % 5), std::cos(a) * r},
+               0.08f)
+            ->SetLayer(obstacle);
+    }
+    StepPhysics();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("crowded");
+        compare(c);
     }
 }
 
