@@ -16,7 +16,6 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
-#include "game/enemies/enemy_world.h"
 #include "game/play/crackable.h"
 #include "game/play/level_config.h"
 #include "game/play/level_objects.h"
@@ -89,11 +88,11 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     const int campaignLevel = Profile::CampaignLevel();
     const std::string levelName = PlayInfo::level.name;
     ASSERT_TRUE(play.DriveTo(robot->Transform().Position() + eng::Vector3{1.5f, 0, 1.5f}, 0.5f, 5));
-    // Two hard enemy attacks, through the hook every enemy strikes the robot with.
-    ASSERT_EQ(EnemyWorld::Robot(), static_cast<EnemyTarget*>(robot));
-    EnemyWorld::Robot()->TakeEnemyHit(60, robot->Transform().Position());
-    EnemyWorld::Robot()->TakeEnemyHit(60, robot->Transform().Position());
-    ASSERT_TRUE(robot->IsDead());
+    // The robot waits in its corner: the guard whose patrol passes it sees it, runs at it and beats it.
+    for (double waited = 0; waited < 40 && !robot->IsDead(); waited += 0.5) {
+        play.Seconds(0.5);
+    }
+    ASSERT_TRUE(robot->IsDead()) << "the enemies never beat a robot that stood still";
 
     Popup_Prelose* prelose = WaitFor<Popup_Prelose>(play);
     ASSERT_NE(prelose, nullptr) << "a death without an extra life offers the second chance";
