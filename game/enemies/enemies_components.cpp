@@ -2,6 +2,7 @@
 
 #include "game/enemies/body_part.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_animation_event_controller.h"
 #include "game/enemies/field_of_view.h"
 #include "game/enemies/hp_bar.h"
 #include "game/enemies/movement.h"
@@ -15,6 +16,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<MeleeEnemy>("MeleeEnemy");
     registry.Register<RangeEnemy>("RangeEnemy");
     registry.Register<BossFight>("BossFight");
+    registry.Register<EnemyAnimationEventController>("EnemyAnimationEventController");
     registry.Register<BodyPart>("BodyPart");
     registry.Register<Navigator>("Navigator");
     registry.Register<HPBar>("HPBar");

@@ -1,6 +1,6 @@
 #pragma once
 // Makes the enemies' components known to templates under their class names: "MeleeEnemy",
-// "RangeEnemy", "BossFight", "Navigator".
+// "RangeEnemy", "BossFight", "EnemyAnimationEventController", "Navigator".
 
 #include "platform/resources/component_registry.h"
 

@@ -33,6 +33,10 @@
 
 namespace Orra {
 
+static_assert(static_cast<int>(PlayerMode::Cleaner) == EnemyTarget::kCleanerFlag &&
+                  static_cast<int>(PlayerMode::Killer) == EnemyTarget::kKillerFlag,
+              "enemy vision masks read the mode as its flag");
+
 namespace {
 
 eng::Ref<ExplodeSystem> gExplodeSystem;

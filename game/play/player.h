@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/enemies/enemy_world.h"
 #include "game/enemies/mortal_object.h"
 #include "game/play/screen_joystick.h"
 #include "platform/core/event.h"
@@ -49,7 +50,7 @@ class PlayerAudioController;
 // Bit flags: enemy vision masks combine them (3 = both).
 enum class PlayerMode : std::uint8_t { None = 0, Cleaner = 1, Killer = 2 };
 
-class Player : public MortalObject, public IStickSteered {
+class Player : public MortalObject, public IStickSteered, public EnemyTarget {
 public:
     static constexpr float kMaxStepTravel = 0.25f;      // metres per fixed step, below the 0.4 m radius
     static constexpr float kTurnDegreesPerSecond = 720; // top-down camera: a half turn in 0.25 s
@@ -139,6 +140,13 @@ public:
     void SetActiveGun(bool active);
     // Hides the arrow that points at the exit.
     void DisableArrow();
+
+    // What enemies see of the robot: its own object, the mode as its flag (the enumeration's values are
+    // the flags), the gun switch, and their attacks taken as Damage.
+    eng::SceneObject& TargetObject() override { return SceneObject(); }
+    int ModeFlags() const override { return static_cast<int>(mode_); }
+    bool IsGunActive() const override { return isGunActive; }
+    void TakeEnemyHit(float value, eng::Vector3 position) override { Damage(value, position); }
 
     int TemplateId() const { return id_; }
     Orra::Gun* Gun() const;

@@ -17,6 +17,7 @@
 #include "game/play/screen_joystick.h"
 #include "game/play/spawn_points.h"
 #include "game/play/stain.h"
+#include "game/play/weapons.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 
@@ -54,6 +55,37 @@ LevelChoice ChooseLevel() {
     return {Factory::CAMPAIGN_LEVEL_PATH, Playground::LevelIndex()};
 }
 
+// Enemies reach the level and the robot through these. Each hook asks the playground of the moment
+// (Instance()) when it runs, so a playground made later serves the same hooks.
+void InstallEnemyHooks() {
+    EnemyWorld::bloodStain = Stain::SpawnBlood;
+    EnemyWorld::isPlaying = [] { return Playground::State() == PlayingState::Playing; };
+    EnemyWorld::robot = []() -> EnemyTarget* {
+        Player* player = LivePlayer();
+        return player != nullptr && !player->IsDead() ? player : nullptr;
+    };
+    EnemyWorld::shoot = [](int bulletId, const eng::SceneObject& muzzle, eng::Vector3 target, float force,
+                           float damage) {
+        try {
+            Bullet* bullet = Factory::Assets::CreateBullet<Bullet>(bulletId, &Playground::Instance().Transform());
+            bullet->Setup(muzzle, target, force, damage, false);
+        } catch (const FactoryError& e) {
+            eng::Log::Error(std::string("[Playground] An enemy shot without a bullet: ") + e.what());
+        }
+    };
+    EnemyWorld::spawnKey = [](eng::Vector3 position) {
+        Orra::LevelConfig* level = Playground::LevelConfig();
+        eng::Transform* parent = level != nullptr ? &level->Transform() : &Playground::Instance().Transform();
+        try {
+            Key* key = Factory::Assets::CreateKey<Key>(0, parent);
+            key->Transform().SetPosition(position);
+            key->Transform().SetLocalScale(eng::Vector3{0.1f, 0.1f, 0.1f});
+        } catch (const FactoryError& e) {
+            eng::Log::Error(std::string("[Playground] A dropped key without a template: ") + e.what());
+        }
+    };
+}
+
 } // namespace
 
 std::string_view PlayingStateName(PlayingState state) {
@@ -79,7 +111,7 @@ void Playground::Awake() {
     if (!gInstance.Alive()) {
         gInstance = this;
     }
-    EnemyWorld::bloodStain = Stain::SpawnBlood;
+    InstallEnemyHooks();
     // The enemies sit in the layer below and report their deaths through their own event.
     enemyDied_ = Enemy::OnAnyDied().Subscribe([this](Enemy&) {
         if (gInstance.Get() == this) { // a second playground must not count the death again
@@ -253,6 +285,7 @@ void Playground::Clear() {
     }
     levelConfig_ = nullptr;
     elevator_ = nullptr;
+    Enemy::Clear(); // the level's enemies go with it
     PlayInfo::PlayerObject() = nullptr;
     powerUps_.clear();
     PlayInfo::player.revivePowerUp = false;

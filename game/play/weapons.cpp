@@ -85,15 +85,18 @@ void Blade::OnTriggerEnter(eng::Collider& other) {
     }
     if (other.SceneObject().Layer() == PhysicsLayer::Enemy()) {
         if (Enemy* enemy = EnemyOf(other)) {
+            // Read before the blow: an enemy that dies of it is destroyed at the end of this frame,
+            // and its components stop answering lookups at once.
+            const bool hasBody = MarkerOf(*enemy) != nullptr;
+            MoneySpawner* coins = enemy->SceneObject().GetComponent<MoneySpawner>();
             robot->Attack(*enemy);
             robot->UpdateHPBar();
-            if (enemy->isDead && !enemy->cracked && MarkerOf(*enemy) != nullptr) {
-                enemy->cracked = true;
+            if (enemy->isDead && !enemy->isCracked && hasBody) {
+                enemy->isCracked = true;
                 HumanCrackSystem::Of(robot->SceneObject()).CrackHuman(*enemy);
                 _onKillEnemy.Invoke();
                 Torvik::AudioPlayer::Play(Sounds().blade);
-                MoneySpawner::Spawner(&enemy->SceneObject());
-                enemy->DestroyObject(Enemy::kDestroyDelay);
+                MoneySpawner::Spawner(coins);
             }
             return;
         }
@@ -269,17 +272,18 @@ void Bullet::OnTriggerEnter(eng::Collider& other) {
         }
         Player* robot = LiveRobot();
         if (enemy != nullptr && robot != nullptr) {
-            robot->Attack(*enemy);
+            // Read before the blow, as the blade does.
             ExplodableObject* marker = MarkerOf(*enemy);
+            const eng::Ref<MoneySpawner> coins(enemy->SceneObject().GetComponent<MoneySpawner>());
+            robot->Attack(*enemy);
             ExplodeSystem* system = Player::GetExplodeSystem();
-            if (enemy->isDead && !enemy->cracked && marker != nullptr && system != nullptr) {
-                enemy->cracked = true;
+            if (enemy->isDead && !enemy->isCracked && marker != nullptr && system != nullptr) {
+                enemy->isCracked = true;
                 eng::SceneObject& body = marker->SceneObject();
                 body.Transform().SetParent(&Playground::Instance().Transform(), true);
-                const eng::Ref<eng::SceneObject> coinSource(&enemy->SceneObject());
-                system->Explode(&body, [coinSource](int /*fragments*/) {
+                system->Explode(&body, [coins](int /*fragments*/) {
                     Torvik::AudioPlayer::Play(Sounds().blade);
-                    MoneySpawner::Spawner(coinSource.Get());
+                    MoneySpawner::Spawner(coins.Get());
                 });
             }
         }

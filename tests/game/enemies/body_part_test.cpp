@@ -61,8 +61,10 @@ TEST_F(BodyPartTest, AnEnemysThreePartsAreThrownFromItsSpawnPointWhenItDiesAnywh
 
     enemy->Transform().SetPosition({-6, 0, 8}); // it walked off
     Step(1, kDt);
+    enemy->damageValue = 100;
     enemy->Damage(200, {});
     ASSERT_TRUE(enemy->isDead);
+    enemy->SetHP(0); // a second death report, in the frame of the death (the enemy goes at its end)
     Step(1, kDt);
     // 12 N on 0.5 kg for one 0.02 s step: 0.48 m/s (an impulse of 12 would give 24 m/s).
     const float speed = BodyPart::kForce / kMass * static_cast<float>(kDt);
@@ -77,12 +79,11 @@ TEST_F(BodyPartTest, AnEnemysThreePartsAreThrownFromItsSpawnPointWhenItDiesAnywh
         EXPECT_LT((part->Transform().Position() - spawn).Magnitude(), 0.05f) << "from the spawn point";
     }
 
-    enemy->SetHP(0); // a second death report
     Step(1, kDt);
     for (BodyPart* part : parts) {
         EXPECT_NEAR(part->rigid->Velocity().Magnitude(), speed, 1e-3f) << "thrown once";
     }
-    World().Destroy(o);
+    EXPECT_EQ(World().FindObject("1_Melee"), nullptr) << "the dead enemy was destroyed";
     Step(30, kDt);
     for (BodyPart* part : parts) {
         EXPECT_TRUE(part->Alive()) << "the parts stay with the level, not the enemy";

@@ -28,10 +28,10 @@ TEST_F(EnemiesTest, SetUpEnemiesJoinTheRegistryOnceAndLeaveItWhenDestroyed) {
     World().Destroy(&placed->SceneObject());
     EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{spawned})) << "pending destruction is not alive";
     Step();
-    EXPECT_EQ(Enemy::All().size(), 1u);
+    EXPECT_EQ(Enemy::GetEnemiesByGroup(3), (std::vector<Enemy*>{spawned})) << "group lookups skip it too";
 }
 
-TEST_F(EnemiesTest, AHitCostsTheEnemyItsOwnDamageAndTheDeadEnemyReportsOnceAndGoesHalfASecondLater) {
+TEST_F(EnemiesTest, EveryHitCostsTheEnemyItsOwnDamageAndTheDeadEnemyReportsOnceAndGoesAtTheEndOfTheFrame) {
     auto* enemy = World().CreateObject("Enemy")->AddComponent<MeleeEnemy>();
     enemy->damageValue = 30;
     enemy->Setup();
@@ -45,8 +45,8 @@ TEST_F(EnemiesTest, AHitCostsTheEnemyItsOwnDamageAndTheDeadEnemyReportsOnceAndGo
         float value;
         float health;
     };
-    // A weapon of the robot passes -1: the enemy's own damageValue; other values count as they are.
-    const std::vector<Case> cases = {{-1, 70}, {20, 50}, {-1, 20}, {-1, 0}, {-1, 0}};
+    // Whatever struck it (the robot's weapons pass -1), the enemy loses its own damageValue.
+    const std::vector<Case> cases = {{-1, 70}, {20, 40}, {500, 10}, {-1, 0}, {-1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         enemy->Damage(c.value, eng::Vector3::Zero());
@@ -54,10 +54,9 @@ TEST_F(EnemiesTest, AHitCostsTheEnemyItsOwnDamageAndTheDeadEnemyReportsOnceAndGo
     }
     EXPECT_EQ(deaths, 1) << "a hit on a dead enemy changes nothing";
     const eng::Ref<Enemy> ref(enemy);
-    Step(20, 0.02); // 0.4 s
-    EXPECT_TRUE(ref.Alive());
-    Step(10, 0.02);
-    EXPECT_FALSE(ref.Alive());
+    EXPECT_FALSE(ref.Alive()) << "pending destruction";
+    Step();
+    EXPECT_EQ(World().FindObject("Enemy"), nullptr);
     EXPECT_TRUE(Enemy::AllAlive().empty());
 }
 
@@ -74,7 +73,7 @@ TEST_F(EnemiesTest, ASpawnedEnemyStandsAtItsStationWithItsKeyAndGroup) {
     EXPECT_EQ(enemy->Transform().Position(), (eng::Vector3{3, 0, -2}));
     EXPECT_NEAR(enemy->Transform().EulerAngles().y, 90, 1e-3);
     EXPECT_EQ(enemy->TemplateId(), 4);
-    EXPECT_TRUE(enemy->HasKey());
+    EXPECT_TRUE(enemy->hasKey);
     EXPECT_EQ(enemy->GroupId(), 2);
     EXPECT_FALSE(enemy->Station().spline);
     EXPECT_EQ(enemy->Station().position, (eng::Vector3{3, 0, -2})) << "the pose outlives the marker";
@@ -90,9 +89,9 @@ TEST_F(EnemiesTest, TheBossStartsAtItsFirstStationAndKeepsThemAll) {
     boss->Setup(0, {SessionPoint::At(*a, nullptr), SessionPoint::At(*b, nullptr)});
 
     EXPECT_EQ(boss->Transform().Position(), (eng::Vector3{1, 0, 1}));
-    ASSERT_EQ(boss->Points().size(), 2u);
-    EXPECT_EQ(boss->Points()[1].root.Get(), b);
-    EXPECT_EQ(Enemy::AllAlive(), (std::vector<Enemy*>{boss}));
+    ASSERT_EQ(boss->primaryPoints.size(), 2u);
+    EXPECT_EQ(boss->primaryPoints[1].root.Get(), b);
+    EXPECT_TRUE(Enemy::AllAlive().empty()) << "a boss keeps out of the registry and its group alerts";
 }
 
 TEST_F(EnemiesTest, TheNavigatorEnablesAndBakesItsSurfaceOneFrameAfterItStarts) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "audio/audio_manager.h"
 #include "framework/ui/game_manager.h"
 #include "game/config/config.h"
 #include "game/config/factory.h"
+#include "game/config/game.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/enemy.h"
@@ -85,10 +88,11 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     const int campaignLevel = Profile::CampaignLevel();
     const std::string levelName = PlayInfo::level.name;
     ASSERT_TRUE(play.DriveTo(robot->Transform().Position() + eng::Vector3{1.5f, 0, 1.5f}, 0.5f, 5));
-    // The enemies' hits: stand-in enemies do not attack yet.
-    robot->Damage(60, robot->Transform().Position());
-    robot->Damage(60, robot->Transform().Position());
-    ASSERT_TRUE(robot->IsDead());
+    // The robot waits in its corner: the guard whose patrol passes it sees it, runs at it and beats it.
+    for (double waited = 0; waited < 40 && !robot->IsDead(); waited += 0.5) {
+        play.Seconds(0.5);
+    }
+    ASSERT_TRUE(robot->IsDead()) << "the enemies never beat a robot that stood still";
 
     Popup_Prelose* prelose = WaitFor<Popup_Prelose>(play);
     ASSERT_NE(prelose, nullptr) << "a death without an extra life offers the second chance";
@@ -114,8 +118,9 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     EXPECT_EQ(play.FirstNonFinitePose(), "");
 }
 
-// The robot's blade takes an enemy on contact; stand-in enemies stand still, so the robot drives into
-// each one, backing off for another pass when a pass missed.
+// The robot's blade takes an enemy on contact; the enemies walk their patrols (or chase the robot), and
+// an attacking melee guard shrugs off its first three hits, so the robot drives into each one again,
+// backing off for another pass, until it falls.
 bool KillEveryEnemy(PlayHarness& play) {
     for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > 0; ++pass) {
         const std::vector<Enemy*> alive = Enemy::AllAlive();
@@ -243,6 +248,50 @@ TEST(LevelFlow, ABonusLevelLeftThroughTheElevatorIsNotFinishedAgainByItsCountdow
     bonus.play.Seconds(65); // past the countdown
     EXPECT_EQ(Open<State_Win>(), shown.Get()) << "the win screen is not rebuilt";
     EXPECT_EQ(Calls(bonus.play, "level_end").size(), 1u);
+}
+
+// The first campaign level left to itself: its guards walk their patrols, the one whose path comes near
+// the robot's corner sees it and runs at it with the action music playing, and the level music comes
+// back once that spotter is killed.
+TEST(LevelFlow, TheGuardsPatrolAndTheLastSpotterKilledBringsTheLevelMusicBack) {
+    PlayHarness play;
+    play.StartFromMenu();
+    std::vector<std::pair<eng::Ref<Enemy>, eng::Vector3>> guards;
+    for (Enemy* e : Enemy::AllAlive()) {
+        guards.emplace_back(e, e->Transform().Position());
+    }
+    ASSERT_FALSE(guards.empty());
+    const std::string levelMusic = Factory::Musics::GetMusicLevelIndex();
+    Enemy* spotter = nullptr;
+    for (double t = 0; t < 20 && spotter == nullptr; t += 0.5) {
+        play.Seconds(0.5);
+        for (Enemy* e : Enemy::AllAlive()) {
+            if (e->Vision() != nullptr && e->Vision()->State() == VisionState::Attacking) {
+                spotter = e;
+            }
+        }
+    }
+    for (const auto& [guard, spawn] : guards) {
+        ASSERT_TRUE(guard.Alive());
+        const eng::Vector3 d = guard.Get()->Transform().Position() - spawn;
+        EXPECT_GT(std::hypot(d.x, d.z), 0.5f) << guard.Get()->Name() << " never left its spawn point";
+    }
+    ASSERT_NE(spotter, nullptr) << "nobody saw the robot in its corner";
+    EXPECT_EQ(spotter->Movement()->State(), MovementState::Following);
+    EXPECT_EQ(spotter->animationState, AnimationState::Running);
+    EXPECT_EQ(Vision::NumberOfEnemySeenByPlayer(), 1);
+    EXPECT_TRUE(Torvik::Game::actionMusicPlaying);
+
+    const eng::Ref<Enemy> dying(spotter);
+    for (int hit = 0; hit < 8 && dying.Alive(); ++hit) {
+        spotter->Damage(-1, spotter->Transform().Position());
+    }
+    ASSERT_TRUE(spotter->isDead) << "an attacking melee guard shrugs off three hits, not eight";
+    play.Frames(2);
+    EXPECT_EQ(Vision::NumberOfEnemySeenByPlayer(), 0);
+    EXPECT_FALSE(Torvik::Game::actionMusicPlaying);
+    EXPECT_EQ(Torvik::AudioManager::CurrentTag(), levelMusic);
+    EXPECT_EQ(play.FirstNonFinitePose(), "");
 }
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_F(PlaygroundTest, ABuiltLevelCountsItsEnemiesAndDirtAndDropsItsSpawnPoints)
     EXPECT_EQ(PlayInfo::stats.shreddedObjectAtStartLevel, 2) << "the inactive piece does not count";
     EXPECT_EQ(PlayInfo::stats.remainEnemy, 3);
     EXPECT_EQ(Playground::State(), PlayingState::BeforeIdle);
-    EXPECT_EQ(Enemy::AllAlive().size(), 3u);
+    EXPECT_EQ(Enemy::AllAlive().size(), 2u) << "the two spawned ones; the boss is not in the registry";
+    EXPECT_EQ(World().FindObjectsOfType<Enemy>(true).size(), 3u);
     EXPECT_TRUE(World().FindObjectsOfType<PlayerSpawnPoint>(true).empty());
     EXPECT_TRUE(World().FindObjectsOfType<EnemySpawnPoint>(true).empty());
     EXPECT_TRUE(World().FindObjectsOfType<BossFightSpawnPoint>(true).empty());
@@ -103,18 +104,18 @@ TEST_F(PlaygroundTest, APatrolPathMovesIntoTheLevelWithItsPointsWhereTheyWere) {
     ExpectNear(path->Transform().Position(), {5, 0, 2});
 
     std::vector<Enemy*> enemies = Enemy::AllAlive();
-    ASSERT_EQ(enemies.size(), 3u);
+    ASSERT_EQ(enemies.size(), 2u);
     EXPECT_EQ(enemies[0]->Station().spline.Get(), spline);
-    EXPECT_TRUE(enemies[0]->HasKey());
+    EXPECT_TRUE(enemies[0]->hasKey);
     ExpectNear(enemies[0]->Transform().Position(), {5, 0, 2});
     EXPECT_FALSE(enemies[1]->Station().spline) << "the sniper has no path";
     EXPECT_EQ(enemies[1]->GroupId(), 2);
 
-    auto* boss = dynamic_cast<BossFight*>(enemies[2]);
+    auto* boss = World().FindObjectOfType<BossFight>();
     ASSERT_NE(boss, nullptr);
-    ASSERT_EQ(boss->Points().size(), 2u);
+    ASSERT_EQ(boss->primaryPoints.size(), 2u);
     ExpectNear(boss->Transform().Position(), {6, 0, 6});
-    EXPECT_TRUE(boss->Points()[1].root.Alive()) << "stations outlive the spawn points";
+    EXPECT_TRUE(boss->primaryPoints[1].root.Alive()) << "stations outlive the spawn points";
 }
 
 TEST_F(PlaygroundTest, CreateSplineOnAnObjectWithoutASplineCreatesNothing) {
@@ -163,7 +164,7 @@ TEST_F(PlaygroundTest, TwoResetsWithinTheDelayBuildOneLevel) {
 
     EXPECT_EQ(World().FindObjectsOfType<LevelConfig>(true).size(), 1u);
     EXPECT_EQ(World().FindObjectsOfType<Player>(true).size(), 1u);
-    EXPECT_EQ(Enemy::AllAlive().size(), 3u);
+    EXPECT_EQ(Enemy::AllAlive().size(), 2u) << "one level's two spawned enemies";
     EXPECT_EQ(PlayInfo::stats.shreddedObjectAtStartLevel, 2);
 }
 
@@ -177,7 +178,7 @@ TEST_F(PlaygroundTest, ALevelBuiltInTheFrameThePreviousOneIsClearedDoesNotCountI
     ASSERT_NE(Playground::LevelConfig(), nullptr);
     EXPECT_EQ(PlayInfo::stats.shreddedObjectAtStartLevel, 2);
     EXPECT_EQ(PlayInfo::stats.numberOfEnemyAtStartLevel, 3);
-    EXPECT_EQ(Enemy::AllAlive().size(), 3u);
+    EXPECT_EQ(Enemy::AllAlive().size(), 2u) << "none of the level being cleared";
     Step();
     EXPECT_EQ(World().FindObjectsOfType<LevelConfig>(true).size(), 1u);
 }

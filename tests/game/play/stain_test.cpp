@@ -173,6 +173,7 @@ TEST_F(ShippedStainTest, AnEnemysDeathLeavesAGrowingStainOfItsOwnUnderThePlaygro
     o->Transform().SetPosition({2, 0, 3});
     auto* enemy = o->AddComponent<MeleeEnemy>();
     enemy->Setup();
+    enemy->damageValue = 100;
     eng::LogCapture log;
     enemy->Damage(200, {});
     ASSERT_TRUE(enemy->isDead);

@@ -64,6 +64,7 @@ const std::vector<Expected> kVocabulary = {
      {"playerDamageValue", "damageValue", "crackedObject", "bulletSpeed", "bulletId", "bulletPoint", "weapon"}},
     {"BossFight",
      {"playerDamageValue", "damageValue", "crackedObject", "bulletSpeed", "bulletId", "bulletPoint", "weapon"}},
+    {"EnemyAnimationEventController", {}},
     {"BodyPart", {}},
     {"Navigator", {"surface"}},
     {"Spline", {"auto", "parts", "power"}},

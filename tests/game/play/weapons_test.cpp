@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_animation_event_controller.h"
 #include "game/play/crackable.h"
 #include "game/play/explode_system.h"
 #include "game/play/level_objects.h"
@@ -348,13 +350,12 @@ TEST_F(WeaponsTest, TheBladeKillsAnEnemyOnceCountsItAndHidesWhenTheRobotDies) {
     blade_->_onKillEnemy.AddListener([&] { ++kills; });
     robot_->SetMode(PlayerMode::Killer);
     Step(2, kDt);
-    EXPECT_TRUE(enemy->isDead);
+    EXPECT_FALSE(ref.Alive()) << "dead, and destroyed at the end of the frame it died in";
     EXPECT_EQ(kills, 1);
     EXPECT_EQ(World().FindObjectsOfType<Crackable>().size(), 1u) << "the body burst once";
     EXPECT_EQ(PlayInfo::stats.remainEnemy, 0) << "the playground counted the death";
     EXPECT_EQ(Events("FTUE_first_kill").size(), 1u);
     Step(30, kDt);
-    EXPECT_FALSE(ref.Alive()) << "gone half a second after its death";
     EXPECT_EQ(kills, 1);
     EXPECT_EQ(World().FindObjectsOfType<Crackable>().size(), 1u) << "however long the blade touched it";
 
@@ -410,6 +411,32 @@ TEST_F(WeaponsTest, TheShippedRobotShootsWhatItAimsAtAndCutsWhatItTouches) {
     robot->SetMode(PlayerMode::Killer);
     Step(2, kDt);
     EXPECT_EQ(PlayInfo::stats.explodedObjectCount, 1) << "the blade's trigger is wired";
+}
+
+TEST_F(WeaponsTest, TheShippedRangedEnemyShootsTheRobotFromOutsideItsOwnCapsuleAndNeverItself) {
+    Step(1, kDt);
+    Player* robot = Factory::Players::Create<Player>(0, &Playground::Instance().Transform());
+    robot->Setup(0, {-20, 0, 4}, eng::Quaternion::Identity());
+    PlayInfo::PlayerObject() = robot;
+    Playground::Instance().Play();
+    auto* enemy = Factory::Enemies::CreateEnemy<RangeEnemy>(1, &Playground::Instance().Transform());
+    enemy->Setup(1, SessionPoint::At(enemy->SceneObject(), nullptr), false, 0);
+    enemy->Transform().SetPosition({-20, 0, 0});
+    const eng::Ref<RangeEnemy> ref(enemy);
+    Step(1, kDt);
+    ASSERT_NE(enemy->AnimationEvents(), nullptr);
+
+    enemy->AnimationEvents()->WeaponShoot(); // the aiming clip's shot
+    const std::vector<Bullet*> shot = Bullets();
+    ASSERT_EQ(shot.size(), 1u);
+    const eng::Vector3 from = shot[0]->Transform().Position() - enemy->Transform().Position();
+    const auto* capsule = enemy->SceneObject().GetComponent<eng::CapsuleCollider>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_GT(std::hypot(from.x, from.z), capsule->Radius()) << "the bullet starts outside the shooter";
+    Step(50, kDt);
+    EXPECT_LT(robot->HP(), 100) << "the robot was hit";
+    ASSERT_TRUE(ref.Alive());
+    EXPECT_EQ(enemy->HP(), 100) << "the shooter was not";
 }
 
 } // namespace
