@@ -267,7 +267,7 @@ float Ad::ClampBannerHeight(float fraction) {
 Ad::Strip Ad::BackdropStrip(int screenWidth, int screenHeight, float heightFraction) {
     const int height =
         static_cast<int>(std::lround(ClampBannerHeight(heightFraction) * static_cast<float>(screenHeight)));
-    return {0, screenHeight - height, screenWidth, height};
+    return {0, 0, screenWidth, height};
 }
 
 void Ad::UpdateBanner() {

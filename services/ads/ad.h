@@ -99,8 +99,9 @@ public:
     // The banner is currently asked of the plug-in.
     static bool BannerVisibility();
 
-    // The backdrop behind the banner, in screen pixels from the top-left corner: full width, the
-    // bottom `heightFraction` of the height rounded to whole pixels. The fraction is clamped to 0..1.
+    // The backdrop behind the banner in the renderer's overlay pixels, whose origin is the bottom-left
+    // corner with y up: full width, from the bottom edge up by `heightFraction` of the height rounded
+    // to whole pixels. The fraction is clamped to 0..1.
     struct Strip {
         int x = 0;
         int y = 0;

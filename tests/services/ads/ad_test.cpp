@@ -214,10 +214,13 @@ TEST(AdBackdrop, CoversTheBottomStripOfTheScreenWithTheHeightClamped) {
         float fraction;
         Ad::Strip strip;
     } cases[] = {
-        {1920, 1080, 0.075f, {0, 999, 1920, 81}}, // 81 px from the bottom edge
-        {1080, 1920, 0.075f, {0, 1776, 1080, 144}}, {720, 1280, 0.0f, {0, 1280, 720, 0}},
-        {720, 1280, 1.5f, {0, 0, 720, 1280}}, // a remote value above 1 takes the whole screen
-        {720, 1280, -0.2f, {0, 1280, 720, 0}},      {720, 1280, nan, {0, 1280, 720, 0}},
+        {1920, 1080, 0.075f, {0, 0, 1920, 81}},  // 81 px up from the bottom edge (y up)
+        {1080, 1920, 0.075f, {0, 0, 1080, 144}}, // portrait
+        {540, 960, 0.0755f, {0, 0, 540, 72}},    // 72.48 rounds to 72
+        {720, 1280, 0.0f, {0, 0, 720, 0}},       // no banner height
+        {720, 1280, 1.5f, {0, 0, 720, 1280}},    // a remote value above 1 takes the whole screen
+        {720, 1280, -0.2f, {0, 0, 720, 0}},      // below 0
+        {720, 1280, nan, {0, 0, 720, 0}},        // not a number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.fraction));
