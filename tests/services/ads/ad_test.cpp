@@ -15,7 +15,9 @@
 #include "platform/core/time.h"
 #include "platform/testing/recording_plugin.h"
 #include "platform/ui/text.h"
+#include "services/analytics/config.h"
 #include "services/bridge/proxy.h"
+#include "services/loader/loader.h"
 #include "tests/framework/ui/ui_fixture.h"
 
 namespace Infrastructure {
@@ -205,6 +207,26 @@ TEST_F(AdTest, TheBannerKeeperFollowsTheSwitchWithinATenthOfASecond) {
     RunFor(Ad::kBannerPeriodSeconds + 0.02);
     EXPECT_TRUE(Ad::BannerVisibility());
     EXPECT_EQ(Shows().size(), 3u);
+}
+
+TEST_F(AdTest, LoadCompletionReadsTheRemoteBannerHeightClampedAndStartsTheKeeper) {
+    plugin_.SetAnswer("RemoteConfig.getRemoteConfigValue", std::optional<std::string>("3.5"));
+    LogCapture log;
+    Ad::Initialize();
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "[Ad] Initialized "));
+    Ad::SetBanner(true);
+    Loader::OnRuntimeInitialize();
+    for (int i = 0; i < 600 && !Loader::LoadCompleted(); ++i) {
+        Step(1, 0.02);
+    }
+    ASSERT_TRUE(Loader::LoadCompleted());
+    EXPECT_EQ(Config::AdPlaces().bannerHeight, 1.0f) << "a remote height above 1 is clamped";
+    eng::SceneObject* keeper = World().FindObject("Ad.BannerKeeper");
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_NE(keeper->GetComponent<Ad::BannerKeeper>(), nullptr);
+    World().ChangeScene("Next");
+    RunFor(Ad::kBannerPeriodSeconds + 0.02);
+    EXPECT_EQ(Shows(), std::vector<std::string>{"Ad.show(banner,main_banner)"}) << "the keeper outlives the scene";
 }
 
 TEST(AdBackdrop, CoversTheBottomStripOfTheScreenWithTheHeightClamped) {
