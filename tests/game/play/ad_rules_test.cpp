@@ -3,20 +3,33 @@
 // come from a worker thread.
 #include "game/play/ad_rules.h"
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "framework/ui/game_manager.h"
+#include "framework/ui/popup_confirm.h"
 #include "game/config/play_info.h"
+#include "game/play/player.h"
 #include "game/play/screen_joystick.h"
+#include "game/screens/play_screens.h"
 #include "platform/core/time.h"
+#include "platform/native/simulated_plugin.h"
 #include "platform/testing/recording_plugin.h"
+#include "platform/ui/button.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_transform.h"
 #include "services/ads/ad.h"
 #include "services/profile/profile.h"
 #include "tests/game/config/profile_fixture.h"
+#include "tests/game/play/play_harness.h"
 
 namespace Orra::testing {
 namespace {
@@ -198,6 +211,86 @@ TEST_F(AdLogicTest, ShowsOncePerIntervalFreezesTimeAndReleasesTheStickOnClose) {
     EXPECT_EQ(eng::Time::TimeScale(), 1.0f);
     ScreenJoystick::SetIsActive(false);
 }
+
+// A whole play on the simulated plug-in, headless (its advertisements close by themselves after
+// their time): the robot dies, REVIVE is tapped on the second-chance popup, and the simulation file
+// decides whether the rewarded advertisement fills.
+class RevivePlay : public ::testing::TestWithParam<bool> {
+protected:
+    RevivePlay() {
+        // One file per process: ctest runs the cases side by side.
+        file_ =
+            std::filesystem::temp_directory_path() / ("orra_revive_simulation_" + std::to_string(::getpid()) + ".json");
+        std::ofstream(file_, std::ios::trunc)
+            << R"({"ads": {"rewarded": {"fill": )" << (GetParam() ? "true" : "false") << R"(, "showSeconds": 5}}})";
+        eng::SimulatedPlugin::SetBehaviourFile(file_);
+        play_ = std::make_unique<PlayHarness>();
+    }
+    ~RevivePlay() override {
+        play_.reset();
+        eng::SimulatedPlugin::SetBehaviourFile({});
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    // Taps `button` once its screen has been read (a second), as a person does.
+    void TapAfterReading(const eng::Ref<eng::Button>& button) {
+        play_->Seconds(1);
+        ASSERT_NE(button.Get(), nullptr);
+        play_->Tap(*button.Get()->SceneObject().GetComponent<eng::RectTransform>());
+    }
+    template <class T>
+    static T* Top() {
+        return dynamic_cast<T*>(Torvik::GameManager::CurrentPopup());
+    }
+    int LogCount(const std::string& text) const {
+        int n = 0;
+        for (const LoggedLine& line : play_->LogLines()) {
+            n += line.text.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::filesystem::path file_;
+    std::unique_ptr<PlayHarness> play_;
+};
+
+TEST_P(RevivePlay, TheRewardedAdvertisementDecidesTheSecondChanceOnce) {
+    const bool fills = GetParam();
+    Player* robot = &play_->StartFromMenu();
+    robot->Damage(200, robot->Transform().Position()); // stand-in enemies do not attack yet
+    play_->Frames(2);
+    Popup_Prelose* prelose = Top<Popup_Prelose>();
+    ASSERT_NE(prelose, nullptr);
+    TapAfterReading(prelose->reviveButton);
+    play_->Frames(2);
+    EXPECT_EQ(LogCount("showing rewarded campaign_losing"), fills ? 1 : 0);
+    play_->Seconds(2);
+    EXPECT_TRUE(robot->IsDead()) << "nothing is granted while the advertisement shows";
+
+    play_->Seconds(4); // past the advertisement's 5 s
+    EXPECT_EQ(eng::Time::TimeScale(), 1.0f);
+    if (fills) {
+        EXPECT_FALSE(robot->IsDead());
+        EXPECT_EQ(LogCount("Player has been Revived"), 1);
+        EXPECT_EQ(Top<Popup_Prelose>(), nullptr);
+        return;
+    }
+    EXPECT_TRUE(robot->IsDead());
+    auto* noAd = Top<Torvik::Popup_Confirm>();
+    ASSERT_NE(noAd, nullptr) << "the player learns there was nothing to watch";
+    TapAfterReading(noAd->okButton);
+    play_->Frames(2);
+    prelose = Top<Popup_Prelose>();
+    ASSERT_NE(prelose, nullptr) << "the second chance stays until the player gives up";
+    TapAfterReading(prelose->giveUpButton);
+    play_->Seconds(2);
+    EXPECT_NE(dynamic_cast<State_Lose*>(Torvik::GameManager::CurrentState()), nullptr);
+    EXPECT_EQ(LogCount("Player has been Revived"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fill, RevivePlay, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "Filled" : "NotFilled";
+});
 
 } // namespace
 } // namespace Orra::testing
