@@ -19,6 +19,7 @@
 #include "platform/physics/physics_components.h"
 #include "platform/render/render_components.h"
 #include "platform/ui/ui_components.h"
+#include "services/ads/ad.h"
 #include "services/analytics/analytics.h"
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
@@ -55,6 +56,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::Http::RegisterStartupHooks();
     Nimbet::Proxy::RegisterStartupHooks();
     Infrastructure::Analytics::RegisterStartupHooks();
+    Infrastructure::Ad::RegisterStartupHooks();
     Infrastructure::Profile::RegisterStartupHooks();
     Torvik::AudioPlayer::RegisterStartupHooks();
     Torvik::AudioManager::RegisterStartupHooks();

@@ -1,5 +1,6 @@
 #include "game/play/play_components.h"
 
+#include "game/play/ad_rules.h"
 #include "game/play/camera_controller.h"
 #include "game/play/crackable.h"
 #include "game/play/explode_system.h"
@@ -53,6 +54,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<HumanCrackSystem>("HumanCrackSystem");
     registry.Register<ScreenJoystick>("ScreenJoystick");
     registry.Register<CameraController>("CameraController");
+    registry.Register<AdLogic>("AdLogic");
     RegisterPresenters(registry);
 }
 

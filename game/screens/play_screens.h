@@ -81,18 +81,27 @@ protected:
     void WireButtons() override;
 };
 
-// The second chance: true (keepMove) for REVIVE, false for GIVE UP; the back key gives up. The
-// revive would follow a rewarded advertisement; until advertisements exist it is granted at once.
+// The second chance: true (keepMove) for REVIVE, false for GIVE UP; the back key gives up. REVIVE
+// shows the level-losing rewarded advertisement and answers true only when its reward was earned;
+// otherwise the button can be pressed again. While that advertisement is open REVIVE and the back
+// key do nothing, and an answer it brings after GIVE UP is dropped.
 class Popup_Prelose : public AnsweringScreen {
 public:
     eng::Ref<eng::Button> reviveButton;
     eng::Ref<eng::Button> giveUpButton;
     ENG_FIELDS(reviveButton, giveUpButton)
 
-    void Back() override { Answer(false); }
+    void Back() override;
+    // What REVIVE does.
+    void Revive();
+    bool AdPending() const { return adPending_; }
 
 protected:
     void WireButtons() override;
+
+private:
+    void SetReviveInteractable(bool interactable);
+    bool adPending_ = false;
 };
 
 // The won level: what it earned (PlayInfo::earnedReward plus the coins picked up) and CONTINUE,
@@ -104,6 +113,8 @@ public:
     ENG_FIELDS(rewardLabel, continueButton)
 
     void Awake() override;
+    // The end-of-level interstitial (when its interval says so), then the screen's elements.
+    void Start() override;
     void Back() override { Answer(true); }
     // What was earned: "+<n> COINS" and "+<n> GEMS" lines (one key per combination, so a language
     // may order them its way), or the cleared text when nothing.
@@ -120,6 +131,9 @@ class State_Lose : public AnsweringScreen {
 public:
     eng::Ref<eng::Button> tryAgainButton;
     ENG_FIELDS(tryAgainButton)
+
+    // The end-of-level interstitial (when its interval says so), then the screen's elements.
+    void Start() override;
 
     void Back() override { Answer(false); }
 

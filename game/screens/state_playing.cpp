@@ -12,6 +12,7 @@
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
 #include "game/enemies/hp_bar.h"
+#include "game/play/ad_rules.h"
 #include "game/play/level_config.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -299,12 +300,30 @@ void State_Playing::PlayerRevived() {
         return;
     }
     losing_ = false;
+    StartMidLevelInterstitialChecks();
     Playground::Instance().Play();
     if (Player* robot = Robot()) {
         robot->Revive();
         StartSoundLoops(*robot);
     }
     eng::Log::Info("Player has been Revived");
+}
+
+void State_Playing::StartMidLevelInterstitialChecks() {
+    adChecks_ = true;
+    AdLogic::StartChecking();
+}
+
+void State_Playing::StopMidLevelInterstitialChecks() {
+    adChecks_ = false;
+    AdLogic::StopChecking();
+}
+
+void State_Playing::OnDestroy() {
+    if (adChecks_) {
+        StopMidLevelInterstitialChecks();
+    }
+    Torvik::GameState::OnDestroy();
 }
 
 void State_Playing::Back() {

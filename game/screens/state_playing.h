@@ -70,10 +70,11 @@ public:
     bool Finished() const { return finished_; }
     bool Losing() const { return losing_; }
 
-    // Hooks for what is not built yet. Mid-level interstitial checking (advertisements between
-    // attempts) does nothing until advertisements exist.
-    static void StartMidLevelInterstitialChecks() {}
-    static void StopMidLevelInterstitialChecks() {}
+    // The mid-level interstitial's checking (AdLogic): on when the level starts and after a revive,
+    // off on a death, at the level's end and when the screen goes (leaving from the pause popup).
+    void StartMidLevelInterstitialChecks();
+    void StopMidLevelInterstitialChecks();
+    void OnDestroy() override;
 
 private:
     static Player* Robot();
@@ -89,6 +90,7 @@ private:
     bool finished_ = false;
     bool losing_ = false;   // the second-chance popup is deciding
     bool reviving_ = false; // the extra life's revive is pending
+    bool adChecks_ = false; // this screen switched the mid-level checking on
 };
 
 } // namespace Orra

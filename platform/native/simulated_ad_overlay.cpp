@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/input.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/ui/button.h"
@@ -79,6 +80,9 @@ void SimulatedAdOverlay::Update() {
     if (closed_) {
         return;
     }
+    // A full-screen ad takes the device's back key: the screen under it never sees it (the screen
+    // manager reads it in the late update).
+    World::Current().Input().keysDown[static_cast<int>(KeyCode::Escape)] = false;
     remaining_ = std::max(0.0, remaining_ - static_cast<double>(Time::UnscaledDeltaTime()));
     Refresh();
 }

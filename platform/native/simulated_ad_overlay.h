@@ -1,7 +1,8 @@
 #pragma once
 // The screen a simulated interstitial or rewarded advertisement shows in the windowed game: a modal
 // shade over everything with a countdown, and a close button once the configured time has passed.
-// It counts unscaled time, so it runs while the game's time scale is 0 during the ad.
+// It counts unscaled time, so it runs while the game's time scale is 0 during the ad. While open it
+// swallows the back key (in its update, before any late update reads it), as a phone's ad does.
 
 #include <functional>
 #include <string>

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/screens/state_playing.h"
 #include "platform/base/log.h"
 #include "platform/core/time.h"
+#include "platform/testing/recording_plugin.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "tests/game/play/level_fixture.h"
@@ -113,6 +115,24 @@ protected:
     }
 
     void ClearEvents() { Plugin().Clear(); }
+
+    // The last advertisement the plug-in was asked to show ("rewarded campaign_losing"), or "none".
+    std::string LastAdShown() {
+        const std::vector<eng::testing::RecordedCall> shows = Recorder().Calls("show");
+        return shows.empty() ? "none" : shows.back().args.at(0) + " " + shows.back().args.at(1);
+    }
+    // The plug-in closes the open advertisement, answering from a thread of its own as on a device;
+    // the answer reaches the game on the next frame.
+    void CloseAd(bool displayed, bool rewardEarned) {
+        const std::string json = std::string(R"({"displayed":")") + (displayed ? "true" : "false") +
+                                 R"(","reward_earned":")" + (rewardEarned ? "true" : "false") + "\"}";
+        std::thread plugin([this, json] { EXPECT_TRUE(Recorder().Send("OnAdClosed", json)); });
+        plugin.join();
+        Step();
+    }
+    static eng::testing::RecordingPlugin& Recorder() {
+        return dynamic_cast<eng::testing::RecordingPlugin&>(eng::NativePlugin::Current());
+    }
 
     static State_Playing* Playing() { return dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState()); }
     template <class T>

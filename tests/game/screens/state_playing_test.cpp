@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "framework/motion/ui_show_hide.h"
+#include "framework/ui/popup_confirm.h"
 #include "game/config/config.h"
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "services/ads/ad.h"
 #include "tests/game/screens/play_fixture.h"
 
 namespace Orra {
@@ -25,6 +27,15 @@ class StatePlayingTest : public PlayTest {
 protected:
     int Sent(const std::string& name) { return static_cast<int>(Events(name).size()); }
     static bool Shown(eng::Component* c) { return c != nullptr && c->SceneObject().ActiveInHierarchy(); }
+    // A campaign level played until the robot dies with no extra life: the second-chance popup.
+    Popup_Prelose* SecondChance() {
+        if (Play<CampaignLogic>() == nullptr) {
+            return nullptr;
+        }
+        Kill();
+        Step();
+        return Popup<Popup_Prelose>();
+    }
     // The value of one member of the last event of that name.
     std::string Param(const std::string& event, const std::string& key) {
         const auto events = Events(event);
@@ -137,16 +148,15 @@ TEST_F(StatePlayingTest, TheSecondChanceRevivesOrLosesAndTheFirstLossIsReportedO
     for (const bool revive : {true, false}) {
         SCOPED_TRACE(revive ? "revive" : "give up");
         ClearEvents();
-        ASSERT_NE(Play<CampaignLogic>(), nullptr);
-        Kill();
-        Step();
-        Popup_Prelose* popup = Popup<Popup_Prelose>();
+        Popup_Prelose* popup = SecondChance();
         ASSERT_NE(popup, nullptr);
         testing::LogCounter log;
         Click(revive ? popup->reviveButton : popup->giveUpButton);
         if (revive) {
+            EXPECT_EQ(LastAdShown(), "rewarded campaign_losing");
+            EXPECT_TRUE(Robot()->IsDead()) << "the revive waits for the advertisement";
+            CloseAd(true, true);
             EXPECT_EQ(log.Count("Player has been Revived"), 1);
-            EXPECT_EQ(log.Count("advertisements are not built yet"), 1);
             EXPECT_FALSE(Robot()->IsDead());
             EXPECT_EQ(Playground::State(), PlayingState::Playing);
             EXPECT_EQ(Sent("level_end"), 0);
@@ -161,6 +171,60 @@ TEST_F(StatePlayingTest, TheSecondChanceRevivesOrLosesAndTheFirstLossIsReportedO
     }
     EXPECT_TRUE(Profile::FirstTime().firstLose);
     EXPECT_EQ(firstLoseEvents, 1) << "only the profile's first loss is reported";
+}
+
+TEST_F(StatePlayingTest, TheReviveAdvertisementRevivesOnlyWhenItsRewardWasEarned) {
+    const struct {
+        const char* name;
+        bool displayed;
+        bool earned;
+    } cases[] = {
+        {"not filled", false, false},
+        {"closed before the reward", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearEvents();
+        Popup_Prelose* popup = SecondChance();
+        ASSERT_NE(popup, nullptr);
+        testing::LogCounter log;
+        Click(popup->reviveButton);
+        EXPECT_FALSE(popup->reviveButton->Interactable()) << "one advertisement per press";
+        Click(popup->reviveButton);
+        BackKey(); // the advertisement is modal: the popup stays
+        EXPECT_EQ(Recorder().Calls("show").size(), 1u);
+        EXPECT_EQ(Popup<Popup_Prelose>(), popup);
+        EXPECT_EQ(eng::Time::TimeScale(), 0.0f) << "game time stands still while it shows";
+
+        CloseAd(c.displayed, c.earned);
+        EXPECT_EQ(eng::Time::TimeScale(), 1.0f);
+        EXPECT_EQ(log.Count("Player has been Revived"), 0);
+        EXPECT_TRUE(Robot()->IsDead());
+        auto* noAd = Popup<Torvik::Popup_Confirm>();
+        ASSERT_NE(noAd, nullptr) << "the player is told there was nothing to watch";
+        EXPECT_EQ(noAd->descLabel->GetText(), Infrastructure::Ad::kNoAdText);
+        Click(noAd->okButton);
+        Step();
+        ASSERT_EQ(Popup<Popup_Prelose>(), popup) << "the second chance is still offered";
+        EXPECT_TRUE(popup->reviveButton->Interactable());
+        Click(popup->giveUpButton);
+        EXPECT_NE(Current<State_Lose>(), nullptr);
+        EXPECT_EQ(Sent("level_end"), 1);
+    }
+}
+
+TEST_F(StatePlayingTest, GivingUpWhileTheReviveAdvertisementShowsDropsItsLateReward) {
+    Popup_Prelose* popup = SecondChance();
+    ASSERT_NE(popup, nullptr);
+    testing::LogCounter log;
+    Click(popup->reviveButton);
+    Click(popup->giveUpButton); // only possible where the advertisement is not modal
+    CloseAd(true, true);
+    RunFor(1.0);
+    EXPECT_EQ(log.Count("Player has been Revived"), 0);
+    EXPECT_NE(Current<State_Lose>(), nullptr);
+    EXPECT_EQ(Sent("level_end"), 1);
+    EXPECT_EQ(Param("level_end", "success"), "\"lose\"");
 }
 
 TEST_F(StatePlayingTest, AnExtraLifeRevivesWithoutAPopupAndOnlyOnce) {

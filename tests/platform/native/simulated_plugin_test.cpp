@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/log.h"
+#include "platform/core/component.h"
+#include "platform/core/input.h"
 #include "platform/core/time.h"
 #include "platform/data/json_reader.h"
 #include "platform/native/simulated_ad_overlay.h"
@@ -276,6 +278,32 @@ TEST_F(SimulatedPluginTest, LetsTheViewerCloseAnInteractiveAdOnceTheCountdownEnd
     EXPECT_NE(sent[0].thread, std::this_thread::get_id());
     Step();
     EXPECT_EQ(World().FindObjectOfType<SimulatedAdOverlay>(), nullptr);
+    SimulatedPlugin::SetInteractiveAds(false);
+}
+
+// Reads the back key where the screen manager does, in the late update.
+class BackKeyWatcher final : public Behaviour {
+public:
+    int seen = 0;
+    void LateUpdate() override { seen += Input::BackKeyDown() ? 1 : 0; }
+};
+
+TEST_F(SimulatedPluginTest, AnOpenInteractiveAdSwallowsTheBackKey) {
+    SimulatedPlugin::SetInteractiveAds(true);
+    auto* watcher = World().CreateObject("Watcher")->AddComponent<BackKeyWatcher>();
+    Service("getAd")->Call("show", {"interstitial", "level_end"});
+    auto* overlay = World().FindObjectOfType<SimulatedAdOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    Input::QueueKeyPress(KeyCode::Escape);
+    Step();
+    EXPECT_EQ(watcher->seen, 0) << "the screen under the ad never hears it";
+    Step(240, 1.0 / 60.0);
+    ASSERT_TRUE(overlay->CloseShown());
+    overlay->Close();
+    Step();
+    Input::QueueKeyPress(KeyCode::Escape);
+    Step();
+    EXPECT_EQ(watcher->seen, 1) << "once the ad is closed the key reaches the game again";
     SimulatedPlugin::SetInteractiveAds(false);
 }
 
