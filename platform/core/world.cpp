@@ -431,13 +431,16 @@ void World::RunStartPass() {
     if (pendingStart_.empty()) {
         return;
     }
-    std::vector<Component*> batch;
-    batch.swap(pendingStart_);
-    std::stable_sort(batch.begin(), batch.end(), [](Component* a, Component* b) {
+    std::erase(pendingStart_, nullptr);
+    startBatch_.swap(pendingStart_);
+    pendingStart_.clear();
+    std::stable_sort(startBatch_.begin(), startBatch_.end(), [](Component* a, Component* b) {
         return a->order_ < b->order_ || (a->order_ == b->order_ && a->seq_ < b->seq_);
     });
-    for (Component* c : batch) {
-        if (!c->startPending_) {
+    // By index: a Start may free a later entry (nulled) but never adds to this batch.
+    for (std::size_t i = 0; i < startBatch_.size(); ++i) {
+        Component* c = startBatch_[i];
+        if (c == nullptr || !c->startPending_) {
             continue; // disabled or destroyed since
         }
         c->startPending_ = false;
@@ -447,6 +450,16 @@ void World::RunStartPass() {
         c->started_ = true;
         Guard(c, "Start", [c] { c->Start(); });
     }
+    startBatch_.clear();
+}
+
+void World::ForgetPendingStart(Component* c) {
+    if (!c->startPending_) {
+        return;
+    }
+    c->startPending_ = false;
+    std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+    std::replace(startBatch_.begin(), startBatch_.end(), c, static_cast<Component*>(nullptr));
 }
 
 void World::RunList(CallbackList& list, std::uint32_t bit, void (Component::*fn)()) {
@@ -565,6 +578,7 @@ void World::CallOnDestroy(SceneObject& o) {
             Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
         }
         c->destroyed_ = true;
+        ForgetPendingStart(c); // freed right after this pass
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) {
         CallOnDestroy(*o.children_[i]);
@@ -604,7 +618,7 @@ void World::DestroyComponentNow(Component* c) {
     if (c->inWorld_) {
         DisableComponent(c);
     }
-    c->startPending_ = false;
+    ForgetPendingStart(c);
     if (c->awoken_ && !c->destroyed_) {
         c->destroyed_ = true;
         Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
@@ -638,8 +652,8 @@ void World::ProcessDestroyQueue() {
             }
         }
     }
-    // Pending starts of freed components must not be touched again.
-    std::erase_if(pendingStart_, [](Component* c) { return !c->startPending_; });
+    // Freed components were nulled out of the pending starts as they went.
+    std::erase(pendingStart_, nullptr);
 }
 
 void World::DestroyAllImmediately() {
@@ -656,6 +670,7 @@ void World::DestroyAllImmediately() {
     destroyQueue_.clear();
     destroyComponentQueue_.clear();
     pendingStart_.clear();
+    startBatch_.clear();
 }
 
 void World::MakePersistent(SceneObject* object) {

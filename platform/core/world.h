@@ -222,6 +222,7 @@ private:
     void DisableComponent(Component* c);
     void CallAwakeAndEnable(std::vector<Component*>& batch);
     void RunStartPass();
+    void ForgetPendingStart(Component* c);
     void RunList(CallbackList& list, std::uint32_t bit, void (Component::*fn)());
     void MarkDestroyRequested(SceneObject& o);
     void ProcessDelayedDestroys();
@@ -267,7 +268,10 @@ private:
     std::vector<std::unique_ptr<SceneObject>> detached_;
 
     CallbackList fixedList_, updateList_, lateList_, endList_;
+    // Components waiting for their Start, and the batch the start pass is working through. A component
+    // freed while it waits is replaced by null in both (ForgetPendingStart), so neither is read again.
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> startBatch_;
     std::uint64_t nextSeq_ = 1;
 
     std::vector<ObjectId> destroyQueue_;

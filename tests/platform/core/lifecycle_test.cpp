@@ -296,6 +296,29 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsOnTheNextFrame) {
     EXPECT_EQ(entries.front(), "new.Start");
 }
 
+// An object made and destroyed in the same frame, after that frame's start pass, is freed with its
+// components still waiting for their Start: the queue of pending starts must not read them again.
+TEST_F(LifecycleTest, AnObjectDestroyedBeforeItsComponentsStartedIsForgottenByTheStartQueue) {
+    SceneObject* o = World().CreateObject("o");
+    auto* r = o->AddComponent<Recorder>();
+    bool made = false;
+    r->hook = [&](Recorder& self, const std::string& what) {
+        if (what == "Update" && !made) {
+            made = true;
+            SceneObject* shortLived = self.SceneObject().World().CreateObject("short-lived");
+            shortLived->AddComponent<Recorder>()->label = "gone";
+            shortLived->AddComponent<Recorder>()->label = "gone too";
+            Destroy(shortLived);
+        }
+    };
+    Step(1, 0.01);
+    Step(2, 0.01);
+    for (const std::string& entry : Take()) {
+        EXPECT_EQ(entry.find("gone.Start"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("gone too.Start"), std::string::npos) << entry;
+    }
+}
+
 TEST_F(LifecycleTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     LogCapture capture;
     SceneObject* o = World().CreateObject("thrower");
