@@ -4,6 +4,8 @@
 
 #include "audio/audio_player.h"
 #include "game/config/factory.h"
+#include "game/config/profile.h"
+#include "platform/base/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
@@ -34,7 +36,36 @@ void TintAll(const std::vector<eng::Ref<eng::MeshRenderer>>& renderers, eng::Col
 
 } // namespace
 
+// --- SkinConfig ---
+
+void SkinConfig::OnInitialize() {
+    if (skins.empty()) {
+        eng::Log::Error("[Skins] Configs/SkinConfig lists no skin; a plain skin 0 stands in");
+        skins.push_back({.name = "Default"});
+    }
+}
+
+std::vector<SkinConfig::SkinModel>& SkinConfig::Skins() {
+    return Instance().skins;
+}
+
+int SkinConfig::Clamp(int id) {
+    const int count = static_cast<int>(Skins().size());
+    return ((id % count) + count) % count;
+}
+
 // --- VisualSkin ---
+
+void VisualSkin::Wear(int id) {
+    worn_ = SkinConfig::Clamp(id);
+    SetConfig(SkinConfig::Skins()[static_cast<std::size_t>(worn_)]);
+}
+
+void VisualSkin::Start() {
+    // A template shown without the game's profile record (a content check, a tool) wears skin 0.
+    const bool profile = Infrastructure::Profile::GetData<ProfileModel>() != nullptr;
+    Wear(profile ? Profile::SkinId() : 0);
+}
 
 void VisualSkin::SetConfig(SkinConfig::SkinModel& skin) {
     TintAll(bodyRenderers, skin.body);

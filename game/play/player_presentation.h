@@ -23,8 +23,10 @@
 //
 // Main thread only.
 
+#include <string>
 #include <vector>
 
+#include "framework/config/static_config.h"
 #include "framework/ui/base.h"
 #include "game/config/sound_effects.h"
 #include "game/play/player.h"
@@ -39,17 +41,31 @@
 
 namespace Orra {
 
-// The robot's skins. Only the record a skin is made of lives here so far; the list of skins and its
-// asset come with the shop.
-struct SkinConfig {
+// The robot's skins, "Configs/SkinConfig". A skin is its index in `skins`; skin 0 is the one every
+// profile owns and wears at its first session. A name goes verbatim into analytics JSON (the shop's
+// spend item "shop_<name>"), so names hold no '"' and no '\\'.
+class SkinConfig : public Torvik::StaticConfig<SkinConfig> {
+public:
     struct SkinModel {
+        std::string name;
+        int cost = 0; // coins
         int bodyIndex = 0;
         eng::Color body = eng::Color::White();
         eng::Color blade = eng::Color::White();
         eng::Color mainFrame = eng::Color::White();
         eng::Color minorFrame = eng::Color::White();
-        ENG_FIELDS(bodyIndex, body, blade, mainFrame, minorFrame)
+        ENG_FIELDS(name, cost, bodyIndex, body, blade, mainFrame, minorFrame)
     };
+
+    std::vector<SkinModel> skins;
+    ENG_FIELDS(skins)
+
+    // The loaded list; one plain skin 0 when the asset has none, so a skin index always resolves.
+    static std::vector<SkinModel>& Skins();
+    // `id` wrapped into the list (a profile stored by a build with more skins still wears one).
+    static int Clamp(int id);
+
+    void OnInitialize() override;
 };
 
 class VisualSkin : public Torvik::Base {
@@ -64,6 +80,15 @@ public:
     ENG_FIELDS(face, bodyRenderers, blades, bodies, bodyMatIndex, minorFrameMatIndex, mainFrameMatIndex)
 
     void SetConfig(SkinConfig::SkinModel& skin);
+    // SetConfig with skin `id` of the list (wrapped).
+    void Wear(int id);
+    // The skin last put on by Wear (wrapped); -1 before the first.
+    int Worn() const { return worn_; }
+    // The worn skin (Profile::SkinId; skin 0 without the game's profile record) when the robot is made.
+    void Start() override;
+
+private:
+    int worn_ = -1;
 };
 
 class PlayerAudioController : public Torvik::Base {

@@ -4,6 +4,7 @@
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_shop.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
 #include "platform/base/log.h"
@@ -22,6 +23,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Popup_Prelose>("Popup_Prelose");
     registry.Register<State_Win>("State_Win");
     registry.Register<State_Lose>("State_Lose");
+    registry.Register<Popup_Shop>("Popup_Shop");
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {
             eng::Log::Error("[Game] The main menu State_Main could not be opened");
