@@ -9,6 +9,7 @@
 #include "game/config/config.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/play/ad_rules.h"
 #include "game/play/player.h"
 #include "game/play/player_presentation.h"
 #include "game/play/presenters.h"
@@ -200,11 +201,12 @@ void Popup_Shop::UseItem(int skinId) {
 }
 
 void Popup_Shop::OnClickClaimCoinWithAd() {
-    const RewardedAdShow& show = RewardedAd();
-    if (!show) {
-        eng::Log::Info("[Shop] No rewarded advertisement is available");
-        return;
-    }
+    // Tests replace the show; the game asks the advertisement service.
+    const RewardedAdShow& hook = RewardedAd();
+    const RewardedAdShow show =
+        hook ? hook : [](const Infrastructure::Ad::Place& place, std::function<void(bool)> done) {
+            Ad::MyShowRewarded(&place, std::move(done));
+        };
     const eng::Ref<Popup_Shop> self(this);
     show(Config::CustomAdPlaces().shopResource, [self](bool rewarded) {
         Popup_Shop* shop = self.Get();

@@ -14,8 +14,9 @@
 // While open, the robot switches Killer/Cleaner as a show, each mode held a whole 2, 3 or 4 seconds
 // of game time; closing stops the show.
 //
-// The advertisement service is not wired yet: the shop asks RewardedAd(), unset by default, which
-// reads "no advertisement available" (logged, nothing paid, the button stays usable).
+// Coins for an advertisement go through the game's rewarded place "shop_resource" (game/play/ad_rules.h);
+// a test may set RewardedAd() to answer instead. No fill or no reward pays nothing and the button stays
+// usable.
 //
 // Back() (also the back button and wearing) closes once: the menu's show/hide elements come back,
 // the robot wears Profile::SkinId, the Setup callback runs, then the popup closes.
