@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/config/physics_layer.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/navigator.h"
 #include "platform/navigation/nav_mesh_surface.h"
@@ -13,7 +14,10 @@
 namespace Orra {
 namespace {
 
-class EnemiesTest : public eng::testing::WorldTest {};
+class EnemiesTest : public eng::testing::WorldTest {
+protected:
+    EnemiesTest() { PhysicsLayer::NameLayers(); }
+};
 
 TEST_F(EnemiesTest, SetUpEnemiesJoinTheRegistryOnceAndLeaveItWhenDestroyed) {
     auto* placed = World().CreateObject("Placed")->AddComponent<MeleeEnemy>();
@@ -113,6 +117,45 @@ TEST_F(EnemiesTest, TheNavigatorEnablesAndBakesItsSurfaceOneFrameAfterItStarts) 
     EXPECT_TRUE(surface->Enabled());
     ASSERT_NE(surface->NavMesh(), nullptr) << "baked from the level's colliders";
     EXPECT_EQ(navigation.NavMesh(), surface->NavMesh());
+}
+
+// The level is baked with the robot, the enemies and the dirt standing on it; their colliders must not
+// cut holes into the floor, or pursuers cannot path to where the robot started.
+TEST_F(EnemiesTest, TheNavigatorBakesTheFloorUnderWhatMovesButNotUnderWhatStays) {
+    eng::NavigationSystem navigation(World());
+    eng::SceneObject* level = World().CreateObject("Level");
+    eng::SceneObject* floor = World().CreateObject("Floor", &level->Transform());
+    floor->Transform().SetPosition({0, -0.1f, 0});
+    floor->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{{20, 0.2f, 20}});
+    const struct {
+        const char* name;
+        int layer;
+        eng::Vector3 position;
+    } kStanding[] = {
+        {"Robot", PhysicsLayer::Player(), {-4, 0.5f, 0}},    {"Guard", PhysicsLayer::Enemy(), {4, 0.5f, 0}},
+        {"Dirt", PhysicsLayer::Shredded(), {0, 0.5f, 4}},    {"Coin", PhysicsLayer::Money(), {0, 0.5f, -4}},
+        {"Cabinet", PhysicsLayer::Obstacle(), {6, 0.5f, 6}},
+    };
+    for (const auto& standing : kStanding) {
+        eng::SceneObject* o = World().CreateObject(standing.name, &level->Transform());
+        o->SetLayer(standing.layer);
+        o->Transform().SetPosition(standing.position);
+        o->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{{2, 1, 2}});
+    }
+    eng::SceneObject* holder = World().CreateObject("Navigation", &level->Transform());
+    auto* surface = holder->AddComponent<eng::NavMeshSurface>();
+    surface->SetEnabled(false);
+    holder->AddComponent<Navigator>()->surface = surface;
+    Step();
+    Step();
+    ASSERT_NE(surface->NavMesh(), nullptr);
+
+    for (const auto& standing : kStanding) {
+        eng::NavMeshHit hit;
+        const eng::Vector3 ground{standing.position.x, 0, standing.position.z};
+        const bool onFloor = surface->NavMesh()->SamplePosition(ground, 0.2f, hit);
+        EXPECT_EQ(onFloor, standing.layer != PhysicsLayer::Obstacle()) << standing.name;
+    }
 }
 
 } // namespace
