@@ -184,17 +184,12 @@ public:
         for (int i = 0; i < enemies; ++i) {
             AddEnemy(RandomPoint(0), cone);
         }
-        for (int i = 0; i < kWarmUpSteps; ++i) {
-            Frame();
-        }
-        if (!game_.FirstError().empty()) {
-            throw std::runtime_error(game_.FirstError());
-        }
+        game_.WarmUp(kWarmUpSteps, kStep);
     }
 
     void Frame() { game_.Frame(kStep); }
-    double FixedSeconds() { return game_.World().FrameStats().seconds[static_cast<int>(eng::FrameBlock::Fixed)]; }
-    int FixedSteps() { return game_.World().FrameStats().fixedSteps; }
+    double FixedSeconds() const { return game_.FixedSeconds(); }
+    int FixedSteps() const { return game_.FixedSteps(); }
     long VacuumEntries() const { return vacuum_->entries; }
     // Metres the first enemy walked since the last call.
     float PatrolTravel() {

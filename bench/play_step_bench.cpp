@@ -8,47 +8,21 @@
 // ORRA_BENCH_LEVEL names another campaign template ("Levels/CampaignLevels/Kitchen_1").
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/game_bench_world.h"
-#include "framework/http/resource_files.h"
-#include "game/config/config.h"
-#include "game/config/factory.h"
 #include "game/config/play_info.h"
-#include "game/config/profile.h"
-#include "game/play/camera_controller.h"
 #include "game/play/player.h"
-#include "game/play/playground.h"
 #include "platform/core/time.h"
-#include "platform/core/world.h"
-#include "platform/render/camera.h"
 
 namespace {
 
-constexpr float kStep = 0.02f;         // seconds, the game's fixed step
-constexpr float kTurnPerSecond = 0.7f; // radians the held stick turns each second
-
-// The joystick's per-step call for a stick held at full deflection.
-class HeldStick : public eng::Behaviour {
-public:
-    void FixedUpdate() override {
-        angle_ += kTurnPerSecond * eng::Time::FixedDeltaTime();
-        Orra::Player* robot = Orra::PlayInfo::PlayerObject().Get();
-        if (robot != nullptr && robot->Alive()) {
-            robot->Move({std::sin(angle_), std::cos(angle_)});
-        }
-    }
-
-private:
-    float angle_ = 0;
-};
+constexpr float kStep = 0.02f; // seconds, the game's fixed step
 
 class Play {
 public:
@@ -57,37 +31,15 @@ public:
         path_ = level != nullptr && *level != '\0' ? level : "Levels/CampaignLevels/Warehouse_10";
         game_.Start();
         eng::Time::SetFixedDeltaTime(kStep);
-        Orra::Config::StaticData().levelDelayLoad = 0;
-
-        eng::World& world = game_.World();
-        eng::SceneObject* rig = world.CreateObject("Camera Rig");
-        rig->AddComponent<Orra::CameraController>();
-        eng::SceneObject* camera = world.CreateObject("Main Camera", &rig->Transform());
-        camera->SetTag("MainCamera");
-        camera->AddComponent<eng::Camera>();
-        world.CreateObject("Stick")->AddComponent<HeldStick>();
-        Orra::Playground* playground = world.CreateObject("Playground")->AddComponent<Orra::Playground>();
-
-        Orra::PlayInfo::Reset();
-        Orra::PlayInfo::level.mode = Orra::Info::Level::Mode::Campaign;
-        Orra::Profile::SetCampaignLevel(CampaignIndex(path_) + 1);
-        playground->Clear();
-        playground->PreLoad();
-        for (int i = 0; i < 3; ++i) { // the build, the navigator's Start, its bake
-            Frame();
-        }
-        Orra::Player* robot = Orra::PlayInfo::PlayerObject().Get();
-        if (Orra::Playground::LevelConfig() == nullptr || robot == nullptr || !game_.FirstError().empty()) {
-            throw std::runtime_error(path_ + " was not built: " + game_.FirstError());
-        }
-        playground->Play();
-        robot->SetMode(Orra::PlayerMode::Killer);
+        game_.World().CreateObject("Stick")->AddComponent<orra::bench::HeldStick>();
+        game_.BuildCampaignLevel(path_, kStep);
+        Orra::PlayInfo::PlayerObject().Get()->SetMode(Orra::PlayerMode::Killer);
         Frame(); // the first step of play starts every component waiting for its Start
     }
 
     void Frame() { game_.Frame(kStep); }
-    double FixedSeconds() { return game_.World().FrameStats().seconds[static_cast<int>(eng::FrameBlock::Fixed)]; }
-    int FixedSteps() { return game_.World().FrameStats().fixedSteps; }
+    double FixedSeconds() const { return game_.FixedSeconds(); }
+    int FixedSteps() const { return game_.FixedSteps(); }
     const std::string& Path() const { return path_; }
     // Metres the robot has covered on the ground plane since the last call.
     float RobotTravel() {
@@ -106,17 +58,6 @@ public:
     }
 
 private:
-    static int CampaignIndex(const std::string& path) {
-        const std::vector<Torvik::ResourceFiles::File> files =
-            Torvik::ResourceFiles::FindAll(Orra::Factory::CAMPAIGN_LEVEL_PATH, false);
-        const auto found = std::find_if(files.begin(), files.end(),
-                                        [&](const Torvik::ResourceFiles::File& f) { return f.path == path; });
-        if (found == files.end()) {
-            throw std::runtime_error("not a campaign level in the resource list: " + path);
-        }
-        return static_cast<int>(found - files.begin());
-    }
-
     orra::bench::GameBenchWorld game_;
     std::string path_;
     eng::Vector3 last_;

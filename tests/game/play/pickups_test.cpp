@@ -2,7 +2,8 @@
 // the vacuum counting dirt on entry and putting it away (a shatter's pieces kept in their pool), its
 // routine dying with it; coins locked for their delay and counted once; keys locked for two seconds;
 // a door opened by a key, once; the dead zone forgetting dirt only; a destructible bursting once with
-// its sound and its coins.
+// its sound and its coins; a burst enemy's pieces taken by the vacuum; dirt counted once whatever
+// becomes of it.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 #include "game/config/factory.h"
 #include "game/config/physics_layer.h"
 #include "game/config/play_info.h"
+#include "game/enemies/enemy.h"
+#include "game/play/crackable.h"
 #include "game/play/explode_system.h"
+#include "game/play/human_crack_system.h"
 #include "game/play/level_objects.h"
 #include "game/play/money.h"
 #include "game/play/player.h"
@@ -72,6 +76,14 @@ protected:
         eng::SceneObject* pool = World().CreateObject("Crate (pieces)", &Playground::Instance().Transform());
         pool->SetTag(std::string(ExplodeSystem::kPoolTag));
         return pool;
+    }
+    // The level's dead zone: a trigger box of `size` about the origin.
+    void DeadZone(eng::Vector3 size) {
+        eng::ColliderSettings trigger;
+        trigger.isTrigger = true;
+        eng::SceneObject* zone = World().CreateObject("Deadzone");
+        zone->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{size}, trigger);
+        zone->AddComponent<Deadzone>();
     }
     int Lines(const std::vector<std::string>& lines, const std::string& text) {
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
@@ -318,11 +330,7 @@ TEST_F(PickupsTest, ADoorOpensOnlyWithAKeyAndOnlyOnce) {
 }
 
 TEST_F(PickupsTest, OnlyDirtLeavingTheDeadZoneChangesTheCountAndNothingVanishingInsideDoes) {
-    eng::ColliderSettings trigger;
-    trigger.isTrigger = true;
-    eng::SceneObject* zone = World().CreateObject("Deadzone");
-    zone->AddComponent<eng::BoxCollider>(eng::BoxCollider::Settings{{12, 6, 12}}, trigger);
-    zone->AddComponent<Deadzone>();
+    DeadZone({12, 6, 12});
     eng::Transform* level = &Playground::Instance().Transform();
     const eng::Vector3 inside{-3, 0.5f, -3};
     const eng::Vector3 outside{40, 0.5f, 0};
@@ -400,6 +408,99 @@ TEST_F(PickupsTest, ADestructibleBurstsOnceWithOneBreakSoundAndItsCoinsHoweverOf
     EXPECT_EQ(PlayInfo::stats.shreddedObjectCount, 5) << "the default fragment count, once";
     EXPECT_EQ(World().FindObjectsOfType<Money>().size(), 3u);
     EXPECT_EQ(Lines(lines, "[ObjectSoundType] Crate breaks: Wood"), 1);
+}
+
+TEST_F(PickupsTest, ABurstEnemyLeavesPiecesThatTheVacuumTakesOneByOne) {
+    Enemy* enemy = Factory::Enemies::CreateEnemy<Enemy>(0, &Playground::Instance().Transform());
+    enemy->Setup();
+    enemy->Transform().SetPosition({0, 0, 6});
+    Crackable* cracked = HumanCrackSystem::Of(robot_->SceneObject()).CrackHuman(*enemy);
+    ASSERT_NE(cracked, nullptr);
+    Step(Steps(HumanCrackSystem::kCrackDelay) + 5, kDt);
+    std::vector<eng::Ref<eng::SceneObject>> pieces;
+    for (const eng::Ref<eng::Rigidbody>& body : cracked->crackedRigidBodyComponents) {
+        ASSERT_TRUE(body.Alive());
+        EXPECT_GT(body->Velocity().Magnitude(), 0) << "burst";
+        pieces.emplace_back(&body->SceneObject());
+    }
+    ASSERT_FALSE(pieces.empty());
+
+    PlayInfo::stats = {};
+    for (const eng::Ref<eng::SceneObject>& piece : pieces) {
+        piece->Transform().SetPosition(kInVacuum);
+        piece->GetComponent<eng::Rigidbody>()->SetVelocity(eng::Vector3::Zero());
+        Step(2, kDt);
+    }
+    EXPECT_EQ(PlayInfo::stats.pulledShreddedObjectCount, static_cast<int>(pieces.size()));
+    Step(Steps(Config::StaticData().vacuum.duration) + 3, kDt);
+    for (const eng::Ref<eng::SceneObject>& piece : pieces) {
+        EXPECT_FALSE(piece.Alive()) << "not a fracture piece: taken for good";
+    }
+    EXPECT_EQ(PlayInfo::stats.pulledShreddedObjectCount, static_cast<int>(pieces.size()));
+}
+
+// A shatter's pieces and a burst enemy's pieces, each meeting one fate: taken by the vacuum, fallen
+// out of the level, or both in turn (taken, then carried out while still under way). Each piece
+// changes the counts once, by its first fate.
+TEST_F(PickupsTest, DirtIsCountedOnceWhetherVacuumedBurstOrFallenOutOfTheLevel) {
+    DeadZone({16, 6, 16});
+    const eng::Vector3 outside{40, 0.5f, 0};
+
+    PlayInfo::stats = {};
+    eng::SceneObject* crate = Box("Crate", {-3, 0.3f, -3}, {0.5f, 0.5f, 0.5f}, PhysicsLayer::Obstacle());
+    ASSERT_NE(Player::GetExplodeSystem()->Explode(crate, [](int n) { Playground::AddShreddedObject(n); }), nullptr);
+    ASSERT_EQ(PlayInfo::stats.shreddedObjectCount, 5) << "burst: counted once, as the content promises";
+    Enemy* enemy = Factory::Enemies::CreateEnemy<Enemy>(0, &Playground::Instance().Transform());
+    enemy->Setup();
+    enemy->Transform().SetPosition({3, 0, -3});
+    Crackable* cracked = HumanCrackSystem::Of(robot_->SceneObject()).CrackHuman(*enemy);
+    ASSERT_NE(cracked, nullptr);
+    Step(Steps(HumanCrackSystem::kCrackDelay) + 3, kDt);
+    EXPECT_EQ(PlayInfo::stats.shreddedObjectCount, 5) << "an enemy's pieces are in its dirt base, not added";
+
+    std::vector<eng::Ref<eng::SceneObject>> shatter, body;
+    for (eng::Rigidbody* b : World().FindObjectsOfType<eng::Rigidbody>()) {
+        if (b->SceneObject().Layer() == PhysicsLayer::Shredded() && ExplodeSystem::IsFragment(b->SceneObject())) {
+            shatter.emplace_back(&b->SceneObject());
+        }
+    }
+    for (const eng::Ref<eng::Rigidbody>& b : cracked->crackedRigidBodyComponents) {
+        body.emplace_back(&b->SceneObject());
+    }
+    ASSERT_GE(shatter.size(), 3u);
+    ASSERT_GE(body.size(), 3u);
+    auto still = [](const eng::Ref<eng::SceneObject>& piece) {
+        piece->GetComponent<eng::Rigidbody>()->SetVelocity(eng::Vector3::Zero());
+        piece->GetComponent<eng::Rigidbody>()->SetAngularVelocity(eng::Vector3::Zero());
+    };
+    for (const auto* pieces : {&shatter, &body}) {
+        for (const eng::Ref<eng::SceneObject>& piece : *pieces) {
+            still(piece); // weightless: each stays where the burst left it, inside the level
+        }
+    }
+    auto vacuum = [&](const eng::Ref<eng::SceneObject>& piece) {
+        piece->Transform().SetPosition(kInVacuum);
+        still(piece);
+        Step(2, kDt);
+    };
+    auto fall = [&](const eng::Ref<eng::SceneObject>& piece) {
+        if (piece.Alive()) {
+            piece->Transform().SetPosition(outside);
+        }
+        Step(2, kDt);
+    };
+    for (const auto* pieces : {&shatter, &body}) {
+        SCOPED_TRACE(pieces == &shatter ? "the shatter's pieces" : "the enemy's pieces");
+        const Stats before = PlayInfo::stats;
+        vacuum((*pieces)[0]);
+        fall((*pieces)[1]);
+        vacuum((*pieces)[2]);
+        fall((*pieces)[2]); // already taken: its collider is off
+        Step(Steps(Config::StaticData().vacuum.duration) + 3, kDt);
+        fall((*pieces)[0]); // put away (or gone) after the vacuum
+        EXPECT_EQ(PlayInfo::stats.pulledShreddedObjectCount - before.pulledShreddedObjectCount, 2);
+        EXPECT_EQ(PlayInfo::stats.shreddedObjectCount - before.shreddedObjectCount, -1);
+    }
 }
 
 } // namespace
