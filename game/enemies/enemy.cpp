@@ -458,7 +458,8 @@ BossFight* BossFight::Setup(int id, const std::vector<SessionPoint>& points) {
     const SessionPoint& first = primaryPoints.front();
     id_ = id;
     Transform().SetPositionAndRotation(first.position, first.rotation);
-    MortalObject::Setup();
+    // The health set-up alone: a boss keeps out of the registry, carries no key and has no group.
+    MortalObject::Setup(); // NOLINT(bugprone-parent-virtual-call)
     damageValue = HP() / static_cast<float>(primaryPoints.size()) + 1;
     currentSessionPointIndex = 0;
     if (Orra::Movement* movement = Movement()) {
@@ -476,7 +477,8 @@ void BossFight::Damage(float /*value*/, eng::Vector3 damagePosition) {
     SetVisionParent(nullptr);
     SetAnimationState(AnimationState::Damaging);
     isDamaged = true;
-    MortalObject::Damage(damageValue, damagePosition);
+    // Past Enemy::Damage, which a boss replaces: its hits are gated by isDamaged alone.
+    MortalObject::Damage(damageValue, damagePosition); // NOLINT(bugprone-parent-virtual-call)
     DelayCall(kMoveDelay, [this] {
         if (!isDead) {
             GoToNextPosition([this] { isDamaged = false; });

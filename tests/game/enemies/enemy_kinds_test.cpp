@@ -85,6 +85,7 @@ TEST_F(EnemyKindsTest, ABossLosesAShareOfItsHealthPerStationAndOneHitPerStand) {
     }
 
     std::vector<SessionPoint> three;
+    three.reserve(3);
     for (int i = 0; i < 3; ++i) {
         three.push_back(SessionPoint::At(*World().CreateObject("Station"), nullptr));
     }
