@@ -126,7 +126,7 @@ protected:
     void CloseAd(bool displayed, bool rewardEarned) {
         const std::string json = std::string(R"({"displayed":")") + (displayed ? "true" : "false") +
                                  R"(","reward_earned":")" + (rewardEarned ? "true" : "false") + "\"}";
-        std::thread plugin([this, json] { EXPECT_TRUE(Recorder().Send("OnAdClosed", json)); });
+        std::thread plugin([json] { EXPECT_TRUE(Recorder().Send("OnAdClosed", json)); });
         plugin.join();
         Step();
     }
