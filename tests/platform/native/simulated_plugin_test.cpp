@@ -57,9 +57,11 @@ protected:
         return std::exchange(messages_, {});
     }
 
-    std::unique_ptr<SimulatedPlugin> plugin_;
+    // The sink's storage is declared first so that it outlives the plug-in, whose worker may still be
+    // answering (a closing advertisement, say) when a test ends.
     std::mutex mutex_;
     std::vector<Message> messages_;
+    std::unique_ptr<SimulatedPlugin> plugin_;
 };
 
 TEST_F(SimulatedPluginTest, AnswersOnlyItsOwnClassAndLeavesOutAbsentServices) {
