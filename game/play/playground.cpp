@@ -57,6 +57,9 @@ LevelChoice ChooseLevel() {
 
 // Enemies reach the level and the robot through these. Each hook asks the playground of the moment
 // (Instance()) when it runs, so a playground made later serves the same hooks.
+// A dead enemy's key starts at a tenth of its size and grows as it hops out (Key::Setup).
+constexpr float kDroppedKeyScale = 0.1f;
+
 void InstallEnemyHooks() {
     EnemyWorld::bloodStain = Stain::SpawnBlood;
     EnemyWorld::isPlaying = [] { return Playground::State() == PlayingState::Playing; };
@@ -77,9 +80,7 @@ void InstallEnemyHooks() {
         Orra::LevelConfig* level = Playground::LevelConfig();
         eng::Transform* parent = level != nullptr ? &level->Transform() : &Playground::Instance().Transform();
         try {
-            Key* key = Factory::Assets::CreateKey<Key>(0, parent);
-            key->Transform().SetPosition(position);
-            key->Transform().SetLocalScale(eng::Vector3{0.1f, 0.1f, 0.1f});
+            Factory::Assets::CreateKey<Key>(0, parent)->Setup(position, kDroppedKeyScale);
         } catch (const FactoryError& e) {
             eng::Log::Error(std::string("[Playground] A dropped key without a template: ") + e.what());
         }
