@@ -31,6 +31,7 @@
 #include "platform/core/world.h"
 #include "platform/math/random.h"
 #include "platform/navigation/navigation_system.h"
+#include "platform/render/render_system.h"
 #include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/window/display.h"
 
 namespace Orra::testing {
 
@@ -220,7 +222,7 @@ void PlayHarness::Start() {
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     orra::app::Options app;
-    app.headless = true;
+    app.headless = !options_.render;
     app.fixedDt = options_.frameSeconds;
     app.seed = options_.seed;
     app.seedGiven = true;
@@ -508,6 +510,13 @@ std::vector<std::string> PlayHarness::NonFinitePoses() const {
         return true;
     });
     return out;
+}
+
+eng::Result PlayHarness::Screenshot(const std::filesystem::path& path, eng::Vector2Int size) {
+    if (!options_.render) {
+        return eng::Result::Fail("the harness draws nothing: set PlayHarnessOptions::render");
+    }
+    return backends_->Display().Renderer().SaveScreenshot(path, size);
 }
 
 std::vector<std::string> PlayHarness::AnalyticsLines() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "platform/base/result.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
@@ -46,6 +47,9 @@ struct PlayHarnessOptions {
     // After every frame, walk every scene object for a pose holding NaN or an infinity (see
     // FirstNonFinitePose); off for long runs that only want speed.
     bool checkPosesEveryFrame = true;
+    // Draw every frame with the app's renderer (the SDL video driver decides where: "offscreen" needs
+    // no display), so that Screenshot can take pictures; off, the display is the null one.
+    bool render = false;
 };
 
 struct RobotPose {
@@ -149,6 +153,9 @@ public:
     std::vector<std::string> Problems() const;
 
     const std::filesystem::path& DataDir() const { return dataDir_; }
+
+    // A PNG of the last frame drawn, at `size` pixels (0 × 0: the surface's); needs `render`.
+    eng::Result Screenshot(const std::filesystem::path& path, eng::Vector2Int size = {0, 0});
 
 private:
     void Start();
