@@ -118,27 +118,6 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
     EXPECT_EQ(play.FirstNonFinitePose(), "");
 }
 
-// The robot's blade takes an enemy on contact; the enemies walk their patrols (or chase the robot), and
-// an attacking melee guard shrugs off its first three hits, so the robot drives into each one again,
-// backing off for another pass, until it falls.
-bool KillEveryEnemy(PlayHarness& play) {
-    for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > 0; ++pass) {
-        const std::vector<Enemy*> alive = Enemy::AllAlive();
-        const auto next = std::find_if(alive.begin(), alive.end(), [](Enemy* e) { return !e->IsDead(); });
-        if (next == alive.end()) {
-            play.Seconds(0.2); // the last death is being counted
-            continue;
-        }
-        const eng::Vector3 target = (*next)->Transform().Position();
-        play.DriveTo(target, 0.3f, 12);
-        play.PushStick({0, -1}); // back off for another pass
-        play.Seconds(0.3);
-        play.ReleaseStick();
-        play.Seconds(0.2);
-    }
-    return PlayInfo::stats.remainEnemy <= 0;
-}
-
 TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHealthKept) {
     PlayHarness play{{.checkPosesEveryFrame = false}};
     Player* robot = &play.StartFromMenu();
@@ -157,7 +136,7 @@ TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHeal
     ASSERT_NE(Playground::Elevator(), nullptr);
     const eng::Vector3 exit = Playground::Elevator()->Transform().Position();
     EXPECT_FALSE(play.DriveTo(exit, 0.6f, 6)) << "the exit stays shut while enemies live";
-    ASSERT_TRUE(KillEveryEnemy(play)) << PlayInfo::stats.remainEnemy << " enemies left";
+    ASSERT_TRUE(play.KillEnemies(PlayInfo::stats.remainEnemy)) << PlayInfo::stats.remainEnemy << " enemies left";
     EXPECT_EQ(Open<State_Win>(), nullptr) << "killing is not winning";
     // Every enemy the blade killed burst into its cracked body and left its blood on the floor.
     const auto killed = static_cast<std::size_t>(PlayInfo::stats.numberOfEnemyAtStartLevel);

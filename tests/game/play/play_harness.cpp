@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "game/config/factory.h"
 #include "game/config/play_info.h"
 #include "game/config/profile.h"
+#include "game/enemies/enemy.h"
 #include "game/play/level_config.h"
 #include "game/play/player.h"
 #include "game/play/playground.h"
@@ -29,6 +31,7 @@
 #include "platform/core/world.h"
 #include "platform/math/random.h"
 #include "platform/navigation/navigation_system.h"
+#include "platform/render/render_system.h"
 #include "platform/resources/component_registry.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/directories.h"
@@ -37,6 +40,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/window/display.h"
 
 namespace Orra::testing {
 
@@ -174,6 +178,18 @@ PlayHarness::~PlayHarness() {
     TearDown();
 }
 
+void PlayHarness::Restart() {
+    backends_->World().RequestQuit();
+    if (eng::Result saved = eng::Preferences::Current().Save(); !saved) {
+        throw std::runtime_error("the preferences were not saved: " + saved.Message());
+    }
+    backends_.reset();
+    logSink_.Reset();
+    ResetProcessStatics();
+    stickPressed_ = false;
+    Start();
+}
+
 void PlayHarness::TearDown() {
     backends_.reset();
     logSink_.Reset();
@@ -206,7 +222,7 @@ void PlayHarness::Start() {
     eng::Startup::Run(eng::StartupPhase::AfterCodeLoaded);
 
     orra::app::Options app;
-    app.headless = true;
+    app.headless = !options_.render;
     app.fixedDt = options_.frameSeconds;
     app.seed = options_.seed;
     app.seedGiven = true;
@@ -256,28 +272,40 @@ Player& PlayHarness::StartLevel(const std::string& level) {
     return Robot();
 }
 
-Player& PlayHarness::StartFromMenu() {
-    WaitForMainMenu();
-    const auto until = [this](const char* what, auto done) {
-        for (double waited = 0; !done(); waited += options_.frameSeconds) {
-            if (waited > 10) {
-                throw std::runtime_error(std::string(what) + " did not happen within 10 s");
-            }
-            Frames(1);
+namespace {
+
+// Frames until `done` answers true; throws after 10 s of game time.
+template <class Done>
+void Until(PlayHarness& play, const char* what, Done done) {
+    for (double waited = 0; !done(); waited += play.FrameSeconds()) {
+        if (waited > 10) {
+            throw std::runtime_error(std::string(what) + " did not happen within 10 s");
         }
-    };
+        play.Frames(1);
+    }
+}
+
+} // namespace
+
+State_Main& PlayHarness::MenuReady() {
+    WaitForMainMenu();
     State_Main* menu = nullptr;
-    until("the main menu with its level built", [&] {
+    Until(*this, "the main menu with its level built", [&] {
         menu = dynamic_cast<State_Main*>(Torvik::GameManager::CurrentState());
         return menu != nullptr && !Playground::Instance().LoadPending() && PlayInfo::PlayerObject().Get() != nullptr;
     });
-    eng::Button* start = menu->startButton.Get();
+    return *menu;
+}
+
+Player& PlayHarness::StartFromMenu() {
+    State_Main& menu = MenuReady();
+    eng::Button* start = menu.startButton.Get();
     auto* startRect = start != nullptr ? start->SceneObject().GetComponent<eng::RectTransform>() : nullptr;
     if (startRect == nullptr) {
         throw std::runtime_error("the main menu has no START button");
     }
     Tap(*startRect);
-    until("the playing screen", [] {
+    Until(*this, "the playing screen", [] {
         if (auto* popup = dynamic_cast<Popup_PowerUp*>(Torvik::GameManager::CurrentPopup())) {
             popup->Back(); // answers like PLAY
         }
@@ -435,6 +463,24 @@ bool PlayHarness::DriveTo(eng::Vector3 target, float radius, double budgetSecond
     return arrived;
 }
 
+bool PlayHarness::KillEnemies(int count) {
+    const int goal = std::max(0, PlayInfo::stats.remainEnemy - count);
+    for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > goal; ++pass) {
+        const std::vector<Enemy*> alive = Enemy::AllAlive();
+        const auto next = std::find_if(alive.begin(), alive.end(), [](Enemy* e) { return !e->IsDead(); });
+        if (next == alive.end()) {
+            Seconds(0.2); // the last death is being counted
+            continue;
+        }
+        DriveTo((*next)->Transform().Position(), 0.3f, 12);
+        PushStick({0, -1}); // back off for another pass
+        Seconds(0.3);
+        ReleaseStick();
+        Seconds(0.2);
+    }
+    return PlayInfo::stats.remainEnemy <= goal;
+}
+
 Player& PlayHarness::Robot() const {
     Player* robot = PlayInfo::PlayerObject().Get();
     if (robot == nullptr) {
@@ -464,6 +510,13 @@ std::vector<std::string> PlayHarness::NonFinitePoses() const {
         return true;
     });
     return out;
+}
+
+eng::Result PlayHarness::Screenshot(const std::filesystem::path& path, eng::Vector2Int size) {
+    if (!options_.render) {
+        return eng::Result::Fail("the harness draws nothing: set PlayHarnessOptions::render");
+    }
+    return backends_->Display().Renderer().SaveScreenshot(path, size);
 }
 
 std::vector<std::string> PlayHarness::AnalyticsLines() const {

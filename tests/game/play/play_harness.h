@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "platform/base/result.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
@@ -33,6 +34,7 @@ class RectTransform;
 
 namespace Orra {
 class Player;
+class State_Main;
 class ScreenJoystick;
 } // namespace Orra
 
@@ -45,6 +47,9 @@ struct PlayHarnessOptions {
     // After every frame, walk every scene object for a pose holding NaN or an infinity (see
     // FirstNonFinitePose); off for long runs that only want speed.
     bool checkPosesEveryFrame = true;
+    // Draw every frame with the app's renderer (the SDL video driver decides where: "offscreen" needs
+    // no display), so that Screenshot can take pictures; off, the display is the null one.
+    bool render = false;
 };
 
 struct RobotPose {
@@ -76,8 +81,21 @@ public:
     // power-up popup's PLAY). Throws std::runtime_error when any of it does not happen within a few
     // seconds of game time.
     Player& StartFromMenu();
+    // Waits for the main menu and the level it prepares (the robot exists); throws after 10 s.
+    State_Main& MenuReady();
     // A tap in the middle of a UI element of an overlay canvas: down in one frame, up in the next.
     void Tap(const eng::RectTransform& element);
+
+    // The player closes the game and opens it again: the app's quit path (the world's quit hooks, the
+    // preferences saved), every static reset, then a new session on the same data folder, so what the
+    // game stored is read back as on a phone. The log and the analytics file carry on.
+    void Restart();
+
+    // Kills enemies with the blade, which takes an enemy on contact (the robot must be in Killer mode):
+    // drives at the nearest living one, backs off for another pass, and again, until `count` more have
+    // died. Enemies walk their patrols or chase, and an attacking melee guard shrugs off its first three
+    // hits, hence the passes. True when that many died.
+    bool KillEnemies(int count);
 
     // Frames of the configured delta.
     void Frames(int count);
@@ -135,6 +153,9 @@ public:
     std::vector<std::string> Problems() const;
 
     const std::filesystem::path& DataDir() const { return dataDir_; }
+
+    // A PNG of the last frame drawn, at `size` pixels (0 × 0: the surface's); needs `render`.
+    eng::Result Screenshot(const std::filesystem::path& path, eng::Vector2Int size = {0, 0});
 
 private:
     void Start();

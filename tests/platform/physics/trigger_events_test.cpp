@@ -123,6 +123,54 @@ TEST_F(TriggerEvents, ReenablingAColliderInsideRaisesEnterAgain) {
     EXPECT_EQ(log_.Count("exit"), 0u);
 }
 
+// A pooled object comes back: deactivated, changed while inactive, then activated again inside a zone.
+TEST_F(TriggerEvents, AnObjectActivatedAgainInsideAZoneEntersItAfresh) {
+    struct Case {
+        const char* name;
+        Vector3 start;
+        int stepsBefore; // 200: long enough for the body to fall asleep first
+        bool ghost;      // on a layer the zone ignores until it is changed while inactive
+        void (*whileInactive)(SceneObject* ball);
+    };
+    const auto none = [](SceneObject*) {};
+    const auto toZone = [](SceneObject* b) { b->Transform().SetPosition(Vector3::Zero()); };
+    const Case cases[] = {
+        {"left where it was", Vector3::Zero(), 3, false, none},
+        {"asleep first", Vector3::Zero(), 200, false, none},
+        {"moved away and back", Vector3::Zero(), 3, false,
+         [](SceneObject* b) {
+             b->Transform().SetPosition({5, 0, 0});
+             b->Transform().SetPosition(Vector3::Zero());
+         }},
+        {"moved in from far away", {5, 0, 0}, 3, false, toZone},
+        {"layer changed", Vector3::Zero(), 3, true, [](SceneObject* b) { b->SetLayer(Layers::Default); }},
+    };
+    ASSERT_TRUE(Layers::SetName(9, "Ghost"));
+    ASSERT_TRUE(Physics().LoadCollisionMatrix(R"({"ignore": [["Ghost", "Default"]]})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.events.clear();
+        SceneObject* zone = Zone();
+        SceneObject* ball = Sphere("ball", c.start, 0.2f);
+        Body(ball);
+        if (c.ghost) {
+            ball->SetLayer(9);
+        }
+        StepPhysics(c.stepsBefore);
+        const std::size_t before = log_.Steps("enter", "zone", "ball").size();
+        ball->SetActive(false);
+        StepPhysics(2);
+        c.whileInactive(ball);
+        ball->SetActive(true);
+        StepPhysics(3);
+        EXPECT_EQ(log_.Steps("enter", "zone", "ball").size(), before + 1);
+        EXPECT_FALSE(log_.Steps("stay", "zone", "ball").empty());
+        Destroy(zone);
+        Destroy(ball);
+        StepPhysics();
+    }
+}
+
 // Disables the collider of `victim` when its object hears that `when` entered.
 class DisableOnEnter final : public Component {
 public:
