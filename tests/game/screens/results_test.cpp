@@ -208,7 +208,7 @@ TEST_F(CleanlinessTest, TheRewardBarFillsToItsValueAndTurnsTheMilestonesItPassed
         Step();
         EXPECT_EQ(bar->totalLength, kLength);
         EXPECT_EQ(log.Count("TOTAL:400"), 1);
-        EXPECT_EQ(fill_->Color(), eng::Color(0, 1, 0, 1)) << "the gradient's end";
+        EXPECT_EQ(fill_->Color(), (eng::Color{0, 1, 0, 1})) << "the gradient's end";
 
         bar->SetValue(c.value);
         RunFor(bar->fillDuration / 4);
@@ -313,7 +313,9 @@ protected:
                     value = v;
                 }
             }
-            out.push_back(item + " " + value);
+            item += " ";
+            item += value;
+            out.push_back(item);
         }
         return out;
     }
