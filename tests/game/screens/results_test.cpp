@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -400,28 +401,57 @@ TEST_F(ResultsTest, AWinPaysItsOfferOnceWhicheverWayItIsTaken) {
     }
 }
 
-TEST_F(ResultsTest, TheWinScreenShowsItsElementsHalfASecondAfterTheInterstitialClosed) {
+TEST_F(ResultsTest, BothScreensShowTheirElementsHalfASecondAfterTheInterstitialClosed) {
+    struct Case {
+        const char* name;
+        // Opens the screen and answers the motion of one of its elements.
+        const Torvik::UiShowHide* (*open)();
+    };
+    const Case cases[] = {
+        {"win",
+         []() -> const Torvik::UiShowHide* {
+             auto* win = Torvik::GameManager::OpenState<State_Win>(true);
+             win->Setup(nullptr);
+             return win->gageButton->SceneObject().GetComponent<Torvik::UiShowHide>();
+         }},
+        {"lose",
+         []() -> const Torvik::UiShowHide* {
+             auto* lose = Torvik::GameManager::OpenState<State_Lose>(true);
+             lose->Setup(nullptr);
+             return lose->tryAgainButton->SceneObject().GetComponent<Torvik::UiShowHide>();
+         }},
+    };
     Config::Gameplay().rcEndGameInterstitialInterval = 1;
     Config::Gameplay().rcInterstitialMinLevel = 0;
     PlayInfo::level.mode = Mode::Campaign;
     PlayInfo::stats.grabbedCoins = 5;
-    PlayInfo::earnedReward = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearEvents();
+        PlayInfo::earnedReward = {};
+        const Torvik::UiShowHide* motion = c.open();
+        ASSERT_NE(motion, nullptr);
+        RunFor(0.4);
+        EXPECT_EQ(LastAdShown(), "none");
+        RunFor(0.2);
+        EXPECT_EQ(LastAdShown(), "interstitial campaign_end");
+        RunFor(2.0); // game time stands still while it shows
+        EXPECT_FALSE(motion->IsShowing());
+        CloseAd(true, false);
+        RunFor(0.4);
+        EXPECT_FALSE(motion->IsShowing());
+        RunFor(0.2);
+        EXPECT_TRUE(motion->IsShowing());
+    }
+    Config::Gameplay().rcEndGameInterstitialInterval = 0;
+}
+
+TEST_F(ResultsTest, AWinInAModeWithoutALevelLabelIsRefused) {
+    PlayInfo::level.mode = static_cast<Mode>(7);
     auto* win = Torvik::GameManager::OpenState<State_Win>(true);
     ASSERT_NE(win, nullptr);
-    win->Setup(nullptr);
-    const auto* gaugeMotion = win->gageButton->SceneObject().GetComponent<Torvik::UiShowHide>();
-    RunFor(0.4);
-    EXPECT_EQ(LastAdShown(), "none");
-    RunFor(0.2);
-    EXPECT_EQ(LastAdShown(), "interstitial campaign_end");
-    RunFor(2.0); // game time stands still while it shows
-    EXPECT_FALSE(gaugeMotion->IsShowing());
-    CloseAd(true, false);
-    RunFor(0.4);
-    EXPECT_FALSE(gaugeMotion->IsShowing());
-    RunFor(0.2);
-    EXPECT_TRUE(gaugeMotion->IsShowing());
-    Config::Gameplay().rcEndGameInterstitialInterval = 0;
+    EXPECT_THROW(win->Setup(nullptr), std::out_of_range);
+    PlayInfo::level.mode = Mode::Campaign;
 }
 
 TEST_F(ResultsTest, TheLoseScreenTriesAgainOrSkipsByAdvertisementAndAnswersOnce) {
