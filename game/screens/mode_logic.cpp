@@ -10,6 +10,7 @@
 #include "game/play/player.h"
 #include "game/play/playground.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/result_screens.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
 #include "platform/base/log.h"
@@ -130,7 +131,7 @@ void ModeLogic<M>::OnLosing(std::function<void(bool)> exitPlaying) {
         }
         return;
     }
-    popup->SetOnAnswer([exitPlaying = std::move(exitPlaying)](bool keepMove) {
+    popup->Setup([exitPlaying = std::move(exitPlaying)](bool keepMove) {
         if (exitPlaying) {
             exitPlaying(!keepMove);
         }
@@ -145,7 +146,7 @@ void ModeLogic<M>::OnLosed(std::function<void()> /*exitPlaying*/) {
         OpenMainMenu();
         return;
     }
-    screen->SetOnAnswer([](bool skipped) {
+    screen->Setup([](bool skipped) {
         if (skipped) {
             MoveCountersOn(false);
         }
@@ -163,7 +164,7 @@ void ModeLogic<M>::OnWin(std::function<void()> /*exitPlaying*/) {
         OpenMainMenu();
         return;
     }
-    screen->SetOnAnswer([](bool) {
+    screen->Setup([] {
         MoveCountersOn(true);
         OpenMainMenu();
     });

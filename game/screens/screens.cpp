@@ -2,11 +2,14 @@
 
 #include "game/config/game.h"
 #include "game/enemies/hp_bar.h"
+#include "game/screens/cleanliness_widgets.h"
 #include "game/screens/countdown_timer.h"
 #include "game/screens/play_screens.h"
 #include "game/screens/popup_shop.h"
+#include "game/screens/result_screens.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
+#include "game/screens/ui_gage_button.h"
 #include "platform/base/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
@@ -23,6 +26,9 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Popup_Prelose>("Popup_Prelose");
     registry.Register<State_Win>("State_Win");
     registry.Register<State_Lose>("State_Lose");
+    registry.Register<UiGageButton>("UiGageButton");
+    registry.Register<UiCleanlinessReward>("UiCleanlinessReward");
+    registry.Register<UiLevelCleanProgressView>("UiLevelCleanProgressView");
     registry.Register<Popup_Shop>("Popup_Shop");
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {

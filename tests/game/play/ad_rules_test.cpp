@@ -19,7 +19,7 @@
 #include "game/config/play_info.h"
 #include "game/play/player.h"
 #include "game/play/screen_joystick.h"
-#include "game/screens/play_screens.h"
+#include "game/screens/result_screens.h"
 #include "platform/core/time.h"
 #include "platform/native/simulated_plugin.h"
 #include "platform/testing/recording_plugin.h"
@@ -30,6 +30,7 @@
 #include "services/profile/profile.h"
 #include "tests/game/config/profile_fixture.h"
 #include "tests/game/play/play_harness.h"
+#include "widgets/ui_juicy_button.h"
 
 namespace Orra::testing {
 namespace {
@@ -261,7 +262,7 @@ TEST_P(RevivePlay, TheRewardedAdvertisementDecidesTheSecondChanceOnce) {
     play_->Frames(2);
     Popup_Prelose* prelose = Top<Popup_Prelose>();
     ASSERT_NE(prelose, nullptr);
-    TapAfterReading(prelose->reviveButton);
+    TapAfterReading(prelose->adButton->button);
     play_->Frames(2);
     EXPECT_EQ(LogCount("showing rewarded campaign_losing"), fills ? 1 : 0);
     play_->Seconds(2);
@@ -282,7 +283,7 @@ TEST_P(RevivePlay, TheRewardedAdvertisementDecidesTheSecondChanceOnce) {
     play_->Frames(2);
     prelose = Top<Popup_Prelose>();
     ASSERT_NE(prelose, nullptr) << "the second chance stays until the player gives up";
-    TapAfterReading(prelose->giveUpButton);
+    TapAfterReading(prelose->nothankButton);
     play_->Seconds(2);
     EXPECT_NE(dynamic_cast<State_Lose*>(Torvik::GameManager::CurrentState()), nullptr);
     EXPECT_EQ(LogCount("Player has been Revived"), 0);

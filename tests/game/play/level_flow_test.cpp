@@ -23,7 +23,7 @@
 #include "game/play/playground.h"
 #include "game/play/stain.h"
 #include "game/play/weapons.h"
-#include "game/screens/play_screens.h"
+#include "game/screens/result_screens.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
 #include "platform/core/world.h"
@@ -65,6 +65,14 @@ void Press(PlayHarness& play, const eng::Ref<eng::Button>& button) {
     play.Tap(*rect);
 }
 
+// The win screen's way on: continue, or no-thanks when coins grabbed brought the gauge's offer. Its
+// buttons show a second after it opens, and come into place a second later.
+void Continue(PlayHarness& play, const State_Win& win) {
+    play.Seconds(1);
+    const eng::Button* next = win.nextButton.Get();
+    Press(play, next != nullptr && next->SceneObject().ActiveSelf() ? win.nextButton : win.noButton);
+}
+
 // The analytics calls whose line names `event`.
 std::vector<std::string> Calls(const PlayHarness& play, const std::string& event) {
     std::vector<std::string> found;
@@ -96,9 +104,10 @@ TEST(LevelFlow, ALostLevelIsRetriedWithItsCountersAndAFullRobot) {
 
     Popup_Prelose* prelose = WaitFor<Popup_Prelose>(play);
     ASSERT_NE(prelose, nullptr) << "a death without an extra life offers the second chance";
-    Press(play, prelose->giveUpButton);
+    Press(play, prelose->nothankButton);
     State_Lose* lose = WaitFor<State_Lose>(play);
     ASSERT_NE(lose, nullptr);
+    play.Seconds(1); // its buttons show a second after it opens
     Press(play, lose->tryAgainButton);
     ASSERT_NE(WaitFor<State_Main>(play), nullptr);
     EXPECT_EQ(Infrastructure::Profile::Level(), level);
@@ -168,7 +177,7 @@ TEST(LevelFlow, ACampaignLevelIsWonThroughTheElevatorAndTheNextStartsWithTheHeal
     EXPECT_NE(ends[0].find("\"success\":\"win\""), std::string::npos) << ends[0];
     EXPECT_NE(ends[0].find("\"toggle_count\":\"2\""), std::string::npos) << ends[0];
 
-    Press(play, win->continueButton);
+    Continue(play, *win);
     ASSERT_NE(WaitFor<State_Main>(play), nullptr);
     EXPECT_EQ(Infrastructure::Profile::Level(), level + 1);
     EXPECT_EQ(Profile::CampaignLevel(), campaignLevel + 1);
@@ -208,7 +217,7 @@ TEST(LevelFlow, ABonusLevelIsWonWhenItsCountdownRunsOut) {
     EXPECT_NE(ends[0].find("\"success\":\"win\""), std::string::npos) << ends[0];
     EXPECT_EQ(Calls(bonus.play, "level_start").size(), 0u) << "the bonus entry reports a bonus level's start";
 
-    Press(bonus.play, win->continueButton);
+    Continue(bonus.play, *win);
     ASSERT_NE(WaitFor<State_Main>(bonus.play), nullptr);
     EXPECT_EQ(Infrastructure::Profile::Level(), level + 1);
     EXPECT_EQ(Profile::CampaignLevel(), campaignLevel) << "a bonus level uses no campaign template";

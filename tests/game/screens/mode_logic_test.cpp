@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/config/config.h"
+#include "game/screens/result_screens.h"
 #include "tests/game/screens/play_fixture.h"
+#include "widgets/ui_juicy_button.h"
 
 namespace Orra {
 namespace {
@@ -93,22 +96,34 @@ TEST_F(ModeLogicTest, WinningOrSkippingMovesOnlyTheModesCountersThenOpensTheMenu
         BuildFrames();
         testing::LogCounter log;
         const std::function<void()> unused = [] { ADD_FAILURE() << "the logic closes the state itself"; };
-        AnsweringScreen* screen = nullptr;
         if (c.won) {
             c.mode == Mode::Campaign ? CampaignLogic::OnWin(unused)
             : c.mode == Mode::Bonus  ? BonusLogic::OnWin(unused)
                                      : ChallengeLogic::OnWin(unused);
-            screen = Current<State_Win>();
-            EXPECT_EQ(PlayInfo::earnedReward.coins, 50) << "the configured base reward";
+            State_Win* win = Current<State_Win>();
+            ASSERT_NE(win, nullptr);
+            const int challengeWin =
+                c.mode == Mode::Challenging ? std::stoi(Config::Rewards().challengeWin.at(0).value) : 0;
+            EXPECT_EQ(PlayInfo::earnedReward.coins, 50 + challengeWin)
+                << "the configured base reward, and a challenge level's own on the win screen";
+            win->Back();
+            RunFor(State_Win::kCloseDelay - 0.2);
+            EXPECT_EQ(Infrastructure::Profile::Level(), 4) << "nothing moves before the screen closes";
+            RunFor(0.3);
         } else {
             c.mode == Mode::Campaign ? CampaignLogic::OnLosed(unused)
             : c.mode == Mode::Bonus  ? BonusLogic::OnLosed(unused)
                                      : ChallengeLogic::OnLosed(unused);
-            screen = Current<State_Lose>();
+            State_Lose* lose = Current<State_Lose>();
+            ASSERT_NE(lose, nullptr);
+            EXPECT_EQ(Infrastructure::Profile::Level(), 4) << "nothing moves before the screen closes";
+            if (c.skipped) {
+                Click(lose->adButton->button);
+                CloseAd(true, true);
+            } else {
+                lose->TryAgain();
+            }
         }
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(Infrastructure::Profile::Level(), 4) << "nothing moves before the screen closes";
-        screen->Answer(c.skipped || c.won);
         EXPECT_EQ(Infrastructure::Profile::Level(), c.level);
         EXPECT_EQ(Profile::CampaignLevel(), c.campaign);
         EXPECT_EQ(Infrastructure::Profile::ChallengeLevel(), c.challenge);
@@ -124,7 +139,7 @@ TEST_F(ModeLogicTest, ARetriedCampaignLevelReplaysItsTemplateAndABonusLevelUsesN
     Prepare<CampaignLogic>();
     EXPECT_EQ(PlayInfo::level.name, "Fixture_1");
     CampaignLogic::OnLosed({});
-    Current<State_Lose>()->Answer(false);
+    Current<State_Lose>()->TryAgain();
     Step(); // the menu opens and prepares
     BuildFrames();
     EXPECT_EQ(PlayInfo::level.name, "Fixture_1");
@@ -133,8 +148,8 @@ TEST_F(ModeLogicTest, ARetriedCampaignLevelReplaysItsTemplateAndABonusLevelUsesN
     // A bonus level takes a number of the overall sequence, not a campaign template.
     Prepare<BonusLogic>();
     BonusLogic::OnWin({});
-    Current<State_Win>()->Answer(true);
-    Step();
+    Current<State_Win>()->Back();
+    RunFor(State_Win::kCloseDelay + 0.1);
     Prepare<CampaignLogic>();
     EXPECT_EQ(PlayInfo::level.name, "Fixture_1");
     EXPECT_EQ(PlayInfo::level.number, 2);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "game/config/config.h"
+#include "game/screens/result_screens.h"
 #include "game/screens/screen_text.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
@@ -77,32 +79,38 @@ TEST_F(ScreenTextsTest, SwitchingToSpanishRewritesTheMenuAndThePlayingScreen) {
     EXPECT_EQ(playing->uiEnemyNumber.Get()->GetText(), "ENEMIES 2");
 }
 
-TEST_F(ScreenTextsTest, TheWinScreenNamesWhatWasEarnedInEitherLanguage) {
+TEST_F(ScreenTextsTest, TheWinScreenNamesTheLevelAndTheOfferInEitherLanguage) {
+    using Mode = Info::Level::Mode;
     struct Case {
-        int coins, gems;
+        Mode mode;
         const char* english;
         const char* spanish;
     };
     const Case cases[] = {
-        {0, 0, "LEVEL CLEARED", "NIVEL SUPERADO"},
-        {50, 0, "+50 COINS", "+50 MONEDAS"},
-        {0, 2, "+2 GEMS", "+2 GEMAS"},
-        {50, 2, "+50 COINS\n+2 GEMS", "+50 MONEDAS\n+2 GEMAS"},
+        {Mode::Campaign, "Level 3\nCOMPLETED", "Nivel 3\nCOMPLETADO"},
+        {Mode::Bonus, "Bonus Level\nCOMPLETED", "Nivel extra\nCOMPLETADO"},
+        {Mode::Challenging, "Challenge Level\nCOMPLETED", "Nivel desafío\nCOMPLETADO"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.english);
+        SCOPED_TRACE(std::string(Info::Level::ModeName(c.mode)));
         Language(0);
-        PlayInfo::stats.grabbedCoins = 0;
+        PlayInfo::level.mode = c.mode;
+        PlayInfo::level.number = 3;
+        Config::Rewards().challengeWin.clear(); // a challenge adds nothing here
+        PlayInfo::stats.grabbedCoins = 40;
         PlayInfo::earnedReward = {};
-        PlayInfo::earnedReward.coins = c.coins;
-        PlayInfo::earnedReward.gems = c.gems;
+        PlayInfo::earnedReward.coins = 10;
         auto* win = Torvik::GameManager::OpenState<State_Win>(true);
         ASSERT_NE(win, nullptr);
+        win->Setup(nullptr);
         Step();
-        EXPECT_EQ(win->rewardLabel.Get()->GetText(), c.english);
+        EXPECT_EQ(win->levelLabel.Get()->GetText(), c.english);
+        EXPECT_EQ(win->noButtonText.Get()->GetText(), "NO THANKS, TAKE 50");
         Language(1);
-        EXPECT_EQ(win->rewardLabel.Get()->GetText(), c.spanish);
+        EXPECT_EQ(win->levelLabel.Get()->GetText(), c.spanish);
+        EXPECT_EQ(win->noButtonText.Get()->GetText(), "NO, GRACIAS: 50") << "the offer is kept";
     }
+    PlayInfo::level.mode = Mode::Campaign;
 }
 
 TEST_F(ScreenTextsTest, ALabelWithoutALocalizedTextGetsTheKeysStringOnce) {

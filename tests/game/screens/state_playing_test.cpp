@@ -11,11 +11,13 @@
 #include "game/config/config.h"
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
+#include "game/screens/result_screens.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "services/ads/ad.h"
 #include "tests/game/screens/play_fixture.h"
+#include "widgets/ui_juicy_button.h"
 
 namespace Orra {
 namespace {
@@ -134,7 +136,7 @@ TEST_F(StatePlayingTest, ARobotKilledDuringTheElevatorsDelayIsNotWonAfterItsDeat
     Playground::EndLevel(); // the elevator's delayed end arrives
     EXPECT_EQ(Sent("level_end"), 0);
     EXPECT_EQ(Current<State_Win>(), nullptr);
-    Click(Popup<Popup_Prelose>()->giveUpButton);
+    Click(Popup<Popup_Prelose>()->nothankButton);
     EXPECT_EQ(Sent("level_end"), 1);
     EXPECT_EQ(Param("level_end", "success"), "\"lose\"");
     EXPECT_NE(Current<State_Lose>(), nullptr);
@@ -151,7 +153,7 @@ TEST_F(StatePlayingTest, TheSecondChanceRevivesOrLosesAndTheFirstLossIsReportedO
         Popup_Prelose* popup = SecondChance();
         ASSERT_NE(popup, nullptr);
         testing::LogCounter log;
-        Click(revive ? popup->reviveButton : popup->giveUpButton);
+        Click(revive ? popup->adButton->button : popup->nothankButton);
         if (revive) {
             EXPECT_EQ(LastAdShown(), "rewarded campaign_losing");
             EXPECT_TRUE(Robot()->IsDead()) << "the revive waits for the advertisement";
@@ -188,9 +190,9 @@ TEST_F(StatePlayingTest, TheReviveAdvertisementRevivesOnlyWhenItsRewardWasEarned
         Popup_Prelose* popup = SecondChance();
         ASSERT_NE(popup, nullptr);
         testing::LogCounter log;
-        Click(popup->reviveButton);
-        EXPECT_FALSE(popup->reviveButton->Interactable()) << "one advertisement per press";
-        Click(popup->reviveButton);
+        Click(popup->adButton->button);
+        EXPECT_FALSE(popup->adButton->Interactable()) << "one advertisement per press";
+        Click(popup->adButton->button);
         BackKey(); // the advertisement is modal: the popup stays
         EXPECT_EQ(Recorder().Calls("show").size(), 1u);
         EXPECT_EQ(Popup<Popup_Prelose>(), popup);
@@ -206,8 +208,8 @@ TEST_F(StatePlayingTest, TheReviveAdvertisementRevivesOnlyWhenItsRewardWasEarned
         Click(noAd->okButton);
         Step();
         ASSERT_EQ(Popup<Popup_Prelose>(), popup) << "the second chance is still offered";
-        EXPECT_TRUE(popup->reviveButton->Interactable());
-        Click(popup->giveUpButton);
+        EXPECT_TRUE(popup->adButton->Interactable());
+        Click(popup->nothankButton);
         EXPECT_NE(Current<State_Lose>(), nullptr);
         EXPECT_EQ(Sent("level_end"), 1);
     }
@@ -217,8 +219,8 @@ TEST_F(StatePlayingTest, GivingUpWhileTheReviveAdvertisementShowsDropsItsLateRew
     Popup_Prelose* popup = SecondChance();
     ASSERT_NE(popup, nullptr);
     testing::LogCounter log;
-    Click(popup->reviveButton);
-    Click(popup->giveUpButton); // only possible where the advertisement is not modal
+    Click(popup->adButton->button);
+    Click(popup->nothankButton); // only possible where the advertisement is not modal
     CloseAd(true, true);
     RunFor(1.0);
     EXPECT_EQ(log.Count("Player has been Revived"), 0);
@@ -329,7 +331,7 @@ TEST_F(StatePlayingTest, RetriesReportTheSameLevelCounterAndAWinTheNextOne) {
     const int first = counterAtStart();
     Kill();
     Step();
-    Click(Popup<Popup_Prelose>()->giveUpButton);
+    Click(Popup<Popup_Prelose>()->nothankButton);
     EXPECT_EQ(counterAtStart(), first) << "a retry";
     ReachExit();
     EXPECT_FALSE(Profile::CurrentLevelFlag());
