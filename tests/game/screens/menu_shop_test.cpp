@@ -10,6 +10,7 @@
 #include "framework/ui/popup_confirm.h"
 #include "game/config/config.h"
 #include "game/play/player_presentation.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/popup_shop.h"
 #include "platform/core/input.h"
 #include "platform/math/random.h"
@@ -42,31 +43,7 @@ protected:
             .Template("Player/Robot_0", R"({"type": "Player"}, {"type": "VisualSkin"})", R"(, "layer": "Player")");
         Index();
         Orra::Profile::UnlockSkin(0); // what the first session does
-        // The screens go on a phone-shaped overlay canvas, laid out as the app lays it out.
-        eng::Input::SetScreenSize({1080, 1920});
-        eng::SceneObject* root = World().CreateObject("Canvas");
-        root->AddComponent<eng::RectTransform>();
-        auto* canvas = root->AddComponent<eng::Canvas>();
-        canvas->SetRenderMode(eng::RenderMode::ScreenSpaceOverlay);
-        canvas->SetScaleMode(eng::CanvasScaleMode::ScaleWithScreenSize);
-        canvas->SetReferenceResolution({1080, 1920});
-        Torvik::GameManager::SetCanvas(canvas);
-    }
-
-    // A pointer press and release in the middle of the element, as a finger taps it.
-    void Tap(const eng::Component* element) {
-        ASSERT_NE(element, nullptr);
-        ASSERT_TRUE(element->SceneObject().ActiveInHierarchy()) << element->SceneObject().Name();
-        const auto* rect = element->SceneObject().GetComponent<eng::RectTransform>();
-        ASSERT_NE(rect, nullptr);
-        const auto corners = rect->GetWorldCorners();
-        const eng::Vector2 centre = (eng::RectTransform::WorldToScreenPoint(nullptr, corners[0]) +
-                                     eng::RectTransform::WorldToScreenPoint(nullptr, corners[2])) *
-                                    0.5f;
-        eng::Input::QueuePointer({0, eng::PointerPhase::Down, centre});
-        Step();
-        eng::Input::QueuePointer({0, eng::PointerPhase::Up, centre});
-        Step();
+        PhoneCanvas();
     }
 
     State_Main* OpenMenu(int level) {

@@ -21,9 +21,12 @@
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
 #include "platform/base/log.h"
+#include "platform/core/input.h"
 #include "platform/core/time.h"
 #include "platform/testing/recording_plugin.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 #include "tests/game/play/level_fixture.h"
 #include "text/local_kit.h"
@@ -112,6 +115,34 @@ protected:
         Click(menu->startButton);
         Step();
         return Playing();
+    }
+
+    // The screens on a phone-shaped overlay canvas, laid out as the app lays it out, so that pointer
+    // taps reach their buttons.
+    void PhoneCanvas() {
+        eng::Input::SetScreenSize({1080, 1920});
+        eng::SceneObject* root = World().CreateObject("Canvas");
+        root->AddComponent<eng::RectTransform>();
+        auto* canvas = root->AddComponent<eng::Canvas>();
+        canvas->SetRenderMode(eng::RenderMode::ScreenSpaceOverlay);
+        canvas->SetScaleMode(eng::CanvasScaleMode::ScaleWithScreenSize);
+        canvas->SetReferenceResolution({1080, 1920});
+        Torvik::GameManager::SetCanvas(canvas);
+    }
+    // A pointer press and release in the middle of the element, as a finger taps it.
+    void Tap(const eng::Component* element) {
+        ASSERT_NE(element, nullptr);
+        ASSERT_TRUE(element->SceneObject().ActiveInHierarchy()) << element->SceneObject().Name();
+        const auto* rect = element->SceneObject().GetComponent<eng::RectTransform>();
+        ASSERT_NE(rect, nullptr);
+        const auto corners = rect->GetWorldCorners();
+        const eng::Vector2 centre = (eng::RectTransform::WorldToScreenPoint(nullptr, corners[0]) +
+                                     eng::RectTransform::WorldToScreenPoint(nullptr, corners[2])) *
+                                    0.5f;
+        eng::Input::QueuePointer({0, eng::PointerPhase::Down, centre});
+        Step();
+        eng::Input::QueuePointer({0, eng::PointerPhase::Up, centre});
+        Step();
     }
 
     void ClearEvents() { Plugin().Clear(); }
