@@ -88,7 +88,7 @@ void UiPowerUpCard::UpdateContent(bool forceAd) {
 }
 
 void UiPowerUpCard::ClaimPowerUp() {
-    if (!config_ || hasClaimed_ || adPending_) {
+    if (!config_ || hasClaimed_ || adPending_ || withdrawn_) {
         return;
     }
     claimWithAd ? ShowAd() : Buy();
@@ -124,7 +124,7 @@ void UiPowerUpCard::Buy() {
 }
 
 void UiPowerUpCard::EnablePowerUp() {
-    if (!config_ || hasClaimed_) {
+    if (!config_ || hasClaimed_ || withdrawn_) {
         return;
     }
     hasClaimed_ = true;
@@ -149,6 +149,11 @@ void UiPowerUpCard::EnablePowerUp() {
     if (const std::function<void()> claimed = onClaimed_) {
         claimed();
     }
+}
+
+void UiPowerUpCard::Withdraw() {
+    withdrawn_ = true;
+    SetClaimInteractable(false);
 }
 
 bool UiPowerUpCard::Offered() const {
@@ -274,6 +279,11 @@ void Popup_PowerUp::Back() {
         return;
     }
     closed_ = true;
+    for (const eng::Ref<UiPowerUpCard>& card : uiPowerUpCards) {
+        if (card.Get() != nullptr) {
+            card.Get()->Withdraw();
+        }
+    }
     if (const std::function<void()> onClose = std::move(onClose_)) {
         onClose();
     }

@@ -14,7 +14,8 @@
 // refreshed nor waited for. With no card filled the popup closes at once.
 //
 // While a card's advertisement is open the popup does not close (the advertisement answers the card
-// that asked for it). Main thread only.
+// that asked for it). Once closed, its cards claim nothing more, although they stay in view while
+// the popup hides. Main thread only.
 
 #include <functional>
 #include <optional>
@@ -61,6 +62,10 @@ public:
     // "unlock_powerup", plays the activation sound, hides the card and runs the claimed action.
     void EnablePowerUp();
 
+    // Takes the card off offer for good (the popup closed): its button no longer claims anything, and
+    // an advertisement's late reward is dropped.
+    void Withdraw();
+
     // Offered: it has a definition and its object is active.
     bool Offered() const;
     bool HasClaimed() const { return hasClaimed_; }
@@ -76,6 +81,7 @@ private:
     std::function<void()> onClaimed_;
     bool hasClaimed_ = false;
     bool adPending_ = false;
+    bool withdrawn_ = false;
 };
 
 class Popup_PowerUp : public Torvik::GameState {

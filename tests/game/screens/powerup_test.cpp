@@ -322,9 +322,12 @@ TEST_F(PowerUpTest, TheBackKeyAndTheBackButtonStartTheLevelOnce) {
         EXPECT_EQ(Popup<Popup_PowerUp>(), nullptr);
         EXPECT_EQ(Started(), 1);
         EXPECT_EQ(log.Count("Events with power up"), 1);
-        popup->Back(); // again, while it hides
+        // While it hides its cards are still in view, but they sell nothing more.
+        Card(popup, 0).claimButton->OnClick().Invoke();
+        popup->Back();
         RunFor(1);
         EXPECT_EQ(Started(), 1);
+        EXPECT_EQ(InfraProfile::Coins(), 1000);
         EXPECT_TRUE(Playground::GetActivePowerUps().empty());
         Torvik::GameManager::ClosePopup(true); // the pause, should anything have opened it
         RunFor(1);
