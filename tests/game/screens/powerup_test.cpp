@@ -25,6 +25,7 @@
 #include "platform/ui/text.h"
 #include "services/analytics/analytics.h"
 #include "services/profile/profile.h"
+#include "tests/game/null_audio.h"
 #include "tests/game/screens/play_fixture.h"
 
 namespace Orra {
@@ -214,6 +215,28 @@ TEST_F(PowerUpTest, ClaimingTheSecondCardForcesTheThirdOntoAnAdvertisementAndAll
     BackKey(); // the playing screen's pause now, not a second start
     RunFor(1);
     EXPECT_EQ(Started(), 1);
+}
+
+TEST_F(PowerUpTest, AClaimPlaysTheActivationSoundOnce) {
+    // The build's sound table, mixer and sounds, on the null audio device.
+    const eng::ResultOf<std::filesystem::path> build = eng::Resources::FindRoot();
+    ASSERT_TRUE(build) << build.Message();
+    for (const char* asset : {"Configs/Factory.json", "Configs/AudioMixer.json"}) {
+        std::filesystem::copy_file(*build / asset, content_.Root() / asset,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::copy(*build / "Sounds", content_.Root() / "Sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    Definitions({kGun, kSpeed}, R"([{"type": 2}, {"type": 4}])"); // two, so the level does not start yet
+    testing::NullAudio audio(World());
+    Step();
+    ASSERT_TRUE(Factory::Sounds().powerUpActivated);
+    Popup_PowerUp* popup = Open(1000);
+    ASSERT_NE(popup, nullptr);
+    const int before = audio.Voices();
+    Claim(popup, 0);
+    EXPECT_EQ(audio.Voices(), before + 1);
+    EXPECT_TRUE(Card(popup, 0).HasClaimed());
 }
 
 TEST_F(PowerUpTest, TheMoneyCardPaysItsValueRoundedHalfToEven) {
