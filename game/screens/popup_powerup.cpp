@@ -205,8 +205,8 @@ Popup_PowerUp* Popup_PowerUp::Setup(std::function<void()> onClose) {
             SceneObject().World().Destroy(&counter->SceneObject());
         }
     }
+    const eng::Ref<Popup_PowerUp> self(this);
     if (eng::Button* back = backButton.Get()) {
-        const eng::Ref<Popup_PowerUp> self(this);
         back->OnClick().AddListener([self] {
             if (Popup_PowerUp* popup = self.Get()) {
                 popup->Back();
@@ -214,7 +214,6 @@ Popup_PowerUp* Popup_PowerUp::Setup(std::function<void()> onClose) {
         });
     }
     const auto offers = Offers();
-    const eng::Ref<Popup_PowerUp> self(this);
     const auto refresh = [self] {
         if (Popup_PowerUp* popup = self.Get()) {
             popup->RefreshCards();
