@@ -30,7 +30,8 @@ struct PowerUpConfig {
     std::string powerUpName; // shown on the card and logged
     float value = 0;
     std::int32_t price = 100; // coins
-    ENG_FIELDS(type, powerUpName, value, price)
+    std::string icon;         // the card's sprite, "Sprites/<name>"; empty keeps the template's picture
+    ENG_FIELDS(type, powerUpName, value, price, icon)
 };
 
 } // namespace Orra

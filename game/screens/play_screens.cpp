@@ -56,10 +56,6 @@ void AnsweringScreen::Wire(const eng::Ref<eng::Button>& button, bool choice, std
     });
 }
 
-void Popup_PowerUp::WireButtons() {
-    Wire(playButton, true);
-}
-
 void Popup_Pause::WireButtons() {
     Wire(resumeButton, false);
     Wire(homeButton, true);

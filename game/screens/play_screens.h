@@ -54,19 +54,6 @@ private:
     bool answered_ = false;
 };
 
-// Offered before a level from the power-up level on. Its answer carries no choice yet; the back
-// key answers like the PLAY button, so the level still starts.
-class Popup_PowerUp : public AnsweringScreen {
-public:
-    eng::Ref<eng::Button> playButton;
-    ENG_FIELDS(playButton)
-
-    void Back() override { Answer(true); }
-
-protected:
-    void WireButtons() override;
-};
-
 // The pause: true for HOME (leave the level), false for RESUME; the back key resumes.
 class Popup_Pause : public AnsweringScreen {
 public:

@@ -5,6 +5,7 @@
 #include "game/screens/cleanliness_widgets.h"
 #include "game/screens/countdown_timer.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/result_screens.h"
 #include "game/screens/state_main.h"
@@ -22,6 +23,7 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<State_Playing>("State_Playing");
     registry.Register<CountdownTimer>("CountdownTimer");
     registry.Register<Popup_PowerUp>("Popup_PowerUp");
+    registry.Register<UiPowerUpCard>("UiPowerUpCard");
     registry.Register<Popup_Pause>("Popup_Pause");
     registry.Register<Popup_Prelose>("Popup_Prelose");
     registry.Register<State_Win>("State_Win");

@@ -18,6 +18,7 @@
 #include "game/play/playground.h"
 #include "game/screens/countdown_timer.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/screen_text.h"
 #include "platform/base/ascii.h"
 #include "platform/base/log.h"
@@ -142,7 +143,7 @@ void State_Playing::Start() {
         eng::Log::Info("Events without power up");
         StartSequence();
     } else if (Popup_PowerUp* popup = Torvik::GameManager::OpenPopup<Popup_PowerUp>()) {
-        popup->SetOnAnswer([self](bool) {
+        popup->Setup([self] {
             if (State_Playing* screen = self.Get()) {
                 eng::Log::Info("Events with power up");
                 screen->StartSequence();

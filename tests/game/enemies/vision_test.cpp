@@ -30,6 +30,7 @@
 #include "platform/resources/component_registry.h"
 #include "platform/testing/world_fixture.h"
 #include "platform/ui/image.h"
+#include "tests/game/null_audio.h"
 
 namespace Orra {
 namespace {
@@ -153,15 +154,9 @@ TEST_F(VisionTest, ACleanerOnlyMaskIgnoresAKillerUntilTheGunIsOnAndThenReactsToB
 }
 
 TEST_F(VisionTest, OnlyTheFirstSeerPlaysTheDetectionSoundAndOnlyTheLastSeerGoneBringsTheLevelMusicBack) {
-    eng::audio::Register(eng::ComponentRegistry::Global());
-    Torvik::audio::Register(eng::ComponentRegistry::Global());
-    eng::AudioSystemSettings settings;
-    settings.device.kind = eng::AudioDeviceKind::Null;
-    eng::AudioSystem audio(settings);
-    World().AddSystem(&audio, eng::AudioSystem::kOrder);
-    Torvik::AudioPlayer::Initialize();
+    testing::NullAudio audio(World());
     Step();
-    const int quiet = audio.Mixer().VoiceCount();
+    const int quiet = audio.Voices();
     const std::string action = Factory::Musics::GetActionMusicIndex();
     const std::string level = Factory::Musics::GetMusicLevelIndex();
     for (int number = 0; number < 6; ++number) {
@@ -175,7 +170,7 @@ TEST_F(VisionTest, OnlyTheFirstSeerPlaysTheDetectionSoundAndOnlyTheLastSeerGoneB
     Frames(6);
     ASSERT_EQ(first->State(), VisionState::Attacking);
     ASSERT_EQ(second->State(), VisionState::Attacking);
-    EXPECT_EQ(audio.Mixer().VoiceCount(), quiet + 1) << "one detection sound for two seers";
+    EXPECT_EQ(audio.Voices(), quiet + 1) << "one detection sound for two seers";
     EXPECT_EQ(Vision::NumberOfEnemySeenByPlayer(), 2);
     EXPECT_EQ(Torvik::AudioManager::CurrentTag(), action);
     EXPECT_TRUE(Torvik::Game::actionMusicPlaying);
@@ -194,9 +189,9 @@ TEST_F(VisionTest, OnlyTheFirstSeerPlaysTheDetectionSoundAndOnlyTheLastSeerGoneB
 
     MakeEnemy();
     Frames(6);
-    EXPECT_EQ(audio.Mixer().VoiceCount(), quiet + 2) << "with no seer left the next one plays it again";
+    EXPECT_EQ(audio.Voices(), quiet + 2) << "with no seer left the next one plays it again";
     // The world goes before the audio system its sources play on.
-    World().RemoveSystem(&audio);
+    audio.Detach();
     physics_.reset();
     DestroyWorld();
 }

@@ -23,6 +23,7 @@
 #include "game/play/playground.h"
 #include "game/play/screen_joystick.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
 #include "platform/core/input.h"
@@ -307,7 +308,7 @@ Player& PlayHarness::StartFromMenu() {
     Tap(*startRect);
     Until(*this, "the playing screen", [] {
         if (auto* popup = dynamic_cast<Popup_PowerUp*>(Torvik::GameManager::CurrentPopup())) {
-            popup->Back(); // answers like PLAY
+            popup->Back(); // the back key: the level starts as after PLAY
         }
         return dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState()) != nullptr &&
                Playground::State() == PlayingState::Playing && Torvik::GameManager::CurrentPopup() == nullptr;

@@ -10,6 +10,7 @@
 #include "framework/ui/popup_confirm.h"
 #include "game/config/config.h"
 #include "game/play/player_presentation.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/result_screens.h"
 #include "platform/math/random.h"
@@ -42,12 +43,7 @@ protected:
             .Template("Player/Robot_0", R"({"type": "Player"}, {"type": "VisualSkin"})", R"(, "layer": "Player")");
         Index();
         Orra::Profile::UnlockSkin(0); // what the first session does
-        testing::UsePhoneCanvas(World());
-    }
-
-    // A pointer press and release in the middle of the element, as a finger taps it.
-    void Tap(const eng::Component* element) {
-        testing::TapCentre(element, [this] { Step(); });
+        PhoneCanvas();
     }
 
     State_Main* OpenMenu(int level) {

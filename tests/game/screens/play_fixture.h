@@ -26,6 +26,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "tests/game/play/level_fixture.h"
+#include "tests/game/screens/phone_screen.h"
 #include "text/local_kit.h"
 
 namespace Orra::testing {
@@ -112,6 +113,14 @@ protected:
         Click(menu->startButton);
         Step();
         return Playing();
+    }
+
+    // The screens on a phone-shaped overlay canvas, laid out as the app lays it out, so that pointer
+    // taps reach their buttons.
+    void PhoneCanvas() { UsePhoneCanvas(World()); }
+    // A pointer press and release in the middle of the element, as a finger taps it.
+    void Tap(const eng::Component* element) {
+        TapCentre(element, [this] { Step(); });
     }
 
     void ClearEvents() { Plugin().Clear(); }

@@ -271,17 +271,13 @@ TEST_F(CleanlinessTest, TheProgressViewSlidesInShowsAndSlidesOutAndAChangeKeepsI
 class ResultsTest : public PlayTest {
 protected:
     ResultsTest() {
-        testing::UsePhoneCanvas(World());
+        PhoneCanvas();
         Config::Rewards().campainWinSample = {"Coin", "10", 0};
         vibrator_ = std::make_shared<Torvik::RecordingVibrator>();
         Torvik::Vibration::SetDevice(vibrator_);
     }
     ~ResultsTest() override { Torvik::Vibration::SetDevice(nullptr); }
 
-    // A finger's press and release in the middle of the element.
-    void Tap(const eng::Component* element) {
-        testing::TapCentre(element, [this] { Step(); });
-    }
     // The gauge's claim button below its dial, where its offer is written.
     static const eng::Component* Claim(const UiGageButton& gauge) { return gauge.label.Get(); }
 

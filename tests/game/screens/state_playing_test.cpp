@@ -11,6 +11,7 @@
 #include "game/config/config.h"
 #include "game/enemies/hp_bar.h"
 #include "game/screens/countdown_timer.h"
+#include "game/screens/popup_powerup.h"
 #include "game/screens/result_screens.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
@@ -251,6 +252,9 @@ TEST_F(StatePlayingTest, AnExtraLifeRevivesWithoutAPopupAndOnlyOnce) {
 }
 
 TEST_F(StatePlayingTest, ThePowerUpPopupStartsTheLevelWhicheverWayItCloses) {
+    // Something to offer, or the popup would close as it opens.
+    content_.Write("PowerUps/Speed_4.json", R"({"type": 4, "powerUpName": "Speed", "value": 1.5})");
+    Index();
     for (const bool backKey : {false, true}) {
         SCOPED_TRACE(backKey ? "back key" : "PLAY");
         ClearEvents();
@@ -263,7 +267,7 @@ TEST_F(StatePlayingTest, ThePowerUpPopupStartsTheLevelWhicheverWayItCloses) {
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(Sent("level_start"), 0) << "the level starts when the popup closes";
         testing::LogCounter log;
-        backKey ? BackKey() : Click(popup->playButton);
+        backKey ? BackKey() : Click(popup->backButton);
         EXPECT_EQ(Popup<Popup_PowerUp>(), nullptr);
         EXPECT_EQ(Sent("level_start"), 1);
         EXPECT_EQ(log.Count("Events with power up"), 1);
