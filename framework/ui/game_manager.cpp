@@ -12,6 +12,7 @@
 #include "platform/resources/template.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_camera.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
 
 namespace Torvik {
@@ -49,9 +50,17 @@ void PruneStack() {
     std::erase_if(Data().stateStack, [](const eng::Ref<GameState>& p) { return !p.Alive(); });
 }
 
-// Hands the screen its PreClose() and destroys it after the seconds it asks for, on unscaled time.
+// Hands the screen its PreClose(), lets hits pass through it while it hides, and destroys it after the
+// seconds it asks for, on unscaled time.
 void CloseScreen(GameState& screen) {
     const float delay = screen.PreClose();
+    eng::SceneObject& root = screen.SceneObject();
+    auto* group = root.GetComponent<eng::CanvasGroup>();
+    if (group == nullptr) {
+        group = root.AddComponent<eng::CanvasGroup>();
+    }
+    group->SetBlocksRaycasts(false);
+    group->SetInteractable(false);
     eng::World& world = screen.SceneObject().World();
     world.Destroy(&screen.SceneObject(), delay > 0 ? delay : 0.0, eng::TimeKind::Unscaled);
 }

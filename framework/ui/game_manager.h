@@ -11,8 +11,9 @@
 // Screens come from the templates at statesPath() + the short class name ("States/Popup_Confirm"); the
 // root object of the template carries the screen's component. A closed screen is handed its
 // PreClose() once and destroyed after the seconds it returns, on unscaled time, so it also goes away
-// while the game is paused; until then it stays in the scene but the manager no longer knows it.
-// Main thread only.
+// while the game is paused; until then it stays in the scene, hiding, but the manager no longer knows
+// it and it takes no pointer input (a canvas group on its root stops blocking hits), so a tap on what
+// lies beneath, the stick of the level under a popup just closed, answers at once. Main thread only.
 
 #include <string>
 #include <type_traits>

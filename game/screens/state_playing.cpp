@@ -183,6 +183,7 @@ void State_Playing::Start() {
 }
 
 void State_Playing::StartSequence() {
+    started_ = true;
     SendLevelStartEvent();
     StartMidLevelInterstitialChecks();
     if (Player* robot = Robot()) {

@@ -67,6 +67,8 @@ public:
     // (0.125 reads 12, 0.375 reads 38).
     static long CleannessPercent(float cleanliness);
 
+    // The start sequence ran (after the power-up selection, when one was offered): the level plays.
+    bool Started() const { return started_; }
     bool Finished() const { return finished_; }
     bool Losing() const { return losing_; }
 
@@ -87,6 +89,7 @@ private:
     std::function<void()> CloseThis();
 
     eng::SubscriptionBag subscriptions_;
+    bool started_ = false;
     bool finished_ = false;
     bool losing_ = false;   // the second-chance popup is deciding
     bool reviving_ = false; // the extra life's revive is pending

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Plays in a real window: starts orra on a portrait 540 x 960 virtual screen, presses START on the
-main menu, drags the joystick up and to the right for about two seconds and checks from two screen
-pictures, taken before and after the drag, that the level moved down and to the left across the
-screen: the camera follows the robot, so that is the robot going the way it was pushed.
+main menu and PLAY on the power-up selection, drags the joystick up and to the right for about two
+seconds and checks from two screen pictures, taken before and after the drag, that the level moved
+down and to the left across the screen: the camera follows the robot, so that is the robot going the
+way it was pushed.
 
 The pictures are compared after downscaling (grey, 6 x 6 blocks): the shift that best lays the first
 picture over the second, searched over the part of the screen between the HUD and the joystick, is
@@ -23,7 +24,7 @@ import time
 WIDTH, HEIGHT = 540, 960
 SKIP = 77
 TOOLS = ("xvfb-run", "xdotool", "xwd")
-START_BUTTON = (0.50, 0.85)  # centre of START, as fractions of the window's width and height
+START_BUTTON = (0.50, 0.85)  # centre of START (and inside PLAY), as fractions of the window's width and height
 DRAG_FROM = (0.50, 0.75)  # the lower middle of the window
 DRAG_BY = 70  # pixels right and up
 DRAG_SECONDS = 2.0
@@ -156,9 +157,13 @@ def play(args):
         xdotool("mousemove", x + int(START_BUTTON[0] * w), y + int(START_BUTTON[1] * h))
         time.sleep(0.2)
         xdotool("click", 1)
-        # The playground logs its state changes; the playing state also sends "level_start".
+        # From the first level on the power-up selection comes first; its PLAY button lies under START.
+        wait_for(lambda: log_has(log, "Opened Popup_PowerUp"), 30, "power-up selection", game)
+        time.sleep(1.5)  # the popup's show motions
+        xdotool("click", 1)
+        # The playing state sends "level_start" once the level really starts.
         analytics = os.path.join(data, "analytics.jsonl")
-        wait_for(lambda: log_has(log, "SetState Playing") or log_has(analytics, "level_start"), 30, "play", game)
+        wait_for(lambda: log_has(analytics, "level_start"), 30, "play", game)
         time.sleep(2.5)  # the camera eases into the playing view
         before = os.path.join(args.work, "before.xwd")
         screenshot(before)

@@ -11,6 +11,7 @@
 #include "platform/core/time.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_camera.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
 #include "ui_fixture.h"
 
@@ -171,6 +172,20 @@ TEST_F(GameManagerPopups, ClosePopupCountsWhatStaysOpen) {
     EXPECT_EQ(b->preCloseCalls, 1);
     EXPECT_EQ(c->preCloseCalls, 1);
     EXPECT_EQ(GameManager::CurrentPopup(), nullptr);
+}
+
+TEST_F(GameManagerPopups, AClosedPopupHidesInPlaceButTakesNoMoreHits) {
+    WriteScreen("Popup_A", 5);
+    Popup_A* popup = GameManager::OpenPopup<Popup_A>();
+    ASSERT_NE(popup, nullptr);
+    eng::SceneObject* blocker = World().CreateObject("Hit Blocker", &popup->SceneObject().Transform());
+    EXPECT_TRUE(eng::CanvasGroup::BlocksRaycasts(*blocker));
+    const eng::Ref<Popup_A> lingering = popup;
+    EXPECT_TRUE(GameManager::ClosePopup(popup));
+    Step();
+    ASSERT_TRUE(lingering.Alive()) << "still hiding";
+    EXPECT_FALSE(eng::CanvasGroup::BlocksRaycasts(*blocker)) << "taps reach what lies beneath";
+    EXPECT_FALSE(eng::CanvasGroup::IsInteractable(*blocker));
 }
 
 TEST_F(GameManagerPopups, ClosingFromTheMiddleKeepsTheTopOnTop) {

@@ -310,8 +310,9 @@ Player& PlayHarness::StartFromMenu() {
         if (auto* popup = dynamic_cast<Popup_PowerUp*>(Torvik::GameManager::CurrentPopup())) {
             popup->Back(); // the back key: the level starts as after PLAY
         }
-        return dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState()) != nullptr &&
-               Playground::State() == PlayingState::Playing && Torvik::GameManager::CurrentPopup() == nullptr;
+        const auto* playing = dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState());
+        return playing != nullptr && playing->Started() && Playground::State() == PlayingState::Playing &&
+               Torvik::GameManager::CurrentPopup() == nullptr;
     });
     Frames(1);
     return Robot();
@@ -465,19 +466,38 @@ bool PlayHarness::DriveTo(eng::Vector3 target, float radius, double budgetSecond
 }
 
 bool PlayHarness::KillEnemies(int count) {
+    constexpr double kAimSeconds = 0.5;   // a walking enemy is aimed at anew this often
+    constexpr float kContact = 0.9f;      // metres between centres: the blade has touched it
+    constexpr double kBudgetSeconds = 90; // game time for all of them
     const int goal = std::max(0, PlayInfo::stats.remainEnemy - count);
-    for (int pass = 0; pass < 40 && PlayInfo::stats.remainEnemy > goal; ++pass) {
+    for (double spent = 0; spent < kBudgetSeconds && PlayInfo::stats.remainEnemy > goal;) {
         const std::vector<Enemy*> alive = Enemy::AllAlive();
-        const auto next = std::find_if(alive.begin(), alive.end(), [](Enemy* e) { return !e->IsDead(); });
-        if (next == alive.end()) {
+        const eng::Vector3 at = Robot().Transform().Position();
+        Enemy* next = nullptr;
+        for (Enemy* e : alive) {
+            if (!e->IsDead() && (next == nullptr || HorizontalDistance(at, e->Transform().Position()) <
+                                                        HorizontalDistance(at, next->Transform().Position()))) {
+                next = e;
+            }
+        }
+        if (next == nullptr) {
             Seconds(0.2); // the last death is being counted
+            spent += 0.2;
             continue;
         }
-        DriveTo((*next)->Transform().Position(), 0.3f, 12);
-        PushStick({0, -1}); // back off for another pass
-        Seconds(0.3);
-        ReleaseStick();
-        Seconds(0.2);
+        const eng::Ref<Enemy> target(next); // it may die and go during the drive
+        DriveTo(next->Transform().Position(), 0.3f, kAimSeconds);
+        spent += kAimSeconds;
+        next = target.Get();
+        if (next != nullptr && !next->IsDead() &&
+            HorizontalDistance(Robot().Transform().Position(), next->Transform().Position()) <= kContact) {
+            // Touched but standing: back off for another hit.
+            PushStick({0, -1});
+            Seconds(0.3);
+            ReleaseStick();
+            Seconds(0.1);
+            spent += 0.4;
+        }
     }
     return PlayInfo::stats.remainEnemy <= goal;
 }

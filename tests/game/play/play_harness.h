@@ -77,9 +77,9 @@ public:
     Player& StartLevel(const std::string& level);
 
     // The way a person starts: waits for the main menu and the level it prepares, then taps the menu's
-    // START button and waits for the playing screen (and, from the power-up level on, taps the
-    // power-up popup's PLAY). Throws std::runtime_error when any of it does not happen within a few
-    // seconds of game time.
+    // START button and waits for the level to start (from the power-up level on, the power-up
+    // selection is closed as the back key closes it, which starts the level as PLAY does). Throws
+    // std::runtime_error when any of it does not happen within a few seconds of game time.
     Player& StartFromMenu();
     // Waits for the main menu and the level it prepares (the robot exists); throws after 10 s.
     State_Main& MenuReady();
@@ -92,9 +92,10 @@ public:
     void Restart();
 
     // Kills enemies with the blade, which takes an enemy on contact (the robot must be in Killer mode):
-    // drives at the nearest living one, backs off for another pass, and again, until `count` more have
-    // died. Enemies walk their patrols or chase, and an attacking melee guard shrugs off its first three
-    // hits, hence the passes. True when that many died.
+    // drives at the nearest living one, aimed at anew every half second as it walks its patrol or
+    // chases, and backs off for another pass after touching one that still stands (an attacking melee
+    // guard shrugs off its first three hits), until `count` more have died or 90 s of game time are
+    // spent. True when that many died.
     bool KillEnemies(int count);
 
     // Frames of the configured delta.
