@@ -75,8 +75,8 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
 
 // Unix seconds whose local time may fall inside the representable dates: the dates' own bounds widened by
 // two days, more than any zone's offset.
-constexpr std::int64_t kMinUnixSeconds = -62135596800 - 2 * 86400;
-constexpr std::int64_t kMaxUnixSeconds = 253402300800 + 2 * 86400;
+constexpr std::int64_t kMinUnixSeconds = -62135596800 - std::int64_t{2} * 86400;
+constexpr std::int64_t kMaxUnixSeconds = 253402300800 + std::int64_t{2} * 86400;
 
 } // namespace
 

@@ -14,7 +14,7 @@
 //   floor(duration + (float)(startTime - CurrentSeconds))
 // with the difference taken in 64-bit integers first: a float cannot hold the clock itself (its step
 // near 6.4e10 is 4096 s). A device clock set back after a countdown started makes more than the
-// duration remain (the wait grows, nothing is paid twice); one set forward makes less remain, down to
+// duration remain (the wait grows, nothing is paid twice); one set forward ends it early, down to
 // negative values that only say how long ago the countdown ended.
 //
 // Stored with the wrapped form of PlayerPrefsEx under "Torvik.Timer": {"obj":[{"id","startTime",

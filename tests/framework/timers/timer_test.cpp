@@ -39,6 +39,7 @@ using Local = Timer::LocalDateTime;
 using Utc = std::chrono::sys_time<Timer::Ticks>;
 
 constexpr std::int64_t kYearOneToUnixEpoch = 62135596800; // seconds from 0001-01-01 to 1970-01-01
+constexpr std::int64_t kDay = 86400;                      // seconds
 
 Local At(year_month_day date, Timer::Ticks timeOfDay = {}) {
     return Local{local_days{date}} + timeOfDay;
@@ -327,8 +328,8 @@ TEST_F(TimerTest, SyncTimerMovesTheClockToTheTrustedTimeAndLogsLargeOffsets) {
         {"a time just before the threshold is ignored", Timer::kMinSyncUnixTime - 1, kNowSeconds, false},
         {"two hours ahead", unixNow + 7200, kNowSeconds + 7200, false},
         {"a minute behind", unixNow - 60, kNowSeconds - 60, false},
-        {"1800 days ahead is not logged", unixNow + 1800 * 86400, kNowSeconds + 1800 * 86400, false},
-        {"more is logged and applied", unixNow + 1801 * 86400, kNowSeconds + 1801 * 86400, true},
+        {"1800 days ahead is not logged", unixNow + 1800 * kDay, kNowSeconds + 1800 * kDay, false},
+        {"more is logged and applied", unixNow + 1801 * kDay, kNowSeconds + 1801 * kDay, true},
         {"the threshold itself applies, years back", Timer::kMinSyncUnixTime,
          Timer::SecondsOf(At(2022y / 3 / 1, 15h + 31min + 2s)), true},
     };
