@@ -7,6 +7,7 @@
 #include "framework/helpers/spline.h"
 #include "framework/http/http.h"
 #include "framework/motion/motion_components.h"
+#include "framework/timers/timer.h"
 #include "framework/ui/framework_ui_components.h"
 #include "game/config/game.h"
 #include "game/config/profile.h"
@@ -61,6 +62,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::AudioPlayer::RegisterStartupHooks();
     Torvik::AudioManager::RegisterStartupHooks();
     Torvik::LocalKit::RegisterStartupHooks(); // phase 1, before any scene; the only hook there
+    Torvik::Timer::RegisterStartupHooks();    // phase 3: the countdowns are read before the first scene
 }
 
 } // namespace orra::app

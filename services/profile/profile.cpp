@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 #include "framework/config/player_prefs_ex.h"
 #include "framework/helpers/basic_ex.h"
+#include "framework/timers/timer.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/startup.h"
@@ -28,18 +28,13 @@ bool Profile::AutoSignin = true;
 
 namespace {
 
-std::int64_t SecondsSinceEpoch() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 struct ProfileState {
     std::function<std::unique_ptr<Profile::Database>()> factory = [] { return std::make_unique<Profile::Database>(); };
     std::unique_ptr<Profile::Database> data = std::make_unique<Profile::Database>();
     std::shared_ptr<Profile::ISerializer> serializer;
     eng::Event<> onFirstSession;
     eng::Event<int, int> onVersionChanged;
-    std::function<std::int64_t()> clock = SecondsSinceEpoch;
+    std::function<std::int64_t()> clock = &Torvik::Timer::CurrentSeconds;
 };
 
 ProfileState& State() {
@@ -70,6 +65,16 @@ std::string JoinItem(std::string_view place, std::string_view item) {
     return out;
 }
 
+// Item stamps written before they came from the timer clock are Unix seconds: moved once to the timer
+// clock (the local time of that instant), so owned items keep their dates.
+void ConvertUnixStamps(Profile::Database& record) {
+    for (Profile::Item& item : record.items) {
+        if (item.time < Profile::kUnixStampLimit) {
+            item.time = Torvik::Timer::SecondsOf(Torvik::Timer::UnixTimeToLocalTime(item.time));
+        }
+    }
+}
+
 // The stored record; none when nothing usable is stored (a damaged file is moved aside, one that
 // cannot be moved stays and the object storage refuses to save over it).
 std::unique_ptr<Profile::Database> ReadStored() {
@@ -79,6 +84,7 @@ std::unique_ptr<Profile::Database> ReadStored() {
     const std::string prefix(Profile::kLogPrefix);
     switch (read.outcome) {
     case Torvik::StoredRead::Outcome::Read:
+        ConvertUnixStamps(*record);
         return record;
     case Torvik::StoredRead::Outcome::Missing:
         break;
@@ -157,7 +163,7 @@ eng::Event<int, int>& Profile::OnVersionChanged() {
 }
 
 void Profile::SetClock(std::function<std::int64_t()> clock) {
-    State().clock = clock ? std::move(clock) : SecondsSinceEpoch;
+    State().clock = clock ? std::move(clock) : &Torvik::Timer::CurrentSeconds;
 }
 
 void Profile::ConvertVersion(Database& record) {
@@ -344,6 +350,7 @@ void Profile::LoadFromSerializer(std::function<void(bool)> callback) {
         if (doc && doc->IsObject()) {
             std::unique_ptr<Database> record = Data().NewOfSameType();
             if (record->ReadJson(*doc)) {
+                ConvertUnixStamps(*record);
                 ConvertVersion(*record);
                 // A cloud record that has seen fewer sessions is older than the local one.
                 if (record->sessions.Value() >= Data().sessions.Value()) {

@@ -44,9 +44,13 @@ public:
     static constexpr double kFirstLoadWaitSeconds = 15.0; // game time, stored sessions == 1
     static constexpr double kLoadWaitSeconds = 5.0;       // game time, otherwise
 
+    // Stamps below this are Unix seconds of records written before stamps came from the timer clock
+    // (whose seconds since year 1 exceed it for any date after year 317); reading converts them once.
+    static constexpr std::int64_t kUnixStampLimit = 10'000'000'000;
+
     struct Item {
         std::string sku;
-        std::int64_t time = 0; // persistent-clock seconds when added
+        std::int64_t time = 0; // timer-clock seconds (Torvik::Timer::CurrentSeconds) when added
         ENG_FIELDS(sku, time)
     };
 
@@ -173,7 +177,7 @@ public:
     // converted to the infrastructure configuration's version (Config::AssetVersion).
     static eng::Event<int, int>& OnVersionChanged();
 
-    // Seconds of the persistent clock for item times. Default: seconds since 1970 (UTC).
+    // Seconds for item stamps. Default (and null): Torvik::Timer::CurrentSeconds.
     static void SetClock(std::function<std::int64_t()> clock);
 
     // --- Counters ---

@@ -29,8 +29,8 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
     } phases[] = {
         {eng::StartupPhase::AfterCodeLoaded, 1},    // the localization kit
         {eng::StartupPhase::BeforeSplashScreen, 1}, // the loader's first hook
-        // The game's profile type, HTTP, the bridge, analytics, the audio player and manager.
-        {eng::StartupPhase::BeforeSceneLoad, 6},
+        // The game's profile type, HTTP, the bridge, analytics, the audio player and manager, the timers.
+        {eng::StartupPhase::BeforeSceneLoad, 7},
         {eng::StartupPhase::AfterSceneLoad, 3}, // the loader, advertisements, the profile
     };
     for (const auto& p : phases) {

@@ -1,6 +1,7 @@
 #include "services/profile/profile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "framework/config/app_info.h"
 #include "framework/config/core.h"
 #include "framework/config/player_prefs_ex.h"
+#include "framework/timers/timer.h"
 #include "platform/base/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
@@ -30,6 +32,7 @@
 #include "services/analytics/analytics_names.h"
 #include "services/analytics/config.h"
 #include "services/loader/loader.h"
+#include "tests/framework/timers/zone.h"
 #include "tests/services/analytics/analytics_fixture.h"
 #include "tests/services/profile/stored_fields.h"
 
@@ -457,6 +460,38 @@ TEST_F(ProfileTest, AnItemIsAddedOnceWithTheClockTime) {
     EXPECT_EQ(Profile::Data().items[0].time, 1700000000);
 }
 
+TEST_F(ProfileTest, ItemStampsComeFromTheTimerClockAndStoredUnixStampsAreConvertedOnce) {
+    using namespace std::chrono_literals;
+    Torvik::testing::ScopedZone zone(Torvik::testing::kFixedZone); // UTC+2
+    const auto useClock = [] {
+        // 2029-01-01 12:00 local: 63,997,560,000 s since year 1.
+        Torvik::Timer::SetLocalClock(
+            [] { return Torvik::Timer::LocalDateTime{std::chrono::local_days{2029y / 1 / 1}} + 12h; });
+    };
+    useClock();
+    Profile::SetDataType<Profile::Database>();
+    // 2023-11-14 22:13:20 UTC as Unix seconds, and a stamp already on the timer clock.
+    StoreText(R"({"items":[{"sku":"unix","time":1700000000},{"sku":"timer","time":63900000000}]})");
+    StartUp();
+    Profile::Items::Add("new");
+    const auto stamps = [] {
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        for (const Profile::Item& item : Profile::Data().items) {
+            out.emplace_back(item.sku, item.time);
+        }
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::int64_t>> expected = {
+        {"unix", 1700000000 + 62135596800 + 7200}, {"timer", 63900000000}, {"new", 63997560000}};
+    EXPECT_EQ(stamps(), expected);
+
+    World().SendApplicationPause(true);
+    Restart();
+    useClock();
+    StartUp();
+    EXPECT_EQ(stamps(), expected) << "a converted stamp is not converted again";
+}
+
 TEST_F(ProfileTest, KeyValuePairsParseWithDefaultsAndKeepFloatsExactUnderAnyLocale) {
     Profile::SetString("empty", "");
     Profile::SetString("word", "abc");
@@ -589,6 +624,22 @@ TEST_F(ProfileTest, ASerializerRecordReplacesTheLocalOneOnlyWithAtLeastAsManySes
         EXPECT_EQ(serializer->saved.size(), 1u);
         Restart();
     }
+}
+
+TEST_F(ProfileTest, ASerializerRecordsUnixStampsAreConvertedToo) {
+    Torvik::testing::ScopedZone zone(Torvik::testing::kFixedZone); // UTC+2
+    auto serializer = std::make_shared<FakeSerializer>();
+    Profile::SetSerializer(serializer);
+    Profile::AutoSignin = false;
+    Profile::Initialize();
+    Loader::OnRuntimeInitialize();
+    Step(3, 0.02);
+    ASSERT_TRUE(serializer->load);
+    serializer->load(R"({"sessions":{"k":0,"v":1,"c":1},"items":[{"sku":"unix","time":1700000000}]})");
+    Step(5, 0.02);
+    ASSERT_TRUE(Loader::LoadCompleted());
+    ASSERT_EQ(Profile::Data().items.size(), 1u);
+    EXPECT_EQ(Profile::Data().items[0].time, 1700000000 + 62135596800 + 7200);
 }
 
 TEST_F(ProfileTest, AnUnansweredSerializerLoadHoldsTheStartUpForFiveSecondsOfGameTime) {
