@@ -23,6 +23,8 @@
 #include "services/analytics/analytics.h"
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
+#include "services/notifications/local_push.h"
+#include "services/notifications/mobile_notification.h"
 #include "services/profile/profile.h"
 #include "text/text_components.h"
 #include "widgets/widgets_components.h"
@@ -61,6 +63,8 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::AudioPlayer::RegisterStartupHooks();
     Torvik::AudioManager::RegisterStartupHooks();
     Torvik::LocalKit::RegisterStartupHooks(); // phase 1, before any scene; the only hook there
+    Infrastructure::MobileNotification::RegisterStartupHooks();
+    Infrastructure::LocalPush::RegisterStartupHooks();
 }
 
 } // namespace orra::app
