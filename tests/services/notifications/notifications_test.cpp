@@ -442,6 +442,7 @@ TEST_F(SimulatedNotificationTest, RecordsEveryCallAsAJsonLineAndReportsTheOpenin
 
     const std::vector<eng::json::Value> lines = Lines(eng::SimulatedPlugin::kNotificationsFileName);
     std::vector<std::string> calls;
+    calls.reserve(lines.size());
     for (const eng::json::Value& line : lines) {
         calls.push_back(line.Find("call")->AsString());
     }
