@@ -50,7 +50,8 @@ void ApplyRemote() {
     eng::Log::Info(std::string(NotificationNames::kRemoteReceived) + remote);
     Model::Notifications parsed;
     if (eng::Result read = eng::FromJson(remote, parsed); !read) {
-        eng::Log::Error("[LocalPush] The remote notifications are unreadable: " + read.Message());
+        eng::Log::Error(std::string(NotificationNames::kLogPrefix) + std::string(NotificationNames::kBadRemote) +
+                        read.Message());
         return;
     }
     if (parsed.notifications > 0) {

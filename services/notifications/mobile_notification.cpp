@@ -182,7 +182,8 @@ void MobileNotification::Start() {
             s.receivedUserData = std::move(data);
         } else {
             s.receivedUserData.reset();
-            eng::Log::Error("[LocalPush] The opening notification's payload is unreadable: " + read.Message());
+            eng::Log::Error(std::string(NotificationNames::kLogPrefix) + std::string(NotificationNames::kBadPayload) +
+                            read.Message());
         }
     }
     service.CancelAll();
@@ -218,7 +219,7 @@ void MobileNotification::Background() {
     if (!before) {
         // A phone may end a game in the background without a quit: keep what the listeners stored.
         if (eng::Result saved = eng::Preferences::Current().Save(); !saved) {
-            eng::Log::Warning("[LocalPush] Preferences not saved: " + saved.Message());
+            eng::Log::Warning(std::string(NotificationNames::kLogPrefix) + "preferences not saved: " + saved.Message());
         }
     }
 }

@@ -46,7 +46,11 @@ inline constexpr std::string_view kConsoleMethod = "notif";
 inline constexpr std::string_view kConsoleHelp = "(delayInSeconds) : Test local notification system";
 inline constexpr std::string_view kTestText = "This is a test!";
 
-// Log lines.
+// Log lines. Failures are logged as kLogPrefix + the text + the reason.
+inline constexpr std::string_view kLogPrefix = "[LocalPush] ";
+inline constexpr std::string_view kBadPayload = "The opening notification's payload is unreadable: ";
+inline constexpr std::string_view kBadRemote = "The remote notifications are unreadable: ";
+inline constexpr std::string_view kNoService = "no notification service; nothing will be scheduled";
 inline constexpr std::string_view kScheduledFormat = "[LocalPush] Scheduled notification delay {0}:{1}|{2}";
 inline constexpr std::string_view kDelayTooShortFormat = "Delay must be greater that {0} !";
 inline constexpr std::string_view kInitialized = "[LocalPush] Initialized Notifications.";

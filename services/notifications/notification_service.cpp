@@ -11,7 +11,7 @@ namespace Infrastructure {
 
 namespace {
 
-constexpr const char* kLog = "[LocalPush] ";
+constexpr std::string_view kLog = NotificationNames::kLogPrefix;
 
 class NativeNotificationService final : public NotificationService {
 public:
@@ -57,7 +57,7 @@ std::unique_ptr<NotificationService> OpenNotificationService() {
         eng::Log::Error(std::string(kLog) + "creating the notification service failed: " + e.what());
     }
     if (!object) {
-        eng::Log::Warning(std::string(kLog) + "no notification service; nothing will be scheduled");
+        eng::Log::Warning(std::string(kLog) + std::string(NotificationNames::kNoService));
         return std::make_unique<NullNotificationService>();
     }
     return std::make_unique<NativeNotificationService>(std::move(object));

@@ -248,7 +248,7 @@ TEST_F(NotificationTest, OpeningFromANotificationReportsItsTitleAndDelayOnce) {
             events.push_back(e);
         }
         const std::string what = c.payload.value_or("(none)");
-        EXPECT_EQ(log.Contains(eng::LogLevel::Error, "payload"), c.error) << what;
+        EXPECT_EQ(log.Contains(eng::LogLevel::Error, Names::kBadPayload), c.error) << what;
         EXPECT_EQ(MobileNotification::ReceivedUserData().has_value(), c.reported) << what;
         ASSERT_EQ(events.size(), c.reported ? 1u : 0u) << what;
         if (c.reported) {
@@ -356,7 +356,7 @@ TEST_F(NotificationTest, ARemoteCopyReplacesTheConfigurationOnlyWhenItNamesNotif
         Fresh();
         eng::LogCapture log;
         StartUp();
-        EXPECT_EQ(log.Contains(eng::LogLevel::Error, "remote notifications"), c.error) << c.remote;
+        EXPECT_EQ(log.Contains(eng::LogLevel::Error, Names::kBadRemote), c.error) << c.remote;
         EXPECT_TRUE(log.Contains(Names::kInitialized));
         Leave();
         EXPECT_EQ(ScheduledTitles(), std::vector<std::string>{c.scheduled}) << c.remote;
