@@ -24,6 +24,8 @@
 #include "services/analytics/analytics.h"
 #include "services/bridge/proxy.h"
 #include "services/loader/loader.h"
+#include "services/notifications/local_push.h"
+#include "services/notifications/mobile_notification.h"
 #include "services/profile/profile.h"
 #include "text/text_components.h"
 #include "widgets/widgets_components.h"
@@ -63,6 +65,8 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::AudioManager::RegisterStartupHooks();
     Torvik::LocalKit::RegisterStartupHooks(); // phase 1, before any scene; the only hook there
     Torvik::Timer::RegisterStartupHooks();    // phase 3: the countdowns are read before the first scene
+    Infrastructure::MobileNotification::RegisterStartupHooks();
+    Infrastructure::LocalPush::RegisterStartupHooks();
 }
 
 } // namespace orra::app

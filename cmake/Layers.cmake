@@ -103,7 +103,7 @@ orra_layer(services/presenter TARGET services_presenter INCLUDES services/ads
 orra_layer(services/promotion TARGET services_promotion INCLUDES services/profile
   WHAT "cross promotion of other games")
 orra_layer(services/notifications TARGET services_notifications INCLUDES services/profile
-  WHAT "local notifications scheduled from timers and the player's choices")
+  WHAT "local notifications: the platform service, scheduling on leaving the game, rotating texts")
 orra_layer(services/rating TARGET services_rating INCLUDES services/profile
   WHAT "the rate-us prompt and the stored answer")
 

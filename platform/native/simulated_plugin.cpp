@@ -73,6 +73,28 @@ Result AppendLine(const std::filesystem::path& path, std::string line) {
     return Result::Ok();
 }
 
+// Appends one line to `fileName` in the data directory; `what` names the records in the warning.
+void AppendToDataFile(const char* fileName, std::string line, const char* what) {
+    auto dir = StorageDirectories::PersistentDataPath();
+    if (!dir) {
+        Log::Warning(std::string(kLogPrefix) + "no data directory for " + what + ": " + dir.Message());
+        return;
+    }
+    if (Result r = AppendLine(*dir / fileName, std::move(line)); !r) {
+        Log::Warning(std::string(kLogPrefix) + r.Message());
+    }
+}
+
+// A text argument as JSON when it parses, else as the raw text.
+void WriteJsonOrText(JsonWriter& w, const std::string& text) {
+    auto parsed = json::Parse(text);
+    if (parsed) {
+        w.Value(*parsed);
+    } else {
+        w.Value(text);
+    }
+}
+
 // One time read from the behaviour, clamped into 0..kMaxDelaySeconds; `what` names it in the warning.
 void ClampSeconds(double& seconds, const char* what) {
     const double max = SimulatedPlugin::kMaxDelaySeconds;
@@ -422,27 +444,42 @@ public:
             return Unknown(method);
         }
         w.EndObject();
-        auto dir = StorageDirectories::PersistentDataPath();
-        if (!dir) {
-            Log::Warning(std::string(kLogPrefix) + "no data directory for analytics: " + dir.Message());
-            return std::nullopt;
-        }
-        if (Result r = AppendLine(*dir / SimulatedPlugin::kAnalyticsFileName, w.TakeText()); !r) {
-            Log::Warning(std::string(kLogPrefix) + r.Message());
-        }
+        AppendToDataFile(SimulatedPlugin::kAnalyticsFileName, w.TakeText(), "analytics");
         return std::nullopt;
     }
 
 private:
-    // The parameters as sent: their JSON when they parse, else the raw text.
     static void WriteParams(JsonWriter& w, const std::string& params) {
         w.Key("params");
-        auto parsed = json::Parse(params);
-        if (parsed) {
-            w.Value(*parsed);
-        } else {
-            w.Value(params);
+        WriteJsonOrText(w, params);
+    }
+};
+
+// The local-notification service: every call is one JSON line in "notifications.jsonl"; nothing is
+// delivered. The opening payload is the behaviour's.
+class NotificationsObject final : public ServiceObject {
+public:
+    using ServiceObject::ServiceObject;
+    std::optional<std::string> Call(std::string_view method, const std::vector<std::string>& args) override {
+        if (method == "getOpeningPayload") {
+            std::string payload = state_->Behaviour().notifications.openingPayload;
+            return payload.empty() ? std::nullopt : std::optional<std::string>(std::move(payload));
         }
+        const char* member = method == "schedule" ? "notification" : method == "registerChannel" ? "channel" : nullptr;
+        if (member == nullptr && method != "cancelAll") {
+            return Unknown(method);
+        }
+        JsonWriter w;
+        w.BeginObject();
+        w.Key("call");
+        w.Value(method);
+        if (member != nullptr) {
+            w.Key(member);
+            WriteJsonOrText(w, Arg(args, 0));
+        }
+        w.EndObject();
+        AppendToDataFile(SimulatedPlugin::kNotificationsFileName, w.TakeText(), "notifications");
+        return std::nullopt;
     }
 };
 
@@ -600,6 +637,9 @@ SimulatedPlugin::~SimulatedPlugin() {
 }
 
 std::shared_ptr<NativeObject> SimulatedPlugin::CreateObject(std::string_view className) {
+    if (className == kNotificationsClassName) {
+        return std::make_shared<NotificationsObject>(state_, "notifications");
+    }
     if (className != kClassName) {
         return nullptr;
     }

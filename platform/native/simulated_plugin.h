@@ -22,6 +22,10 @@
 //   getRateApp       show answers OnRateAppResult "true"/"false"
 //   getSharing       shareText, shareFile, shareLog copy into "shared/" of the data directory
 //   getPlayServices, getPrivacy: present, every call logged and answered with nothing
+// The class "com.quendal.nimbet.Notifications" is the local-notification service: registerChannel,
+// schedule and cancelAll write one JSON line each in "notifications.jsonl" and deliver nothing;
+// getOpeningPayload answers `notifications.openingPayload` (none when empty), as if that
+// notification had opened the game.
 // A service named in `absentServices` makes its getter fail (returns null).
 //
 // Timing: delays are seconds of the plug-in's own clock, the steady clock unless a manual clock was
@@ -80,13 +84,19 @@ struct SimulatedRate {
     ENG_FIELDS(delaySeconds, result)
 };
 
+struct SimulatedNotifications {
+    std::string openingPayload; // the payload text of the notification that opened the game
+    ENG_FIELDS(openingPayload)
+};
+
 struct SimulationBehaviour {
     // Getter names ("getPrivacy") whose service does not exist.
     std::vector<std::string> absentServices;
     SimulatedAds ads;
     SimulatedRemoteConfig remoteConfig;
     SimulatedRate rate;
-    ENG_FIELDS(absentServices, ads, remoteConfig, rate)
+    SimulatedNotifications notifications;
+    ENG_FIELDS(absentServices, ads, remoteConfig, rate, notifications)
 };
 
 struct SimulatedPluginSettings {
@@ -102,7 +112,9 @@ public:
     static constexpr const char* kClassName = "com.quendal.nimbet.Nimbet";
     static constexpr const char* kPackagedBehaviour = "Native/Simulation";
     static constexpr const char* kOverrideFileName = "simulation.json";
+    static constexpr const char* kNotificationsClassName = "com.quendal.nimbet.Notifications";
     static constexpr const char* kAnalyticsFileName = "analytics.jsonl";
+    static constexpr const char* kNotificationsFileName = "notifications.jsonl";
     static constexpr const char* kSharedFolder = DesktopSharing::kFolder;
     static constexpr double kMaxDelaySeconds = 3600;
 
