@@ -5,9 +5,9 @@ that the game's resident memory stays flat once the first minute is over.
 The script drives the game the way a thumb would, through `--input-script` with `--fixed-dt 0.02`:
 START, then drags of the stick that turn round the compass, a tap on the mode switch now and then
 (Cleaner and Killer take turns) and, between drags, taps where every answer of the screens around a
-play sits (START, CONTINUE, TRY AGAIN and REVIVE share the lower middle; the power-up popup's PLAY is a
-little lower). So a won level continues to the next menu and START again, a death is revived, a lost
-level is tried again: the play never stops. The data folder is a fresh one, so the profile's campaign
+play sits (START, the power-up popup's PLAY, the win screen's NO THANKS and CONTINUE and TRY AGAIN share
+the lower middle; REVIVE sits higher, GIVE UP between). So a won level continues to the next menu and
+START again, a death is revived or given up, a lost level is tried again: the play never stops. The data folder is a fresh one, so the profile's campaign
 level is the first one each run starts with; winning moves it on.
 
 The game runs without pacing (frames are as fast as the machine allows), for `--minutes` of wall
@@ -31,12 +31,12 @@ import time
 
 FRAME_DT = 0.02
 WIDTH, HEIGHT = 540, 960
-ANSWER = (270, 805)  # START, CONTINUE and TRY AGAIN all cover this point
+ANSWER = (270, 805)  # START, PLAY, NO THANKS, CONTINUE and TRY AGAIN all cover this point
 REVIVE = (270, 505)  # the popups' upper button: REVIVE of the second chance (RESUME of the pause)
-POWER_UP_PLAY = (270, 612)  # the popups' lower button: PLAY of the power-up popup (GIVE UP, HOME)
+LOWER = (270, 612)  # the popups' lower button: GIVE UP of the second chance, HOME of the pause
 MODE_SWITCH = (95, 865)
 PAUSE = (480, 60)
-HOME = POWER_UP_PLAY
+HOME = LOWER
 ROUND = 40  # drag cycles (two minutes of play) before the level is left and started again
 STICK = (270, 600)  # where the thumb lands: the middle of the stick's area
 STICK_REACH = 90  # pixels the thumb is pulled from where it landed
@@ -56,7 +56,7 @@ def write_script(path, frames):
         to = [STICK[0] + round(STICK_REACH * math.sin(angle)), STICK[1] - round(STICK_REACH * math.cos(angle))]
         events.append({"frame": frame, "type": "drag", "from": list(STICK), "to": to, "frames": DRAG_FRAMES})
         at = frame + DRAG_FRAMES + 4
-        for x, y in (ANSWER, REVIVE) if n % 3 else (ANSWER, REVIVE, POWER_UP_PLAY):
+        for x, y in (ANSWER, REVIVE) if n % 3 else (ANSWER, REVIVE, LOWER):
             events.append({"frame": at, "type": "pointerDown", "x": x, "y": y})
             events.append({"frame": at + 1, "type": "pointerUp", "x": x, "y": y})
             at += 8
