@@ -13,6 +13,7 @@
 #include "game/config/profile.h"
 #include "game/enemies/enemies_components.h"
 #include "game/play/play_components.h"
+#include "game/screens/daily_reward.h"
 #include "game/screens/screens.h"
 #include "platform/animation/animation_assets.h"
 #include "platform/audio/audio_assets.h"
@@ -67,6 +68,7 @@ void RegisterModules(eng::ComponentRegistry& registry) {
     Torvik::Timer::RegisterStartupHooks();    // phase 3: the countdowns are read before the first scene
     Infrastructure::MobileNotification::RegisterStartupHooks();
     Infrastructure::LocalPush::RegisterStartupHooks();
+    Orra::DailyReward::RegisterStartupHooks();
 }
 
 } // namespace orra::app

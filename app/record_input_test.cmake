@@ -12,6 +12,10 @@ function(run name rc_var log_var)
     RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
   # Only the recording's own line names its file.
   string(REGEX REPLACE "[^\n]*Input recorded: [^\n]*\n" "" err "${err}")
+  # The daily reward's notification is timed by the device clock (its first countdown runs from loading),
+  # so its lines differ with the run's real duration.
+  string(REGEX REPLACE "[^\n]*Schedule daily reward notification[^\n]*\n" "" err "${err}")
+  string(REGEX REPLACE "[^\n]*Scheduled notification delay [0-9]+:Daily reward ready[^\n]*\n" "" err "${err}")
   set(${rc_var} "${rc}" PARENT_SCOPE)
   set(${log_var} "${err}" PARENT_SCOPE)
 endfunction()

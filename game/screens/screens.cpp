@@ -4,7 +4,10 @@
 #include "game/enemies/hp_bar.h"
 #include "game/screens/cleanliness_widgets.h"
 #include "game/screens/countdown_timer.h"
+#include "game/screens/daily_reward.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_bonus.h"
+#include "game/screens/popup_challenge.h"
 #include "game/screens/popup_powerup.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/result_screens.h"
@@ -32,6 +35,10 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<UiCleanlinessReward>("UiCleanlinessReward");
     registry.Register<UiLevelCleanProgressView>("UiLevelCleanProgressView");
     registry.Register<Popup_Shop>("Popup_Shop");
+    registry.Register<UiDailyReward>("UiDailyReward");
+    registry.Register<Popup_Bonus>("Popup_Bonus");
+    registry.Register<Popup_Challenge>("Popup_Challenge");
+    registry.Register<UiChallengeButton>("UiChallengeButton");
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {
             eng::Log::Error("[Game] The main menu State_Main could not be opened");

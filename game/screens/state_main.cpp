@@ -12,6 +12,8 @@
 #include "game/play/presenters.h"
 #include "game/screens/mode_logic.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_bonus.h"
+#include "game/screens/popup_challenge.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/screen_text.h"
 #include "platform/base/log.h"
@@ -56,9 +58,8 @@ void State_Main::Awake() {
     const eng::Ref<State_Main> self(this);
     Wire(startButton.Get(), self, [](State_Main& menu) { menu.StartPrepared(); });
     Wire(shopButton.Get(), self, [](State_Main& menu) { menu.OpenShop(); });
-    Wire(challengeButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Challenge"); });
+    Wire(challengeButton.Get(), self, [](State_Main& menu) { menu.OpenChallenge(); });
     Wire(spinButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Lucky_Spin"); });
-    Wire(dailyRewardButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_DailyReward"); });
     Wire(settingsButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Settings"); });
 }
 
@@ -97,6 +98,56 @@ void State_Main::Start() {
     SetUpGate(spinButton.Get(), spinLockButton.Get(), data.minLevelSpin);
     prepared_ = PrepareNextLevel();
     Torvik::UiShowHide::ShowAll(SceneObject());
+    if (prepared_ == Info::Level::Mode::Bonus) {
+        OfferBonus();
+    }
+}
+
+void State_Main::OfferBonus() {
+    ShowPrompt(startButton.Get(), false);
+    Popup_Bonus* popup = Torvik::GameManager::OpenPopup<Popup_Bonus>();
+    if (popup == nullptr) {
+        eng::Log::Error("[Menu] The bonus offer Popup_Bonus could not be opened");
+        BonusAnswered(false);
+        return;
+    }
+    const eng::Ref<State_Main> self(this);
+    popup->Setup([self](bool allowedToPlay) {
+        if (State_Main* menu = self.Get()) {
+            menu->BonusAnswered(allowedToPlay);
+        }
+    });
+}
+
+void State_Main::BonusAnswered(bool allowedToPlay) {
+    if (!allowedToPlay) {
+        prepared_ = Info::Level::Mode::Campaign;
+        CampaignLogic::ResetGame();
+        ShowPrompt(startButton.Get(), true);
+        return;
+    }
+    // Paid for before the build has run: the level starts as soon as it is built.
+    if (!StartPrepared()) {
+        DelayCall(kBuildPollSeconds, [this] { BonusAnswered(true); });
+    }
+}
+
+void State_Main::OpenChallenge() {
+    Popup_Challenge* popup = Torvik::GameManager::OpenPopup<Popup_Challenge>();
+    if (popup == nullptr) {
+        eng::Log::Error("[Menu] The challenge choice Popup_Challenge could not be opened");
+        return;
+    }
+    const eng::Ref<State_Main> self(this);
+    popup->Setup([self](int index) {
+        State_Main* menu = self.Get();
+        if (menu == nullptr || index < 0) {
+            return;
+        }
+        // The chosen level (CurrentChallengeLevel) is built behind the menu; START plays it.
+        menu->challengingMode = true;
+        ChallengeLogic::ResetGame();
+    });
 }
 
 void State_Main::SetUpGate(eng::Button* open, eng::Button* locked, int minLevel) {

@@ -17,9 +17,10 @@
 // memory only, as the configuration it is kept in.
 //
 // The shop opens over the menu with the playground in its Shop state; closing it brings START back,
-// the robot back to Cleaner and the playground to Idle. The screens of the challenge choice, the
-// lucky spin, the daily reward and the settings do not exist yet: their buttons are gated and wired
-// to OpenScreenNotBuilt, which logs and does nothing else.
+// the robot back to Cleaner and the playground to Idle. A bonus level opens Popup_Bonus over the
+// menu; the challenge button opens Popup_Challenge, and the daily-reward button carries its own
+// UiDailyReward. The screens of the lucky spin and the settings do not exist yet: their buttons are
+// gated and wired to OpenScreenNotBuilt, which logs and does nothing else.
 //
 // The back key asks "Are you sure?": OK requests the world to quit, Cancel changes nothing.
 // Main thread only.
@@ -81,7 +82,17 @@ public:
     // The entry of a screen still to come: logs "[Menu] <screen> is not built yet".
     static void OpenScreenNotBuilt(std::string_view screen);
 
+    // The challenge button: the choice of a challenge level; a chosen one is prepared for START.
+    void OpenChallenge();
+
 private:
+    // Seconds between tries to start a bonus level accepted before its build has run.
+    static constexpr float kBuildPollSeconds = 0.1f;
+
+    // A bonus level was prepared: the start prompt hides and the offer opens; accepted, the level
+    // starts (once built); declined, the campaign level is prepared and the prompt shown again.
+    void OfferBonus();
+    void BonusAnswered(bool allowedToPlay);
     void SetUpGate(eng::Button* open, eng::Button* locked, int minLevel);
     void ShopClosed();
     void ShowModeLabel(bool autoMode);

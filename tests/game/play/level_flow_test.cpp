@@ -215,7 +215,7 @@ TEST(LevelFlow, ABonusLevelIsWonWhenItsCountdownRunsOut) {
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NE(ends[0].find("\"level\":\"bonus\""), std::string::npos) << ends[0];
     EXPECT_NE(ends[0].find("\"success\":\"win\""), std::string::npos) << ends[0];
-    EXPECT_EQ(Calls(bonus.play, "level_start").size(), 0u) << "the bonus entry reports a bonus level's start";
+    EXPECT_EQ(Calls(bonus.play, "level_start").size(), 1u) << "the bonus offer reports a bonus level's start, once";
 
     Continue(bonus.play, *win);
     ASSERT_NE(WaitFor<State_Main>(bonus.play), nullptr);

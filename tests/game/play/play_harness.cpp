@@ -23,6 +23,7 @@
 #include "game/play/playground.h"
 #include "game/play/screen_joystick.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_bonus.h"
 #include "game/screens/popup_powerup.h"
 #include "game/screens/state_main.h"
 #include "game/screens/state_playing.h"
@@ -31,6 +32,7 @@
 #include "platform/core/startup.h"
 #include "platform/core/world.h"
 #include "platform/math/random.h"
+#include "platform/native/simulated_ad_overlay.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/render/render_system.h"
 #include "platform/resources/component_registry.h"
@@ -305,10 +307,22 @@ Player& PlayHarness::StartFromMenu() {
     if (startRect == nullptr) {
         throw std::runtime_error("the main menu has no START button");
     }
-    Tap(*startRect);
+    // A bonus level is entered through its offer, by watching the advertisement to its close button.
+    auto* bonus = dynamic_cast<Popup_Bonus*>(Torvik::GameManager::CurrentPopup());
+    if (bonus != nullptr) {
+        Seconds(1); // its buttons' entrance
+    }
+    eng::Button* enter = bonus != nullptr ? bonus->adButton.Get() : start;
+    Tap(*enter->SceneObject().GetComponent<eng::RectTransform>());
     Until(*this, "the playing screen", [] {
         if (auto* popup = dynamic_cast<Popup_PowerUp*>(Torvik::GameManager::CurrentPopup())) {
             popup->Back(); // the back key: the level starts as after PLAY
+        }
+        if (eng::SceneObject* ad = eng::World::Current().FindObject("SimulatedAd")) {
+            if (auto* overlay = ad->GetComponent<eng::SimulatedAdOverlay>();
+                overlay != nullptr && overlay->CloseShown()) {
+                overlay->Close();
+            }
         }
         const auto* playing = dynamic_cast<State_Playing*>(Torvik::GameManager::CurrentState());
         return playing != nullptr && playing->Started() && Playground::State() == PlayingState::Playing &&
