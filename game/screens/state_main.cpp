@@ -12,6 +12,7 @@
 #include "game/play/presenters.h"
 #include "game/screens/mode_logic.h"
 #include "game/screens/play_screens.h"
+#include "game/screens/popup_lucky_spin.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/screen_text.h"
 #include "platform/base/log.h"
@@ -57,7 +58,8 @@ void State_Main::Awake() {
     Wire(startButton.Get(), self, [](State_Main& menu) { menu.StartPrepared(); });
     Wire(shopButton.Get(), self, [](State_Main& menu) { menu.OpenShop(); });
     Wire(challengeButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Challenge"); });
-    Wire(spinButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Lucky_Spin"); });
+    Wire(spinButton.Get(), self,
+         [](State_Main&) { Torvik::GameManager::OpenPopup<Popup_Lucky_Spin>()->Setup(nullptr); });
     Wire(dailyRewardButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_DailyReward"); });
     Wire(settingsButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Settings"); });
 }

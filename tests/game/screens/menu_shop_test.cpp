@@ -132,11 +132,11 @@ TEST_F(MenuShopTest, EntriesWithoutTheirScreenOnlyLog) {
     State_Main* menu = OpenMenu(Config::StaticData().minLevelChallenge);
     ASSERT_NE(menu, nullptr);
     LogCounter log;
-    for (eng::Button* button : {menu->challengeButton.Get(), menu->spinButton.Get(), menu->dailyRewardButton.Get(),
-                                menu->settingsButton.Get()}) {
+    for (eng::Button* button :
+         {menu->challengeButton.Get(), menu->dailyRewardButton.Get(), menu->settingsButton.Get()}) {
         Tap(button);
     }
-    EXPECT_EQ(log.Count("is not built yet"), 4);
+    EXPECT_EQ(log.Count("is not built yet"), 3);
     EXPECT_EQ(Torvik::GameManager::CurrentPopup(), nullptr);
     EXPECT_EQ(Current<State_Main>(), menu);
 }
