@@ -74,7 +74,6 @@ void Popup_Reward::Start() {
 Popup_Reward* Popup_Reward::Setup(const Reward& reward, std::function<void()> onClose) {
     reward_ = reward;
     callBack_ = std::move(onClose);
-    Torvik::UiShowHide::ShowAll(SceneObject());
     SetPartActive(buyButton.Get(), reward.cost > 0);
     SetPartActive(claimButton.Get(), reward.cost == 0);
     SetPartActive(adButton.Get(), reward.cost == -1);
@@ -110,6 +109,8 @@ Popup_Reward* Popup_Reward::Setup(const Reward& reward, std::function<void()> on
             showValue(skin->name);
         }
     }
+    // After the parts are switched on, so that the ones just activated show too.
+    Torvik::UiShowHide::ShowAll(SceneObject());
     const eng::Ref<Popup_Reward> self(this);
     OnClick(claimButton.Get(), [self] {
         if (Popup_Reward* popup = self.Get()) {
