@@ -1,5 +1,6 @@
 #include "game/screens/popup_lucky_spin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -298,7 +299,7 @@ void Popup_Lucky_Spin::Complete() {
 }
 
 void Popup_Lucky_Spin::Back() {
-    if (isSpinning_ || closed_) {
+    if (isSpinning_ || adPending_ || closed_) {
         return;
     }
     closed_ = true;

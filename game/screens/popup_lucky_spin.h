@@ -14,7 +14,8 @@
 // The countdown is checked on opening and then every second of game time while the popup is active;
 // the wheel turns on game time too, so a pause freezes both. The angle is kept as an unbounded float
 // and only written to the wheel. While the wheel turns, Back() is ignored: the timer has been restarted
-// or the advertisement watched already, and closing would lose the prize. Main thread only.
+// or the advertisement watched already, and closing would lose the prize. It is ignored as well while
+// the advertisement is open (its reward starts the spin). Main thread only.
 
 #include <functional>
 #include <vector>
@@ -85,7 +86,8 @@ public:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
-    // Runs the callback once, then the popup closes; ignored while the wheel turns.
+    // Runs the callback once, then the popup closes; ignored while the wheel turns or an advertisement
+    // is open.
     void Back() override;
 
     void OnFreeSpin();

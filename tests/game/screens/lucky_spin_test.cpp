@@ -325,28 +325,40 @@ TEST_F(LuckySpinTest, TheMenuOpensTheSpinFromItsLevelAndShowsTheLockBelowIt) {
     }
 }
 
-TEST_F(LuckySpinTest, TheBackKeyIsIgnoredWhileTheWheelTurnsSoThePrizeIsStillPaid) {
-    Prizes({Coins(200)});
-    FreeSpinIn(0);
-    const int before = InfraProfile::Coins();
-    Popup_Lucky_Spin* popup = Open();
-    ASSERT_NE(popup, nullptr);
-    Tap(popup->freeButton.Get());
-    RunFor(0.5);
-    ASSERT_TRUE(popup->IsSpinning());
-    BackKey();
-    Tap(popup->closeButton.Get());
-    Step();
-    ASSERT_EQ(Popup<Popup_Lucky_Spin>(), popup);
-    EXPECT_EQ(closed_, 0);
-    SpinToEnd(popup);
-    ClaimPrize();
-    EXPECT_EQ(InfraProfile::Coins() - before, 200);
-    // Standing still, the back key closes it, and the close action runs once.
-    BackKey();
-    RunFor(1);
-    EXPECT_EQ(Popup<Popup_Lucky_Spin>(), nullptr);
-    EXPECT_EQ(closed_, 1);
+TEST_F(LuckySpinTest, TheBackKeyIsIgnoredWhileTheAdvertisementIsOpenOrTheWheelTurnsSoThePrizeIsStillPaid) {
+    for (const bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "advertisement spin" : "free spin");
+        Prizes({Coins(200)});
+        FreeSpinIn(withAd ? kInterval : 0);
+        closed_ = 0;
+        const int before = InfraProfile::Coins();
+        Popup_Lucky_Spin* popup = Open();
+        ASSERT_NE(popup, nullptr);
+        if (withAd) {
+            Tap(popup->adButton.Get());
+            BackKey();
+            Step();
+            ASSERT_EQ(Popup<Popup_Lucky_Spin>(), popup) << "closed while its advertisement was open";
+            CloseAd(true, true);
+        } else {
+            Tap(popup->freeButton.Get());
+        }
+        RunFor(0.5);
+        ASSERT_TRUE(popup->IsSpinning());
+        BackKey();
+        Tap(popup->closeButton.Get());
+        Step();
+        ASSERT_EQ(Popup<Popup_Lucky_Spin>(), popup) << "closed while the wheel turned";
+        EXPECT_EQ(closed_, 0);
+        SpinToEnd(popup);
+        ClaimPrize();
+        EXPECT_EQ(InfraProfile::Coins() - before, 200);
+        // Standing still, the back key closes it, and the close action runs once.
+        BackKey();
+        RunFor(1);
+        EXPECT_EQ(Popup<Popup_Lucky_Spin>(), nullptr);
+        EXPECT_EQ(closed_, 1);
+    }
 }
 
 } // namespace
