@@ -131,8 +131,8 @@ Popup_Lucky_Spin* Popup_Lucky_Spin::Setup(std::function<void()> callback) {
     rewardAd_ = Rewards::GetLuckySpinReward();
     Torvik::UiShowHide::ShowAll(SceneObject());
     SetCountdownShown(false);
-    SetPartActive(adButton.Get(), false);
-    SetPartActive(freeButton.Get(), false);
+    SetActiveIfPresent(adButton.Get(), false);
+    SetActiveIfPresent(freeButton.Get(), false);
     return this;
 }
 
@@ -152,26 +152,26 @@ void Popup_Lucky_Spin::SetCountdownShown(bool shown) {
 
 void Popup_Lucky_Spin::ShowFreeButton() {
     if (isSpinning_) {
-        SetPartActive(adButton.Get(), false);
+        SetActiveIfPresent(adButton.Get(), false);
         return;
     }
-    SetPartActive(freeButton.Get(), true);
-    SetPartActive(adButton.Get(), false);
+    SetActiveIfPresent(freeButton.Get(), true);
+    SetActiveIfPresent(adButton.Get(), false);
     SetCountdownShown(false);
     onFreeAvailable.Invoke();
 }
 
 void Popup_Lucky_Spin::ShowAdButton() {
     if (isSpinning_) {
-        SetPartActive(freeButton.Get(), false);
+        SetActiveIfPresent(freeButton.Get(), false);
         return;
     }
     if (Torvik::UiParticleEmitter* sparkle = adButtonParticle.Get()) {
         sparkle->PlayParticles();
     }
     // An advertisement already open keeps its button hidden until it answers.
-    SetPartActive(adButton.Get(), !adPending_);
-    SetPartActive(freeButton.Get(), false);
+    SetActiveIfPresent(adButton.Get(), !adPending_);
+    SetActiveIfPresent(freeButton.Get(), false);
     SetCountdownShown(true);
     onFreeUnavailable.Invoke();
 }
@@ -181,8 +181,8 @@ void Popup_Lucky_Spin::OnFreeSpin() {
         return;
     }
     SendDesign("lucky_spin_free");
-    SetPartActive(freeButton.Get(), false);
-    SetPartActive(luckySpinParticles.Get(), true);
+    SetActiveIfPresent(freeButton.Get(), false);
+    SetActiveIfPresent(luckySpinParticles.Get(), true);
     Torvik::Timer::Set(Settings().timerId, static_cast<float>(Settings().interval));
     if (isSecondChance_) {
         reward_ = rewardAd_;
@@ -194,7 +194,7 @@ void Popup_Lucky_Spin::OnAdSpin() {
     if (isSpinning_ || closed_ || adPending_) {
         return;
     }
-    SetPartActive(adButton.Get(), false);
+    SetActiveIfPresent(adButton.Get(), false);
     adPending_ = true;
     const eng::Ref<Popup_Lucky_Spin> self(this);
     Ad::MyShowRewarded(&Config::CustomAdPlaces().luckyAgain, [self](bool rewarded) {
@@ -204,13 +204,13 @@ void Popup_Lucky_Spin::OnAdSpin() {
         }
         popup->adPending_ = false;
         if (!rewarded) {
-            SetPartActive(popup->adButton.Get(), true);
+            SetActiveIfPresent(popup->adButton.Get(), true);
             return;
         }
         if (Torvik::UiParticleEmitter* sparkle = popup->adButtonParticle.Get()) {
             sparkle->StopEmitting();
         }
-        SetPartActive(popup->adButton.Get(), false);
+        SetActiveIfPresent(popup->adButton.Get(), false);
         SendDesign("lucky_spin_ad");
         popup->Spin();
     });
@@ -279,7 +279,7 @@ void Popup_Lucky_Spin::Update() {
 }
 
 void Popup_Lucky_Spin::Complete() {
-    SetPartActive(luckySpinParticles.Get(), false);
+    SetActiveIfPresent(luckySpinParticles.Get(), false);
     // The close action of this prize depends on whether it is the second one, decided now.
     const bool second = isSecondChance_;
     isSecondChance_ = true;

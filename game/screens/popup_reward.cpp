@@ -44,15 +44,15 @@ bool IsWebAddress(const std::string& url) {
 
 } // namespace
 
-void SetPartActive(eng::Component* part, bool active) {
-    if (part != nullptr) {
-        part->SceneObject().SetActive(active);
+void SetActiveIfPresent(eng::Component* element, bool active) {
+    if (element != nullptr) {
+        element->SceneObject().SetActive(active);
     }
 }
 
-void SetPartActive(eng::SceneObject* part, bool active) {
-    if (part != nullptr) {
-        part->SetActive(active);
+void SetActiveIfPresent(eng::SceneObject* element, bool active) {
+    if (element != nullptr) {
+        element->SetActive(active);
     }
 }
 
@@ -74,19 +74,19 @@ void Popup_Reward::Start() {
 Popup_Reward* Popup_Reward::Setup(const Reward& reward, std::function<void()> onClose) {
     reward_ = reward;
     callBack_ = std::move(onClose);
-    SetPartActive(buyButton.Get(), reward.cost > 0);
-    SetPartActive(claimButton.Get(), reward.cost == 0);
-    SetPartActive(adButton.Get(), reward.cost == -1);
-    SetPartActive(useButton.Get(), false);
-    SetPartActive(loseIt.Get(), false);
-    SetPartActive(skinPreview.Get(), false);
-    SetPartActive(resource.Get(), false);
+    SetActiveIfPresent(buyButton.Get(), reward.cost > 0);
+    SetActiveIfPresent(claimButton.Get(), reward.cost == 0);
+    SetActiveIfPresent(adButton.Get(), reward.cost == -1);
+    SetActiveIfPresent(useButton.Get(), false);
+    SetActiveIfPresent(loseIt.Get(), false);
+    SetActiveIfPresent(skinPreview.Get(), false);
+    SetActiveIfPresent(resource.Get(), false);
     eng::Text* value = rewardValueLabel.Get();
     const auto showValue = [value](const std::string& text) {
         if (value == nullptr) {
             return;
         }
-        SetPartActive(value->SceneObject().Parent(), true);
+        SetActiveIfPresent(value->SceneObject().Parent(), true);
         value->SetText(text);
     };
     if (reward.cost > 0) {
@@ -95,10 +95,10 @@ Popup_Reward* Popup_Reward::Setup(const Reward& reward, std::function<void()> on
         }
     }
     if (reward.rewardType == Reward::RewardType::Coin) {
-        SetPartActive(resource.Get(), true);
+        SetActiveIfPresent(resource.Get(), true);
         showValue(std::to_string(reward.value));
     } else if (reward.rewardType == Reward::RewardType::Skin) {
-        SetPartActive(skinPreview.Get(), true);
+        SetActiveIfPresent(skinPreview.Get(), true);
         if (VisualSkin* robot = visualRobotSkin.Get()) {
             robot->Wear(reward.value);
         }
@@ -109,7 +109,7 @@ Popup_Reward* Popup_Reward::Setup(const Reward& reward, std::function<void()> on
             showValue(skin->name);
         }
     }
-    // After the parts are switched on, so that the ones just activated show too.
+    // After the prize's pictures and buttons are switched on, so that those just activated show too.
     Torvik::UiShowHide::ShowAll(SceneObject());
     const eng::Ref<Popup_Reward> self(this);
     OnClick(claimButton.Get(), [self] {
@@ -160,9 +160,9 @@ void Popup_Reward::Claim() {
         return;
     }
     if (reward_.rewardType == Reward::RewardType::Skin) {
-        SetPartActive(buyButton.Get(), false);
-        SetPartActive(adButton.Get(), false);
-        SetPartActive(claimButton.Get(), false);
+        SetActiveIfPresent(buyButton.Get(), false);
+        SetActiveIfPresent(adButton.Get(), false);
+        SetActiveIfPresent(claimButton.Get(), false);
         for (eng::Button* button : {useButton.Get(), loseIt.Get()}) {
             if (button != nullptr) {
                 button->SceneObject().SetActive(true);
@@ -240,8 +240,8 @@ void UiSocialPanelBase::OnButtonClicked() {
 
 void UiSocialPanelBase::RefreshButtons() {
     const bool given = RewardIsGiven();
-    SetPartActive(justShowButton.Get(), given || !giveRewardFirstTime);
-    SetPartActive(getRewardButton.Get(), !given && giveRewardFirstTime);
+    SetActiveIfPresent(justShowButton.Get(), given || !giveRewardFirstTime);
+    SetActiveIfPresent(getRewardButton.Get(), !given && giveRewardFirstTime);
 }
 
 void UiSocialPanelBase::OpenLink() {

@@ -33,9 +33,9 @@ class Text;
 
 namespace Orra {
 
-// Sets the active flag of a part a template may leave out (null: nothing happens).
-void SetPartActive(eng::Component* part, bool active);
-void SetPartActive(eng::SceneObject* part, bool active);
+// Sets the active flag of an element a template may leave out (null: nothing happens).
+void SetActiveIfPresent(eng::Component* element, bool active);
+void SetActiveIfPresent(eng::SceneObject* element, bool active);
 
 class Popup_Reward : public Torvik::GameState {
 public:
