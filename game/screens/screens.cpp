@@ -8,7 +8,9 @@
 #include "game/screens/play_screens.h"
 #include "game/screens/popup_bonus.h"
 #include "game/screens/popup_challenge.h"
+#include "game/screens/popup_lucky_spin.h"
 #include "game/screens/popup_powerup.h"
+#include "game/screens/popup_reward.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/result_screens.h"
 #include "game/screens/state_main.h"
@@ -39,6 +41,11 @@ void Register(eng::ComponentRegistry& registry) {
     registry.Register<Popup_Bonus>("Popup_Bonus");
     registry.Register<Popup_Challenge>("Popup_Challenge");
     registry.Register<UiChallengeButton>("UiChallengeButton");
+    registry.Register<Popup_Lucky_Spin>("Popup_Lucky_Spin");
+    registry.Register<Popup_Reward>("Popup_Reward");
+    registry.Register<UiInstagramPanel>("UiInstagramPanel");
+    registry.Register<UiYoutubePanel>("UiYoutubePanel");
+    Popup_Lucky_Spin::RegisterStartupHooks();
     Torvik::Game::openMainMenu = [] {
         if (Torvik::GameManager::OpenState<State_Main>(false) == nullptr) {
             eng::Log::Error("[Game] The main menu State_Main could not be opened");

@@ -14,6 +14,7 @@
 #include "game/screens/play_screens.h"
 #include "game/screens/popup_bonus.h"
 #include "game/screens/popup_challenge.h"
+#include "game/screens/popup_lucky_spin.h"
 #include "game/screens/popup_shop.h"
 #include "game/screens/screen_text.h"
 #include "platform/base/log.h"
@@ -59,7 +60,11 @@ void State_Main::Awake() {
     Wire(startButton.Get(), self, [](State_Main& menu) { menu.StartPrepared(); });
     Wire(shopButton.Get(), self, [](State_Main& menu) { menu.OpenShop(); });
     Wire(challengeButton.Get(), self, [](State_Main& menu) { menu.OpenChallenge(); });
-    Wire(spinButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Lucky_Spin"); });
+    Wire(spinButton.Get(), self, [](State_Main&) {
+        if (Popup_Lucky_Spin* spin = Torvik::GameManager::OpenPopup<Popup_Lucky_Spin>()) {
+            spin->Setup(nullptr);
+        }
+    });
     Wire(settingsButton.Get(), self, [](State_Main&) { OpenScreenNotBuilt("Popup_Settings"); });
 }
 

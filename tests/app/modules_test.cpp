@@ -31,9 +31,9 @@ TEST_F(Modules, RegistersAComponentOfEveryModuleAndTheHooksOfEveryPhase) {
         {eng::StartupPhase::BeforeSplashScreen, 1}, // the loader's first hook
         // The game's profile type, HTTP, the bridge, analytics, the audio player and manager, the timers.
         {eng::StartupPhase::BeforeSceneLoad, 7},
-        // The loader, advertisements, the profile, local notifications, their configured texts and the
-        // daily reward's.
-        {eng::StartupPhase::AfterSceneLoad, 6},
+        // The loader, advertisements, the profile, local notifications, their configured texts, the daily
+        // reward's and the lucky spin's early first free spin.
+        {eng::StartupPhase::AfterSceneLoad, 7},
     };
     for (const auto& p : phases) {
         EXPECT_EQ(eng::Startup::HookCount(p.phase), p.hooks) << eng::StartupPhaseName(p.phase);

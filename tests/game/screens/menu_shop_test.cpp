@@ -132,10 +132,8 @@ TEST_F(MenuShopTest, EntriesWithoutTheirScreenOnlyLog) {
     State_Main* menu = OpenMenu(Config::StaticData().minLevelChallenge);
     ASSERT_NE(menu, nullptr);
     LogCounter log;
-    for (eng::Button* button : {menu->spinButton.Get(), menu->settingsButton.Get()}) {
-        Tap(button);
-    }
-    EXPECT_EQ(log.Count("is not built yet"), 2);
+    Tap(menu->settingsButton.Get());
+    EXPECT_EQ(log.Count("is not built yet"), 1);
     EXPECT_EQ(Torvik::GameManager::CurrentPopup(), nullptr);
     EXPECT_EQ(Current<State_Main>(), menu);
 }
@@ -235,10 +233,8 @@ TEST_F(MenuShopTest, TheShopBlocksTheMenuUnderIt) {
     // button is not covered by any of the shop's controls.
     Torvik::UiShowHide::ShowAll(menu->SceneObject());
     RunFor(1.5);
-    LogCounter log;
     Tap(menu->challengeButton.Get());
-    EXPECT_EQ(log.Count("is not built yet"), 0);
-    EXPECT_EQ(Popup<Popup_Shop>(), shop);
+    EXPECT_EQ(Popup<Popup_Shop>(), shop) << "the challenge list did not open over the shop";
 }
 
 TEST_F(MenuShopTest, EveryPopupTakesEveryTapOnTheScreen) {
