@@ -14,6 +14,7 @@
 #include "framework/ui/popup_confirm.h"
 #include "game/config/config.h"
 #include "game/config/profile.h"
+#include "game/screens/popup_bonus.h"
 #include "game/screens/popup_lucky_spin.h"
 #include "game/screens/popup_reward.h"
 #include "platform/ui/button.h"
@@ -309,6 +310,11 @@ TEST_F(LuckySpinTest, TheMenuOpensTheSpinFromItsLevelAndShowsTheLockBelowIt) {
         Step();
         BuildFrames();
         RunFor(1.5);
+        if (Popup<Popup_Bonus>() != nullptr) {
+            BackKey(); // a bonus level is offered at this level: the player declines it
+            BuildFrames();
+            RunFor(1.5);
+        }
         const bool unlocked = level >= minLevel;
         EXPECT_EQ(Shown(menu->spinButton.Get()), unlocked);
         ASSERT_EQ(Shown(menu->spinLockButton.Get()), !unlocked);
