@@ -3,6 +3,7 @@
 // challenge levels are locked, and what an advertisement that fails or is pending leaves behind.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,7 +88,10 @@ protected:
         std::vector<std::string> pairs;
         if (!events.empty()) {
             for (const auto& [key, value] : Members(events.front().json)) {
-                pairs.push_back(key + "=" + value);
+                std::string pair = key;
+                pair += '=';
+                pair += value;
+                pairs.push_back(std::move(pair));
             }
         }
         return pairs;
@@ -155,6 +159,7 @@ TEST_F(BonusChallengeTest, TheStartCarriesTheBuiltLevelAndASkipReportsALossTimed
     Tap(popup->skipButton.Get());
     const std::vector<std::string> end = Pairs("level_end");
     std::vector<std::string> keys;
+    keys.reserve(end.size());
     for (const std::string& pair : end) {
         keys.push_back(pair.substr(0, pair.find('=')));
     }
